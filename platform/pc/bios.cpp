@@ -1,0 +1,41 @@
+#include "bios.h"
+
+#include <array>
+
+namespace pc {
+
+namespace {
+
+uint32_t tick_count = 0;
+
+// At start-up every vector but the timer's is empty; nothing here calls them.
+std::array<InterruptHandler, 256> boot_vectors() {
+    std::array<InterruptHandler, 256> table{};
+    table[0x08] = bios_timer_handler;
+    return table;
+}
+
+std::array<InterruptHandler, 256> vectors = boot_vectors();
+
+} // namespace
+
+void bios_timer_handler() {
+    if (++tick_count >= bios_ticks_per_day) tick_count = 0;
+    port_out(0x20, 0x20);
+}
+
+uint32_t bios_tick_count() { return tick_count; }
+
+InterruptHandler vector_get(uint8_t vector) { return vectors[vector]; }
+
+void vector_set(uint8_t vector, InterruptHandler handler) { vectors[vector] = handler; }
+
+void bios_reset() {
+    tick_count = 0;
+    vectors = boot_vectors();
+}
+
+} // namespace pc
+
+InterruptHandler dos_get_vector(uint8_t vector) { return pc::vector_get(vector); }
+void dos_set_vector(uint8_t vector, InterruptHandler handler) { pc::vector_set(vector, handler); }

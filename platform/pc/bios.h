@@ -1,0 +1,23 @@
+// The emulated BIOS: its timer handler (vector 08h at start-up), which
+// advances the time-of-day tick count and sends end-of-interrupt, and the
+// 256-entry vector table.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace pc {
+
+// Ticks at midnight: the count wraps to 0 here, once a day.
+inline constexpr uint32_t bios_ticks_per_day = 0x1800B0;
+
+void bios_timer_handler();
+uint32_t bios_tick_count();
+
+InterruptHandler vector_get(uint8_t vector);
+void vector_set(uint8_t vector, InterruptHandler handler);
+
+void bios_reset();
+
+} // namespace pc

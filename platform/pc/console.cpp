@@ -1,0 +1,87 @@
+#include "console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "emulated_pc.h"
+#include "fm_card.h"
+#include "machine.h"
+#include "terminal.h"
+
+namespace pc {
+
+namespace {
+
+struct PlacedKey {
+    uint64_t time;
+    uint8_t character;
+};
+
+struct Console {
+    std::deque<PlacedKey> placed;  // in order of time
+    bool shutdown_registered = false;
+};
+
+Console console;
+
+void register_shutdown() {
+    if (console.shutdown_registered) return;
+    console.shutdown_registered = true;
+    atexit(machine_shutdown);
+}
+
+} // namespace
+
+void place_key(uint64_t time, uint8_t character) {
+    auto at = console.placed.end();
+    while (at != console.placed.begin() && std::prev(at)->time > time) --at;
+    console.placed.insert(at, {time, character});
+}
+
+bool key_waiting() {
+    register_shutdown();
+    if (!console.placed.empty() && console.placed.front().time <= now()) return true;
+    return terminal_key_waiting();
+}
+
+uint8_t take_key() {
+    if (!console.placed.empty() && console.placed.front().time <= now()) {
+        uint8_t character = console.placed.front().character;
+        console.placed.pop_front();
+        return character;
+    }
+    return terminal_take_key();
+}
+
+void machine_shutdown() {
+    card_close();
+    terminal_restore();
+    fflush(stdout);
+}
+
+void console_reset() { console.placed.clear(); }
+
+} // namespace pc
+
+void write_stdout(const char *text) { fputs(text, stdout); }
+
+void write_stderr(const char *text) {
+    fputs(text, stderr);
+    fflush(stderr);
+}
+
+bool console_key_waiting() {
+    pc::idle();
+    return pc::key_waiting();
+}
+
+uint8_t console_read_char() {
+    while (!pc::key_waiting()) pc::idle();
+    return pc::take_key();
+}
+
+void dos_exit(int status) {
+    pc::machine_shutdown();
+    exit(status);
+}

@@ -1,0 +1,21 @@
+// The console: keys from the terminal (or placed on virtual time by tests)
+// and the end of the program, which puts the terminal and the card's
+// outputs in order on every way out.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// Whether a key is waiting now (no idle step).
+bool key_waiting();
+// Takes the next key (0 when none waits).
+uint8_t take_key();
+
+// Puts everything in order before the process ends: the card's outputs are
+// finished, the terminal restored, standard output flushed. Safe to call twice.
+void machine_shutdown();
+
+void console_reset();
+
+} // namespace pc

@@ -1,0 +1,63 @@
+// DOS file and memory services: open for reading in binary, length, one
+// read, close; one memory allocation, which tests can make fail.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "emulated_pc.h"
+#include "platform/platform.h"
+
+namespace pc {
+
+namespace {
+
+bool fail_next_allocation = false;
+
+} // namespace
+
+void dos_fail_next_allocation() { fail_next_allocation = true; }
+void dos_reset() { fail_next_allocation = false; }
+
+} // namespace pc
+
+DosFile dos_open_read(const char *path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return DOS_NO_FILE;
+    if (fd > 0x7FFF) {
+        close(fd);
+        return DOS_NO_FILE;
+    }
+    return static_cast<DosFile>(fd);
+}
+
+uint32_t dos_file_length(DosFile file) {
+    struct stat info;
+    if (fstat(file, &info) != 0 || info.st_size < 0) return 0;
+    // DOS keeps lengths in 32 bits.
+    if (static_cast<uint64_t>(info.st_size) > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(info.st_size);
+}
+
+uint16_t dos_read(DosFile file, void *block, uint16_t count) {
+    auto *at = static_cast<unsigned char *>(block);
+    uint16_t delivered = 0;
+    while (delivered < count) {
+        ssize_t got = read(file, at + delivered, count - delivered);
+        if (got <= 0) break;
+        delivered = static_cast<uint16_t>(delivered + got);
+    }
+    return delivered;
+}
+
+void dos_close(DosFile file) { close(file); }
+
+void *dos_allocate(uint16_t size) {
+    if (pc::fail_next_allocation) {
+        pc::fail_next_allocation = false;
+        return nullptr;
+    }
+    // A block of 0 bytes is still a block.
+    return malloc(size ? size : 1);
+}

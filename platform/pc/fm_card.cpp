@@ -1,0 +1,118 @@
+#include "fm_card.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "emulated_pc.h"
+#include "machine.h"
+#include "outputs.h"
+#include "ym3812/timers.h"
+
+namespace pc {
+
+namespace {
+
+struct Card {
+    bool opened = false;   // outputs chosen (at the first access)
+    bool absent = false;   // reads 0xFF everywhere, takes no writes
+    bool closed = false;
+    uint8_t index = 0;     // the register that a data write goes to
+    uint8_t registers[256] = {};
+    ym3812::Timers timers;
+    std::vector<std::unique_ptr<CardOutput>> outputs;
+    bool logging = false;
+    std::vector<RegisterWrite> log;
+};
+
+Card card;
+
+uint64_t current_sample() { return now() / clocks_per_chip_sample; }
+
+void report_unusable(const std::string &why) {
+    fprintf(stderr,
+            "FM card: %s; choose another output with TUNBOX_OUTPUT "
+            "(sound, wav:FILE, flac:FILE, vgm:FILE or none)\n",
+            why.c_str());
+}
+
+bool open_card(const char *spec) {
+    card.opened = true;
+    OpenedOutputs opened = open_outputs(spec);
+    if (!opened.error.empty()) {
+        report_unusable(opened.error);
+        card.absent = true;
+        return false;
+    }
+    card.outputs = std::move(opened.outputs);
+    set_real_time(opened.real_time);
+    return true;
+}
+
+void ensure_open() {
+    if (card.opened) return;
+    const char *spec = getenv("TUNBOX_OUTPUT");
+    if (!spec) spec = default_outputs;
+    open_card(spec);
+}
+
+void register_written(uint8_t reg, uint8_t value) {
+    uint64_t time = now();
+    card.registers[reg] = value;
+    if (reg >= 0x02 && reg <= 0x04) {
+        ym3812::timers_advance_to(card.timers, current_sample());
+        ym3812::timers_write(card.timers, reg, value);
+    }
+    if (card.logging) card.log.push_back({time, reg, value});
+    for (auto &output : card.outputs) output->write(time, reg, value);
+}
+
+} // namespace
+
+void card_write(uint16_t port, uint8_t value) {
+    ensure_open();
+    if (card.absent || card.closed) return;
+    if (port == card_index_port) {
+        card.index = value;
+    } else {
+        register_written(card.index, value);
+    }
+}
+
+uint8_t card_read(uint16_t port) {
+    ensure_open();
+    if (card.absent || port != card_index_port) return 0xFF;
+    ym3812::timers_advance_to(card.timers, current_sample());
+    return ym3812::timers_status(card.timers);
+}
+
+void card_close() {
+    if (card.closed) return;
+    card.closed = true;
+    for (auto &output : card.outputs) output->finish(now());
+    card.outputs.clear();
+}
+
+void card_reset() { card = Card{}; }
+
+void card_log_writes(bool on) { card.logging = on; }
+const std::vector<RegisterWrite> &card_writes() { return card.log; }
+void card_clear_writes() { card.log.clear(); }
+uint8_t card_register(uint8_t reg) { return card.registers[reg]; }
+
+void card_set_absent(bool absent) {
+    card.opened = true;
+    card.absent = absent;
+}
+
+bool card_present() {
+    ensure_open();
+    return !card.absent;
+}
+
+bool card_use_outputs(const char *spec) {
+    card.outputs.clear();
+    card.absent = false;
+    return open_card(spec);
+}
+
+} // namespace pc

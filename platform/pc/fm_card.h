@@ -1,0 +1,23 @@
+// The FM card at ports 0x388 (index and status) and 0x389 (data): an index
+// latch, the register file, and the chip's two timers and status byte driven
+// by virtual time. Every completed register write is placed on virtual time
+// and handed to the card's outputs (sound, files, or nothing).
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+inline constexpr uint16_t card_index_port = 0x388;
+inline constexpr uint16_t card_data_port = 0x389;
+
+void card_write(uint16_t port, uint8_t value);
+uint8_t card_read(uint16_t port);
+
+// Finishes the outputs at the current virtual time (the end of a VGM file,
+// the last samples of a sound file). Called once when the program ends.
+void card_close();
+
+void card_reset();
+
+} // namespace pc

@@ -1,0 +1,146 @@
+#include "machine.h"
+
+#include <time.h>
+
+#include "bios.h"
+#include "pic.h"
+#include "pit.h"
+
+namespace pc {
+
+namespace {
+
+struct Processor {
+    uint64_t now = 0;
+    bool interrupt_flag = true;  // DOS starts a program with interrupts enabled
+};
+
+Processor cpu;
+
+struct Pacing {
+    bool real_time = false;
+    bool anchored = false;
+    uint64_t wall_start_ns = 0;
+    uint64_t virtual_start = 0;
+    PaceSource source = nullptr;
+};
+
+Pacing pacing;
+
+uint64_t wall_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+void sleep_ns(uint64_t ns) {
+    timespec ts{static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
+    nanosleep(&ts, nullptr);
+}
+
+// Virtual time that the wall clock has reached since pacing began.
+uint64_t wall_clock_target() {
+    if (!pacing.anchored) {
+        pacing.anchored = true;
+        pacing.wall_start_ns = wall_ns();
+        pacing.virtual_start = cpu.now;
+    }
+    uint64_t elapsed = wall_ns() - pacing.wall_start_ns;
+    // 128-bit product: the wall clock may run for days.
+    auto clocks = static_cast<unsigned __int128>(elapsed) * timer_clock_hz / 1000000000u;
+    return pacing.virtual_start + static_cast<uint64_t>(clocks);
+}
+
+uint64_t real_time_target() {
+    return pacing.source ? pacing.source() : wall_clock_target();
+}
+
+// Takes one timer interrupt as the processor would: the request moves to
+// in-service, the flags are saved, the flag is cleared, the handler in
+// vector 08h runs, and the saved flags come back.
+void deliver_irq0() {
+    pic_acknowledge_irq0();
+    call_as_interrupt(vector_get(0x08));
+}
+
+} // namespace
+
+uint64_t now() { return cpu.now; }
+bool interrupt_flag() { return cpu.interrupt_flag; }
+
+void boundary() {
+    for (;;) {
+        pit_sync(cpu.now);
+        if (!cpu.interrupt_flag || !pic_irq0_deliverable()) return;
+        deliver_irq0();
+    }
+}
+
+void spend_port_clock() {
+    ++cpu.now;
+    boundary();
+}
+
+void run_until(uint64_t target) {
+    while (pit_next_edge() <= target) {
+        if (cpu.now < pit_next_edge()) cpu.now = pit_next_edge();
+        boundary();
+    }
+    if (cpu.now < target) cpu.now = target;
+    boundary();
+}
+
+void idle() {
+    if (!pacing.real_time) {
+        run_until(cpu.now + fast_idle_step);
+        return;
+    }
+    uint64_t target = real_time_target();
+    if (target <= cpu.now) {
+        // Time is already where it may be: sleep until the next thing is
+        // due, at most a millisecond, so that the caller's busy loop costs
+        // no processor time.
+        uint64_t wait = pit_next_edge() > cpu.now ? pit_next_edge() - cpu.now : 0;
+        if (wait > fast_idle_step) wait = fast_idle_step;
+        sleep_ns(wait * 1000000000u / timer_clock_hz + 1);
+        target = real_time_target();
+    }
+    run_until(target);
+}
+
+void set_real_time(bool on) {
+    pacing.real_time = on;
+    pacing.anchored = false;
+}
+bool real_time() { return pacing.real_time; }
+void set_pace_source(PaceSource source) { pacing.source = source; }
+
+void machine_reset_core() {
+    cpu = Processor{};
+    pacing = Pacing{};
+}
+
+} // namespace pc
+
+void interrupts_disable() { pc::cpu.interrupt_flag = false; }
+
+void interrupts_enable() {
+    pc::cpu.interrupt_flag = true;
+    pc::boundary();
+}
+
+InterruptState interrupts_save() { return pc::cpu.interrupt_flag ? 0x0200 : 0; }
+
+void interrupts_restore(InterruptState state) {
+    pc::cpu.interrupt_flag = (state & 0x0200) != 0;
+    pc::boundary();
+}
+
+void call_as_interrupt(InterruptHandler handler) {
+    InterruptState saved = interrupts_save();
+    pc::cpu.interrupt_flag = false;
+    handler();
+    // The interrupt return puts the flags back; like any instruction it is
+    // a boundary.
+    interrupts_restore(saved);
+}

@@ -1,0 +1,50 @@
+// The emulated PC's core: virtual time, the processor's interrupt flag and
+// the delivery of hardware interrupts at instruction boundaries.
+//
+// Virtual time counts timer input clocks (1,193,182 a second). Every port
+// access costs one clock; nothing else the program does costs time. At the
+// idle points (console status, keyboard poll, character input) the machine
+// lets time run: in fast mode by a fixed step, in real-time mode up to the
+// wall clock or the sound device.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace pc {
+
+inline constexpr uint64_t timer_clock_hz = 1193182;
+// The FM chip makes one sample every 72 of its 3,579,545 Hz clocks, which is
+// 24 timer input clocks (both clocks come from the same 14.318 MHz crystal).
+inline constexpr uint64_t clocks_per_chip_sample = 24;
+// How far an idle point moves time in fast mode: one millisecond.
+inline constexpr uint64_t fast_idle_step = timer_clock_hz / 1000;
+
+uint64_t now();
+
+// An instruction boundary: delivers the timer interrupt if it is due, the
+// flag is set and the controller lets it through.
+void boundary();
+
+// One port access: costs a clock, then is a boundary.
+void spend_port_clock();
+
+// An idle point: time runs (see above), interrupts are delivered on the way.
+void idle();
+
+// Runs virtual time forward to `target`, delivering every timer edge at its
+// own time.
+void run_until(uint64_t target);
+
+// Real-time pacing: when set, idle points follow the wall clock (or the sound
+// device's clock when one is attached) instead of stepping.
+void set_real_time(bool on);
+bool real_time();
+// A clock that paces real time: returns how far virtual time may run now.
+typedef uint64_t (*PaceSource)();
+void set_pace_source(PaceSource source);
+
+bool interrupt_flag();
+
+} // namespace pc

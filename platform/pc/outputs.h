@@ -1,0 +1,24 @@
+// The card's outputs, chosen by a comma-separated list as TUNBOX_OUTPUT
+// gives it: sound, wav:PATH, flac:PATH, vgm:PATH, none.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "card_output.h"
+
+namespace pc {
+
+struct OpenedOutputs {
+    std::vector<std::unique_ptr<CardOutput>> outputs;
+    bool real_time = false;  // a sound device paces the run
+    std::string error;       // set when an output could not be opened
+};
+
+// The outputs when TUNBOX_OUTPUT is not set.
+inline constexpr const char *default_outputs = "none";
+
+OpenedOutputs open_outputs(const std::string &spec);
+
+} // namespace pc

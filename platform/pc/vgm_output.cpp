@@ -1,0 +1,95 @@
+#include "vgm_output.h"
+
+#include "machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint32_t vgm_rate = 44100;
+constexpr uint32_t header_size = 0x80;
+constexpr uint32_t ym3812_clock = 3579545;
+
+constexpr uint8_t cmd_ym3812_write = 0x5A;
+constexpr uint8_t cmd_wait = 0x61;
+constexpr uint8_t cmd_wait_60th = 0x62;  // 735 samples
+constexpr uint8_t cmd_wait_50th = 0x63;  // 882 samples
+constexpr uint8_t cmd_wait_short = 0x70; // 0x7n: n + 1 samples
+constexpr uint8_t cmd_end = 0x66;
+
+void put_le32(uint8_t *at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+} // namespace
+
+uint64_t vgm_sample_of(uint64_t time) {
+    auto scaled = static_cast<unsigned __int128>(time) * vgm_rate * 2 + timer_clock_hz;
+    return static_cast<uint64_t>(scaled / (2 * timer_clock_hz));
+}
+
+VgmOutput *VgmOutput::open(const char *path) {
+    FILE *file = fopen(path, "wb");
+    if (!file) return nullptr;
+    // The header is written at the end, when its sizes are known.
+    uint8_t blank[header_size] = {};
+    if (fwrite(blank, 1, header_size, file) != header_size) {
+        fclose(file);
+        return nullptr;
+    }
+    return new VgmOutput(file);
+}
+
+VgmOutput::VgmOutput(FILE *file) : file_(file) {}
+
+VgmOutput::~VgmOutput() {
+    if (file_) fclose(file_);
+}
+
+void VgmOutput::wait_until(uint64_t time) {
+    uint64_t target = vgm_sample_of(time);
+    while (samples_written_ < target) {
+        uint64_t left = target - samples_written_;
+        uint32_t step = left > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(left);
+        if (step <= 16) {
+            fputc(cmd_wait_short + (step - 1), file_);
+        } else if (step == 735) {
+            fputc(cmd_wait_60th, file_);
+        } else if (step == 882) {
+            fputc(cmd_wait_50th, file_);
+        } else {
+            uint8_t command[3] = {cmd_wait, static_cast<uint8_t>(step), static_cast<uint8_t>(step >> 8)};
+            fwrite(command, 1, 3, file_);
+        }
+        samples_written_ += step;
+    }
+}
+
+void VgmOutput::write(uint64_t time, uint8_t reg, uint8_t value) {
+    if (finished_) return;
+    wait_until(time);
+    uint8_t command[3] = {cmd_ym3812_write, reg, value};
+    fwrite(command, 1, 3, file_);
+}
+
+void VgmOutput::finish(uint64_t time) {
+    if (finished_) return;
+    finished_ = true;
+    wait_until(time);
+    fputc(cmd_end, file_);
+    long end = ftell(file_);
+
+    uint8_t header[header_size] = {};
+    header[0] = 'V', header[1] = 'g', header[2] = 'm', header[3] = ' ';
+    put_le32(header + 0x04, static_cast<uint32_t>(end - 0x04));
+    put_le32(header + 0x08, 0x00000151);
+    put_le32(header + 0x18, static_cast<uint32_t>(samples_written_));
+    put_le32(header + 0x34, header_size - 0x34);
+    put_le32(header + 0x50, ym3812_clock);
+    fseek(file_, 0, SEEK_SET);
+    fwrite(header, 1, header_size, file_);
+    fclose(file_);
+    file_ = nullptr;
+}
+
+} // namespace pc

@@ -1,0 +1,4 @@
+// The player: its entry, song loading, the sequencer and playback control.
+#pragma once
+
+#include "platform/platform.h"
