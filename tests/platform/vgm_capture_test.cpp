@@ -1,0 +1,150 @@
+// The card's VGM capture, read back by a reader written from the format
+// alone: a 0x80-byte header, then 0x5A writes, waits and the end marker.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fm/fm.h"
+#include "platform/pc/fm_card.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/vgm_output.h"
+#include "support/emulated_pc_test.h"
+
+namespace {
+
+struct VgmWrite {
+    uint64_t sample;  // 44100 Hz samples from the start
+    int reg, value;
+};
+
+struct VgmFile {
+    bool valid = false;
+    std::string error;
+    uint32_t version = 0, total_samples = 0, ym3812_clock = 0;
+    std::vector<VgmWrite> writes;
+    uint64_t end_sample = 0;
+};
+
+uint32_t le32(const std::vector<uint8_t> &b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+VgmFile read_vgm(const std::string &path) {
+    VgmFile f;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    if (b.size() < 0x80 || std::string(b.begin(), b.begin() + 4) != "Vgm ") {
+        f.error = "no header";
+        return f;
+    }
+    if (le32(b, 0x04) + 4 != b.size()) {
+        f.error = "end-of-file offset";
+        return f;
+    }
+    f.version = le32(b, 0x08);
+    f.total_samples = le32(b, 0x18);
+    f.ym3812_clock = le32(b, 0x50);
+    for (size_t at = 0x0C; at < 0x80; at += 4)
+        if (at != 0x18 && at != 0x34 && at != 0x50 && le32(b, at) != 0) {
+            f.error = "non-zero header field";
+            return f;
+        }
+    size_t at = 0x34 + le32(b, 0x34);
+    uint64_t sample = 0;
+    while (at < b.size()) {
+        uint8_t cmd = b[at];
+        if (cmd == 0x5A && at + 2 < b.size()) {
+            f.writes.push_back({sample, b[at + 1], b[at + 2]});
+            at += 3;
+        } else if (cmd == 0x61 && at + 2 < b.size()) {
+            sample += b[at + 1] | b[at + 2] << 8;
+            at += 3;
+        } else if (cmd == 0x62) {
+            sample += 735, ++at;
+        } else if (cmd == 0x63) {
+            sample += 882, ++at;
+        } else if ((cmd & 0xF0) == 0x70) {
+            sample += (cmd & 0x0F) + 1u, ++at;
+        } else if (cmd == 0x66) {
+            f.end_sample = sample;
+            f.valid = at + 1 == b.size();
+            if (!f.valid) f.error = "data after the end";
+            return f;
+        } else {
+            f.error = "unknown command";
+            return f;
+        }
+    }
+    f.error = "no end marker";
+    return f;
+}
+
+std::string scratch_path(const char *name) {
+    const char *dir = getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/tunbox-" + std::to_string(getpid()) + "-" + name;
+}
+
+TEST(VgmCapture, PlayerWithoutArgumentCapturesDetectionAndInitialisation) {
+    std::string path = scratch_path("noarg.vgm");
+    std::string command = "TUNBOX_OUTPUT=vgm:" + path + " " TUNBOX_PATH " 2>/dev/null";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    VgmFile f = read_vgm(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(f.valid) << f.error;
+    EXPECT_EQ(f.version, 0x151u);
+    EXPECT_EQ(f.ym3812_clock, 3579545u);
+    EXPECT_EQ(f.total_samples, f.end_sample);
+    ASSERT_EQ(f.writes.size(), 6u + 403u);
+    const int detection[6][2] = {{0x04, 0x60}, {0x04, 0x80}, {0x02, 0xFF},
+                                 {0x04, 0x21}, {0x04, 0x60}, {0x04, 0x80}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(f.writes[i].reg, detection[i][0]) << i;
+        EXPECT_EQ(f.writes[i].value, detection[i][1]) << i;
+    }
+    EXPECT_EQ(f.writes.back().reg, 0x01);
+    EXPECT_EQ(f.writes.back().value, 0x20);
+}
+
+class VgmTiming : public EmulatedPcTest {};
+
+TEST_F(VgmTiming, EachWriteSitsAtItsRoundedAbsoluteTime) {
+    std::string path = scratch_path("timing.vgm");
+    ASSERT_TRUE(pc::card_use_outputs(("vgm:" + path).c_str()));
+    fm_detect_and_init(0x388);
+    // Long gaps exercise the longest wait command.
+    pc::run_until(pc::now() + 5 * pc::timer_clock_hz);
+    fm_write(0xA0, 0x44);
+    pc::run_until(pc::now() + 7);
+    fm_write(0xB0, 0x32);
+    uint64_t end = pc::now() + 123456;
+    pc::run_until(end);
+    pc::card_close();
+
+    VgmFile f = read_vgm(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(f.valid) << f.error;
+    const auto &log = pc::card_writes();
+    ASSERT_EQ(f.writes.size(), log.size());
+    for (size_t i = 0; i < log.size(); ++i) {
+        ASSERT_EQ(f.writes[i].sample, pc::vgm_sample_of(log[i].time)) << i;
+        ASSERT_EQ(f.writes[i].reg, log[i].reg) << i;
+    }
+    EXPECT_EQ(f.end_sample, pc::vgm_sample_of(end));
+    // Rounding, not truncation: 44100 Hz samples are 27.06 clocks long.
+    EXPECT_EQ(pc::vgm_sample_of(13), 0u);
+    EXPECT_EQ(pc::vgm_sample_of(14), 1u);
+    EXPECT_EQ(pc::vgm_sample_of(pc::timer_clock_hz), 44100u);
+}
+
+TEST_F(VgmTiming, UnwritablePathMakesTheCardAbsent) {
+    EXPECT_FALSE(pc::card_use_outputs("vgm:/nonexistent-folder/x.vgm"));
+    EXPECT_FALSE(pc::card_present());
+    EXPECT_EQ(port_in(0x388), 0xFF);
+}
+
+} // namespace
