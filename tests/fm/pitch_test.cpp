@@ -91,6 +91,9 @@ std::vector<FrequencyCase> frequency_cases() {
         {60, 0x3FFF, 12, 0xAF, 0x32},  // 11 15/16 semitones up: F 687, block 4
         {18, 0x2000, 1, 0xE7, 0x21},   // lowest octave, plain entry halved: F 487, block 0
         {19, 0x2000, 1, 0x05, 0x22},   // lowest octave, marked entry: F 517, block 0
+        {12, 0x0000, 12, 0x59, 0x21},  // bent below the lowest pitch
+        {23, 0x0000, 12, 0x59, 0x21},
+        {127, 0x3FFF, 12, 0xAF, 0x3E},  // bent above the highest
         {-1, 0x2000, 1, 0x59, 0x21},
         {-200, 0x2000, 1, 0x59, 0x21},
     };
@@ -152,6 +155,7 @@ TEST_F(Pitch, NoteOffClearsOnlyTheKeyBitOfTheLastByte) {
     fm_note_on(4, 69);
     EXPECT_EQ(writes_of([] { fm_note_off(4); }), (std::vector<RegisterPair>{{0xB4, 0x12}}));
     EXPECT_EQ(voice_key[4], 0);
+    EXPECT_EQ(voice_b0[4], 0x12);
     // A second note-off sends the same byte again; the bend that follows
     // finds the voice silent.
     EXPECT_EQ(writes_of([] { fm_note_off(4); }), (std::vector<RegisterPair>{{0xB4, 0x12}}));

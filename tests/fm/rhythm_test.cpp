@@ -168,6 +168,15 @@ TEST_F(RhythmMode, KeyFlagsLeftFromMelodicModeGoOutWithTheDrumChannels) {
     EXPECT_EQ(writes_of([] { fm_note_on(6, 48); }), (Writes{{0xA6, 0xB2}, {0xB6, 0x2A}, {0xBD, 0x30}}));
 }
 
+TEST_F(RhythmMode, SwitchOnCentresTheBendOfChannelsSevenAndEight) {
+    fm_set_bend_range(12);
+    fm_set_bend(7, 0x3FFF);
+    fm_set_bend(8, 0);
+    auto writes = writes_of([] { fm_set_rhythm_mode(1); });
+    EXPECT_EQ(Writes(writes.begin(), writes.begin() + 4),
+              (Writes{{0xA8, 0xB2}, {0xB8, 0x06}, {0xA7, 0x05}, {0xB7, 0x0A}}));
+}
+
 TEST_F(RhythmMode, LeavingItMakesChannelsSixToEightMelodicAgain) {
     fm_set_rhythm_mode(1);
     fm_note_on(8, 50);
