@@ -1,0 +1,31 @@
+// Rendering in blocks: runs of samples in which no key event happens and
+// neither LFO moves, so that each channel can run alone through the whole
+// run with its state in registers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ym3812/chip.h"
+
+namespace ym3812 {
+
+inline constexpr size_t block_max = 64;
+
+// What every channel of one block shares.
+struct Block {
+    size_t length = 0;              // 1 ... block_max samples
+    unsigned vibrato = 0;           // vibrato position
+    unsigned tremolo = 0;           // tremolo attenuation for operators that use it
+    uint8_t steps[block_max] = {};  // envelope step-table row of each sample
+    int32_t *on_time = nullptr;     // the sum of slots 0-14, per sample
+    int32_t *late = nullptr;        // the sum of slots 15-17, per sample (written at i + 1)
+};
+
+// One two-operator channel (0-5, or 6-8 outside rhythm mode) through a block.
+void channel_block(Chip &chip, int channel, const Block &block);
+
+// Channels 6-8 in rhythm mode through a block, with the noise register.
+void rhythm_block(Chip &chip, const Block &block);
+
+} // namespace ym3812

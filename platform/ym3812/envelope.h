@@ -1,0 +1,109 @@
+// Envelope generator: rates with key scaling, the global envelope clock that
+// decides which samples take a step, and the per-sample level and state
+// update of one operator.
+#pragma once
+
+#include <cstdint>
+
+#include "ym3812/chip.h"
+#include "ym3812/registers.h"
+#include "ym3812/tables.h"
+
+namespace ym3812 {
+
+inline constexpr uint16_t level_max = 511;
+// A decaying or released operator at or beyond this level is muted: it jumps
+// to 511 and is left out of the mix.
+inline constexpr uint16_t level_mute = 504;
+
+// Key-scale value 0-15 from block and F-number: two per octave, the half
+// picked by F-number bit 9, or bit 8 when note select is set.
+constexpr unsigned key_scale_value(unsigned fnum, unsigned block, bool note_select) {
+    unsigned half = note_select ? (fnum >> 8) & 1 : (fnum >> 9) & 1;
+    return 2 * block + half;
+}
+
+// Step-rate index 4R+L of a 4-bit register rate, raised by key scaling `ks`
+// (the key-scale value, or a quarter of it without key-scale rate). A rate
+// of 0 never steps, whatever the key scaling.
+constexpr uint8_t envelope_rate(unsigned rate, unsigned ks) {
+    if (rate == 0) return 0;
+    unsigned r = rate + (ks >> 2);
+    if (r > 15) r = 15;
+    return static_cast<uint8_t>(4 * r + (ks & 3));
+}
+
+// Rate indexes 60-63 (R = 15): the attack is instant.
+inline constexpr uint8_t rate_instant = 60;
+
+// Sustain level as the decay compares it: 16 units per step, and the top
+// step reaching the bottom of the range.
+constexpr unsigned sustain_target(const Operator &op) {
+    unsigned sl = op.reg_80 >> 4;
+    return sl == 15 ? 31 : sl;
+}
+
+constexpr unsigned envelope_clock_row(const EnvelopeClock &clock) {
+    return envelope_row(clock.toggle, clock.shift, clock.low);
+}
+
+// End of a sample: on every other sample the counter steps, and the shift
+// becomes one more than its trailing zero bits (0 when its low 13 bits are 0).
+constexpr void envelope_clock_advance(EnvelopeClock &clock) {
+    if (clock.toggle) {
+        unsigned t = clock.counter & 0x1FFF;
+        unsigned shift = 0;
+        if (t != 0) {
+            shift = 1;
+            while (!(t & 1)) {
+                t >>= 1;
+                ++shift;
+            }
+        }
+        clock.shift = static_cast<uint8_t>(shift);
+        clock.low = clock.counter & 3;
+        clock.counter = static_cast<uint16_t>(clock.counter + 1);
+    }
+    clock.toggle ^= 1;
+}
+
+// One sample of an operator's envelope, after its attenuation for this sample
+// has been taken from the level. `key` is the key state sampled this sample,
+// `key_on_event` whether it keys on a released operator now, `steps` the
+// envelope clock's row of step sizes. Returns whether the operator is muted
+// this sample.
+inline bool envelope_update(Operator &op, bool key, bool key_on_event, const uint8_t *steps) {
+    if (key_on_event) {
+        op.state = EnvelopeState::attack;
+        if (op.instant_attack) op.level = 0;
+        return false;
+    }
+    const unsigned level = op.level;
+    const EnvelopeState state = op.state;
+    const bool muted = state != EnvelopeState::attack && level >= level_mute;
+    if (muted) {
+        op.level = level_max;
+    } else if (state == EnvelopeState::attack) {
+        // The attack moves by a fraction of the distance to 0: 1/8, 1/4 or
+        // 1/2 of (level + 1), rounded away from 0.
+        unsigned s = steps[op.rate[0]];
+        if (key && level != 0 && s != 0) {
+            int l = static_cast<int>(level);
+            op.level = static_cast<uint16_t>(l + ((~l) >> (4 - s)));
+        }
+    } else if (state != EnvelopeState::decay || (level >> 4) != sustain_target(op)) {
+        unsigned s = steps[op.rate[static_cast<unsigned>(state)]];
+        if (s != 0) op.level = static_cast<uint16_t>(level + (1u << (s - 1)));
+    }
+
+    // The next state, tested on the level at the start of the sample.
+    if (!key)
+        op.state = EnvelopeState::release;
+    else if (state == EnvelopeState::attack && level == 0)
+        op.state = EnvelopeState::decay;
+    else if (state == EnvelopeState::decay && (level >> 4) == sustain_target(op))
+        op.state = EnvelopeState::sustain;
+    return muted;
+}
+
+} // namespace ym3812

@@ -1,0 +1,35 @@
+// Output stage: the sum is clipped to 16 bits, then the YM3014B DAC turns it
+// into a 3-bit exponent and a 10-bit mantissa.
+#pragma once
+
+#include <cstdint>
+
+namespace ym3812 {
+
+constexpr int16_t clip_mix(int32_t sum) {
+    return static_cast<int16_t>(sum < -32768 ? -32768 : (sum > 32767 ? 32767 : sum));
+}
+
+// The DAC exponent 1-7: the smallest with -512 * 2^(e-1) <= s < 512 * 2^(e-1).
+constexpr unsigned dac_exponent(int16_t s) {
+    unsigned magnitude = static_cast<unsigned>(s < 0 ? ~s : s); // one's complement magnitude
+    unsigned e = 1;
+    while (e < 7 && magnitude >= (512u << (e - 1))) ++e;
+    return e;
+}
+
+// The sample as the DAC holds it: 10 significant bits, truncated toward minus infinity.
+constexpr int16_t dac_truncate(int16_t s) {
+    unsigned shift = dac_exponent(s) - 1;
+    return static_cast<int16_t>((s >> shift) * (1 << shift));
+}
+
+// The DAC's analog value in 16-bit units, (M + 1/2) * 2^(E-1), rounded: the
+// truncated value plus half a step wherever that half step is whole.
+constexpr int16_t dac_output(int16_t s) {
+    unsigned shift = dac_exponent(s) - 1;
+    int32_t truncated = (s >> shift) * (1 << shift);
+    return static_cast<int16_t>(shift ? truncated + (1 << (shift - 1)) : truncated);
+}
+
+} // namespace ym3812

@@ -1,0 +1,59 @@
+// Rhythm mode: the noise generator and the phases that the hi-hat, snare
+// and cymbal put in place of their own.
+#pragma once
+
+#include <cstdint>
+
+namespace ym3812 {
+
+// The noise generator: a 23-bit shift register with feedback x^23 + x^9 + 1,
+// output at its top bit, stepped once per slot (18 times per sample). Its
+// power-up value is arbitrary; the model starts it here.
+inline constexpr uint32_t noise_seed = 0x400000;
+inline constexpr uint32_t noise_mask = (1u << 23) - 1;
+
+constexpr uint32_t noise_step(uint32_t n) {
+    uint32_t f = n == 0 ? 1 : ((n >> 22) ^ (n >> 8)) & 1;
+    return ((n << 1) | f) & noise_mask;
+}
+
+constexpr unsigned noise_output(uint32_t n) { return (n >> 22) & 1; }
+
+// Nine steps at once: each bit shifted in is bit 22 - i xor bit 8 - i of the
+// register before them. (The register never becomes 0 from a non-zero value.)
+constexpr uint32_t noise_step9(uint32_t n) { return ((n << 9) | (((n >> 14) ^ n) & 0x1FF)) & noise_mask; }
+
+constexpr uint32_t noise_advance_sample(uint32_t n) { return noise_step9(noise_step9(n)); }
+
+// The noise bits that the hi-hat (slot 13) and snare (slot 16) read in a
+// sample whose register started at `n`: the output after 13 and 16 steps.
+constexpr unsigned noise_bit_hihat(uint32_t n) { return (n >> 9) & 1; }
+constexpr unsigned noise_bit_snare(uint32_t n) { return (n >> 6) & 1; }
+
+// The cymbal slot's phase bits 3 and 5, as the hi-hat latches them.
+constexpr uint8_t cymbal_latch(unsigned cymbal_phase) { return static_cast<uint8_t>(cymbal_phase & 0x28); }
+
+// The tone bit that hi-hat and cymbal share, from the hi-hat slot's phase
+// bits 2, 3, 7 and the cymbal slot's latched bits 3 and 5.
+constexpr unsigned hihat_cymbal_bit(unsigned hihat_phase, uint8_t cymbal_bits) {
+    unsigned h2 = (hihat_phase >> 2) & 1, h3 = (hihat_phase >> 3) & 1, h7 = (hihat_phase >> 7) & 1;
+    unsigned t3 = (cymbal_bits >> 3) & 1, t5 = (cymbal_bits >> 5) & 1;
+    return (h2 ^ h7) | (h3 ^ t5) | (t3 ^ t5);
+}
+
+constexpr unsigned hihat_phase(unsigned hihat_own_phase, uint8_t cymbal_bits, unsigned noise) {
+    unsigned r = hihat_cymbal_bit(hihat_own_phase, cymbal_bits);
+    return (r << 9) | ((r ^ noise) ? 0xD0u : 0x34u);
+}
+
+constexpr unsigned snare_phase(unsigned hihat_own_phase, unsigned noise) {
+    unsigned h8 = (hihat_own_phase >> 8) & 1;
+    return (h8 << 9) | ((h8 ^ noise) << 8);
+}
+
+// The cymbal sits at the peak of its half wave (0x100 on this chip).
+constexpr unsigned cymbal_phase(unsigned hihat_own_phase, uint8_t cymbal_bits) {
+    return (hihat_cymbal_bit(hihat_own_phase, cymbal_bits) << 9) | 0x100u;
+}
+
+} // namespace ym3812
