@@ -1,0 +1,79 @@
+// Loading the song file into its one block, and the check that the song's
+// layout fits the block before the image is handed out.
+#include "player/song_image.h"
+
+#include "player/song.h"
+
+namespace {
+
+constexpr uint32_t largest_song = 0xFFFF;
+constexpr uint16_t header_size = 14;   // chunk header, format, tracks, division
+constexpr uint16_t chunk_header_size = 8;  // identifier and length
+
+// Big-endian numbers of the image at positions already known to lie inside it.
+uint16_t be16_at(const uint8_t *bytes, uint32_t at) {
+    return static_cast<uint16_t>(static_cast<uint16_t>(bytes[at]) << 8 | bytes[at + 1]);
+}
+
+uint32_t be32_at(const uint8_t *bytes, uint32_t at) {
+    return static_cast<uint32_t>(be16_at(bytes, at)) << 16 | be16_at(bytes, at + 2);
+}
+
+SongImage no_image() {
+    SongImage none = {0, 0};
+    return none;
+}
+
+} // namespace
+
+bool song_layout_fits(SongImage image) {
+    const uint32_t length = image.length;
+    if (image.bytes == 0 || length < header_size) return false;
+
+    // Every subtraction below stays at or above 0: each step first makes sure
+    // that what it subtracts lies inside the image.
+    uint32_t header_length = be32_at(image.bytes, 4);
+    if (header_length > length - chunk_header_size) return false;
+
+    int16_t count = static_cast<int16_t>(be16_at(image.bytes, 10));
+    if (count < 1 || count > track_capacity) return false;
+
+    uint32_t chunk = chunk_header_size + header_length;
+    for (int16_t track = 0; track < count; ++track) {
+        if (length - chunk < chunk_header_size) return false;
+        uint32_t data_length = be32_at(image.bytes, chunk + 4);
+        if (data_length > length - chunk - chunk_header_size) return false;
+        chunk += chunk_header_size + data_length;
+    }
+    return true;
+}
+
+SongImage load_song_file(const char *path) {
+    DosFile file = dos_open_read(path);
+    if (file == DOS_NO_FILE) return no_image();
+
+    uint32_t length = dos_file_length(file);
+    if (length > largest_song) {
+        write_stdout("File too large.\n");
+        dos_close(file);
+        return no_image();
+    }
+    uint16_t size = static_cast<uint16_t>(length);
+
+    uint8_t *block = static_cast<uint8_t *>(dos_allocate(size));
+    if (block == 0) {
+        write_stdout("Insufficient memory available for reading input file.\n");
+        dos_close(file);
+        return no_image();
+    }
+
+    uint16_t delivered = dos_read(file, block, size);
+    dos_close(file);
+    if (delivered < size) return no_image();
+
+    // The block stays allocated when the image is refused: there is one
+    // block per run, and the end of the program releases it.
+    SongImage image = {block, size};
+    if (!song_layout_fits(image)) return no_image();
+    return image;
+}
