@@ -209,7 +209,7 @@ TEST_F(ClockTest, ResultAndLateInterruptsSetTheNextCall) {
 
         run_interrupts(1 + c.during);
         EXPECT_EQ(clock_countdown, c.countdown_after);
-        while (script.calls.size() < c.calls.size()) run_interrupts(1);
+        for (int i = 0; i < 20 && script.calls.size() < c.calls.size(); ++i) run_interrupts(1);
         std::vector<uint64_t> at;
         for (const TickCall &call : script.calls) at.push_back(call.interrupt);
         EXPECT_EQ(at, c.calls);
