@@ -187,7 +187,7 @@ TEST_F(ClockTest, ResultAndLateInterruptsSetTheNextCall) {
         std::vector<uint64_t> calls;
         uint16_t countdown_after;
     };
-    // Every call after the first returns 2 at once.
+    // Every later call returns 2 and lets no interrupt arrive.
     const Case cases[] = {
         {"on time", 5, 0, {1, 6, 8}, 5},
         {"late, still before the next", 3, 2, {1, 4, 6}, 1},
