@@ -140,7 +140,8 @@ void call_as_interrupt(InterruptHandler handler) {
     InterruptState saved = interrupts_save();
     pc::cpu.interrupt_flag = false;
     handler();
-    // The interrupt return puts the flags back; like any instruction it is
-    // a boundary.
-    interrupts_restore(saved);
+    // The interrupt return puts the flags back. The boundary after it is the
+    // caller's: an interrupt due now is taken after the return, at the same
+    // depth, not inside it (the return unwinds its frame first, as on the PC).
+    pc::cpu.interrupt_flag = (saved & 0x0200) != 0;
 }

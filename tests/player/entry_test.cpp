@@ -12,6 +12,8 @@ namespace {
 
 const std::string board_text = "\nAdlib board not found!";
 const std::string cannot_read = "Can't read file.\n";
+// A song that loads plays to its end: the start text, then the end text.
+const std::string played = "\n" + std::string(38, ' ') + "\n" + std::string(4, ' ') + "\n";
 const std::string too_large = "File too large.\n";
 const std::string no_memory = "Insufficient memory available for reading input file.\n";
 const std::string no_argument = std::string(34, ' ') + "\n";
@@ -30,8 +32,6 @@ struct EntryCase {
 // Test names and failure messages show the case by its name.
 void PrintTo(const EntryCase &c, std::ostream *os) { *os << c.name; }
 
-// Songs that load end through the playback phase, which for now ends the
-// program with status 0 and writes nothing.
 std::vector<EntryCase> entry_cases() {
     Settings card = {{"TUNBOX_OUTPUT", "none"}};
     auto with = [&card](const char *fault) {
@@ -44,12 +44,12 @@ std::vector<EntryCase> entry_cases() {
         {"NoBoardAndNoArgument", {}, {}, true, board_text, "", 1},
         {"NoArgument", {}, card, false, "", no_argument, 1},
         {"MissingFile", {"missing.dat"}, card, false, cannot_read, "", 0},
-        {"SongLoads", {"song.dat"}, card, false, "", "", 0},
-        {"LargestFileLoads", {"65535.dat"}, card, false, "", "", 0},
+        {"SongLoads", {"song.dat"}, card, false, played, "", 0},
+        {"LargestFileLoads", {"65535.dat"}, card, false, played, "", 0},
         {"FileTooLarge", {"65536.dat"}, card, false, too_large + cannot_read, "", 0},
         {"NoMemory", {"song.dat"}, with("allocation"), false, no_memory + cannot_read, "", 0},
         {"ShortRead", {"song.dat"}, with("short-read"), false, cannot_read, "", 0},
-        {"FirstOfTwoArgumentsIsLoaded", {"song.dat", "missing.dat"}, card, false, "", "", 0},
+        {"FirstOfTwoArgumentsIsLoaded", {"song.dat", "missing.dat"}, card, false, played, "", 0},
         {"SecondOfTwoArgumentsIsIgnored", {"missing.dat", "song.dat"}, card, false, cannot_read, "",
          0},
     };
