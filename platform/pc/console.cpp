@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -25,10 +26,34 @@ struct Console {
 
 Console console;
 
+// The break: Ctrl-C, or the request to end from outside (SIGTERM, SIGHUP).
+// It comes to the program as an Escape key, so that a playing song stops by
+// its own way out and the timer is always given back.
+volatile sig_atomic_t break_pending = 0;
+constexpr uint8_t escape_key = 27;
+
+void on_break(int) { break_pending = 1; }
+
+// A crash still leaves the terminal as it was found.
+void on_fatal_signal(int signal_number) {
+    terminal_restore();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
 void register_shutdown() {
     if (console.shutdown_registered) return;
     console.shutdown_registered = true;
     atexit(machine_shutdown);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, on_fatal_signal);
+}
+
+// The DOS console services honour the break; the keyboard poll does not.
+void watch_for_break() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, on_break);
 }
 
 } // namespace
@@ -60,7 +85,10 @@ void machine_shutdown() {
     fflush(stdout);
 }
 
-void console_reset() { console.placed.clear(); }
+void console_reset() {
+    console.placed.clear();
+    break_pending = 0;
+}
 
 } // namespace pc
 
@@ -72,12 +100,18 @@ void write_stderr(const char *text) {
 }
 
 bool console_key_waiting() {
+    pc::watch_for_break();
     pc::idle();
-    return pc::key_waiting();
+    return pc::break_pending || pc::key_waiting();
 }
 
 uint8_t console_read_char() {
-    while (!pc::key_waiting()) pc::idle();
+    pc::watch_for_break();
+    while (!pc::break_pending && !pc::key_waiting()) pc::idle();
+    if (pc::break_pending) {
+        pc::break_pending = 0;
+        return pc::escape_key;
+    }
     return pc::take_key();
 }
 
