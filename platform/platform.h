@@ -91,6 +91,8 @@ struct KeyText {
 };
 // Returns at once, taking the next key from the keyboard buffer if one waits.
 KeyText poll_key();
+// Lets `ticks` ticks of the BIOS clock (18.2 a second) pass.
+void wait_ticks(uint16_t ticks);
 
 // What the command interpreter's start reported.
 enum CommandResult { command_ran = 0, command_out_of_memory, command_refused };

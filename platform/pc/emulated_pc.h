@@ -65,4 +65,24 @@ bool pic_irq0_in_service();
 // The next memory allocation fails.
 void dos_fail_next_allocation();
 
+// ---- The text screen, the keyboard poll and the command interpreter (the menu) ----
+struct ScreenCell {
+    uint8_t character;
+    uint8_t attribute;  // foreground | background << 4
+    bool operator==(const ScreenCell &) const = default;
+};
+// The cell at a 1-based row and column of the 80x25 screen.
+ScreenCell screen_cell(int row, int column);
+struct ScreenPosition {
+    int row, column;  // 1-based
+    bool operator==(const ScreenPosition &) const = default;
+};
+ScreenPosition screen_cursor();
+// Called at every keyboard poll, before it lets time run and looks for a
+// key: a test can read the screen while the menu waits.
+void keyboard_on_poll(std::function<void()> hook);
+// The next start of the command interpreter fails as if the host had
+// refused it with this error number (ENOMEM, EAGAIN, ENOENT...).
+void command_fail_next_start(int error);
+
 } // namespace pc

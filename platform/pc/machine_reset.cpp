@@ -12,6 +12,9 @@ namespace pc {
 void machine_reset_core();
 void bus_reset();
 void dos_reset();
+void screen_reset();
+void keyboard_reset();
+void command_reset();
 
 void machine_reset() {
     machine_reset_core();
@@ -21,6 +24,9 @@ void machine_reset() {
     bus_reset();
     console_reset();
     dos_reset();
+    screen_reset();
+    keyboard_reset();
+    command_reset();
     card_reset();
     card_use_outputs("none");
 }

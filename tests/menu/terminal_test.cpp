@@ -1,0 +1,214 @@
+// The songmenu program in a real terminal (tmux): its screen, the terminal's
+// keys, the terminal handed to the child and back, and the terminal as it
+// was after the end.
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "menu_fixture.h"
+
+namespace {
+
+// Runs a program with its arguments (no shell between) and returns what it
+// wrote on standard output.
+std::string run(const std::vector<std::string> &arguments) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char *> argv;
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        unsetenv("TMUX");
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, got);
+    close(out[0]);
+    int status;
+    waitpid(child, &status, 0);
+    return text;
+}
+
+bool tmux_available() {
+    return run({"sh", "-c", "command -v tmux"}).size() > 0;
+}
+
+bool eventually(const std::function<bool()> &condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Whether any process has `parent` as its parent.
+bool has_children(pid_t parent) {
+    DIR *proc = opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (dirent *entry = readdir(proc)) {
+        std::string stat = read_file(std::string("/proc/") + entry->d_name + "/stat");
+        size_t close_paren = stat.rfind(')');
+        if (close_paren == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close_paren + 2));
+        std::string state;
+        long ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent) {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// The smallest song file: a header and one track that ends at once.
+void write_song(const std::string &path) {
+    const unsigned char song[] = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                                  0x60, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(song), sizeof song);
+}
+
+class MenuTerminal : public MenuTest {
+  protected:
+    void SetUp() override {
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        MenuTest::SetUp();
+        socket = "menu-test-" + std::to_string(getpid());
+    }
+
+    void TearDown() override {
+        if (!socket.empty()) tmux({"kill-server"});
+        MenuTest::TearDown();
+    }
+
+    std::string tmux(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"tmux", "-L", socket, "-f", "/dev/null"});
+        return run(arguments);
+    }
+
+    // Starts a shell in an 80x25 terminal and types a script there that
+    // notes the terminal's settings, runs songmenu and notes them again.
+    void start_menu(const std::string &environment) {
+        std::ofstream(folder + "/run-menu")
+            << environment << "\n"
+            << "stty -g >before\n"
+               "sh -c 'echo $$ >menu.pid; exec \"$0\"' '" SONGMENU_PATH "'\n"
+               "echo \"status $?\"\n"
+               "stty -g >after\n";
+        tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", folder, "env PS1='$ ' sh"});
+        ASSERT_TRUE(eventually([&] { return row(1).rfind("$", 0) == 0; })) << screen();
+        tmux({"send-keys", "-l", "sh run-menu"});
+        tmux({"send-keys", "Enter"});
+        ASSERT_TRUE(eventually([&] { return prompt_is("Kies een letter"); })) << screen();
+        menu = std::stoi(read_file(folder + "/menu.pid"));
+    }
+
+    std::string screen() { return tmux({"capture-pane", "-p"}); }
+
+    std::string row(int number) {
+        std::istringstream lines(screen());
+        std::string line;
+        for (int i = 0; i < number && std::getline(lines, line);)
+            ++i;
+        return line;
+    }
+
+    // Row 22 as the terminal shows it, trailing blanks left off as tmux does.
+    bool prompt_is(std::string text) {
+        while (text.back() == ' ')
+            text.pop_back();
+        return row(22) == std::string(13, ' ') + text;
+    }
+
+    bool menu_alone() { return !has_children(menu); }
+
+    // The menu has ended and the script has noted the terminal again.
+    void expect_clean_end() {
+        ASSERT_TRUE(eventually([&] { return !read_file(folder + "/after").empty(); })) << screen();
+        EXPECT_EQ(row(1), "Dit programma is gemaakt door de tunbox-ploeg.");
+        EXPECT_EQ(row(2), "Utrecht, 22 december 2026");
+        EXPECT_EQ(row(3), "Tel. 01632 960 483");
+        EXPECT_EQ(row(4), "status 0");
+        EXPECT_TRUE(eventually([&] { return row(5) == "$"; })) << screen();
+        EXPECT_EQ(read_file(folder + "/after"), read_file(folder + "/before"));
+    }
+
+    std::string socket;
+    pid_t menu = 0;
+};
+
+TEST_F(MenuTerminal, PlaysATuneWithThePlayerAndEndsWithTheCredits) {
+    write_song(folder + "/form-03.dat");
+    start_menu("unset COMSPEC\nexport TUNBOX_OUTPUT=none");
+    EXPECT_EQ(row(4), std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS");
+    EXPECT_EQ(row(19), std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP");
+    // The prompt in black on light grey.
+    EXPECT_NE(tmux({"capture-pane", "-p", "-e", "-S", "21", "-E", "21"})
+                  .find("\033[30m\033[47mKies een letter"),
+              std::string::npos);
+
+    tmux({"send-keys", "a"});
+    EXPECT_TRUE(eventually([&] {
+        return access((folder + "/formset.dat").c_str(), F_OK) == 0 && menu_alone() &&
+               prompt_is("Kies een letter");
+    })) << screen();
+    tmux({"send-keys", "S"});
+    expect_clean_end();
+}
+
+TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
+    // The interpreter notes the terminal's settings, then runs until told.
+    write_interpreter(
+        recorder,
+        "printf 'stty %s\\n' \"$(stty -g)\" >>\"$0.log\"\n"
+        "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done");
+    start_menu("COMSPEC='" + recorder + "'\nexport COMSPEC");
+    // Undecoded, these would give letters of the table (Up is ESC [ A, F4 ESC O S).
+    tmux({"send-keys", "Up", "Down", "Left", "Right", "Home", "End",   "PPage", "NPage",
+          "IC",        "DC", "F1",   "F2",   "F3",    "F4",   "F5",    "F6",    "F7",
+          "F8",        "F9", "F10",  "F11",  "F12",   "BTab", "Escape"});
+    tmux({"send-keys", "b"});
+    ASSERT_TRUE(eventually([&] { return !calls().empty() && !calls().back().terminal.empty(); }));
+
+    std::vector<RecordedCall> given = calls();
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].arguments,
+              (std::vector<std::string>{"/C", "tunbox form-06.dat >formset.dat"}));
+    // The child has the terminal in its normal mode, the cursor below the prompt.
+    EXPECT_EQ(given[0].terminal + "\n", read_file(folder + "/before"));
+    EXPECT_TRUE(prompt_is("Druk op Escape ")) << screen();
+    EXPECT_EQ(tmux({"display-message", "-p", "#{cursor_y} #{cursor_x}"}), "22 0\n");
+
+    std::ofstream(recorder + ".go") << "";
+    EXPECT_TRUE(eventually([&] { return menu_alone() && prompt_is("Kies een letter"); }))
+        << screen();
+    tmux({"send-keys", "s"});
+    expect_clean_end();
+    EXPECT_EQ(calls().size(), 1u);
+}
+
+} // namespace
