@@ -92,6 +92,11 @@ void card_close() {
     card.outputs.clear();
 }
 
+void card_advance() {
+    if (card.closed) return;
+    for (auto &output : card.outputs) output->advance(now());
+}
+
 void card_reset() { card = Card{}; }
 
 void card_log_writes(bool on) { card.logging = on; }

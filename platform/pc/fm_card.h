@@ -18,6 +18,10 @@ uint8_t card_read(uint16_t port);
 // the last samples of a sound file). Called once when the program ends.
 void card_close();
 
+// Idle point in real time: the sound outputs render up to now, so that the
+// device never waits for a register write to be fed.
+void card_advance();
+
 void card_reset();
 
 } // namespace pc

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "bios.h"
+#include "fm_card.h"
 #include "pic.h"
 #include "pit.h"
 
@@ -106,6 +107,7 @@ void idle() {
         target = real_time_target();
     }
     run_until(target);
+    card_advance();
 }
 
 void set_real_time(bool on) {

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "chip_output.h"
+#include "sound_device_sink.h"
+#include "sound_file_sink.h"
 #include "vgm_output.h"
 
 namespace pc {
@@ -29,8 +32,29 @@ bool starts_with(const std::string &text, const char *prefix) {
 
 OpenedOutputs open_outputs(const std::string &spec) {
     OpenedOutputs opened;
+    // Every sound output shares one chip model.
+    std::unique_ptr<ChipOutput> chip;
+    auto add_sink = [&](std::unique_ptr<SampleSink> sink) {
+        if (!chip) chip = std::make_unique<ChipOutput>();
+        chip->add_sink(std::move(sink));
+    };
     for (const std::string &item : split_list(spec)) {
         if (item == "none") continue;
+        if (item == "sound") {
+            auto device = open_sound_device(opened.error);
+            if (!device) break;
+            add_sink(std::move(device));
+            opened.real_time = true;
+            continue;
+        }
+        bool wav = starts_with(item, "wav:"), flac = starts_with(item, "flac:");
+        if ((wav || flac) && item.size() > (wav ? 4u : 5u)) {
+            auto file = open_sound_file(item.substr(wav ? 4 : 5),
+                                        wav ? SoundFileFormat::wav : SoundFileFormat::flac, opened.error);
+            if (!file) break;
+            add_sink(std::move(file));
+            continue;
+        }
         if (starts_with(item, "vgm:") && item.size() > 4) {
             std::string path = item.substr(4);
             VgmOutput *vgm = VgmOutput::open(path.c_str());
@@ -44,7 +68,11 @@ OpenedOutputs open_outputs(const std::string &spec) {
         opened.error = "unknown output '" + item + "'";
         break;
     }
-    if (!opened.error.empty()) opened.outputs.clear();
+    if (chip) opened.outputs.push_back(std::move(chip));
+    if (!opened.error.empty()) {
+        opened.outputs.clear();
+        opened.real_time = false;
+    }
     return opened;
 }
 

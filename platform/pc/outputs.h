@@ -17,7 +17,7 @@ struct OpenedOutputs {
 };
 
 // The outputs when TUNBOX_OUTPUT is not set.
-inline constexpr const char *default_outputs = "none";
+inline constexpr const char *default_outputs = "sound";
 
 OpenedOutputs open_outputs(const std::string &spec);
 

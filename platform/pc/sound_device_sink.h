@@ -1,0 +1,20 @@
+// The sound device, through SDL2's audio queue. SDL's audio stream converts
+// the chip's rate to the device's. Virtual time is paced by what the device
+// has played: it may run at most a latency target ahead of it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sample_sink.h"
+
+namespace pc {
+
+// How far virtual time may run ahead of the sound that has been heard.
+inline constexpr int sound_latency_ms = 30;
+
+// Opens the default sound device and makes it pace the machine; on failure
+// returns nullptr and sets `error`.
+std::unique_ptr<SampleSink> open_sound_device(std::string &error);
+
+} // namespace pc
