@@ -147,6 +147,9 @@ CommandResult run_command(const char *command_line) {
     pc::screen_hand_over();
     pc::terminal_hand_over();
     int error = pc::spawn_and_wait(arguments[0], arguments, variables);
+    // The screen's cursor stays where it stood before the child: a terminal
+    // tells where its cursor is only when asked, and its answer would come
+    // mixed with the keys. The menu places its cursor before every write.
     pc::terminal_take_back();
     pc::screen_take_back();
     return error == 0 ? command_ran : pc::failure_of(error);

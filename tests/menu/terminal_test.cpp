@@ -211,4 +211,13 @@ TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
     EXPECT_EQ(calls().size(), 1u);
 }
 
+TEST_F(MenuTerminal, RefusesATerminalTooSmallForTheScreen) {
+    tmux({"new-session", "-d", "-x", "79", "-y", "25", "-c", folder,
+          "'" SONGMENU_PATH "' 2>refusal; echo $? >status; sleep 10"});
+    ASSERT_TRUE(eventually([&] { return !read_file(folder + "/status").empty(); }));
+    EXPECT_EQ(read_file(folder + "/status"), "2\n");
+    EXPECT_EQ(read_file(folder + "/refusal"),
+              "songmenu: the terminal is 79 columns by 25 rows; the menu needs 80 by 25.\n");
+}
+
 } // namespace
