@@ -1,0 +1,159 @@
+// Playback control on the emulated PC: the keys placed on virtual time, the
+// sound switch and Escape, and the texts of a song played to its end.
+#include "clock/clock.h"
+#include "fm/fm_state.h"
+#include "platform/pc/machine.h"
+#include "player/playback.h"
+#include "player/sequencer.h"
+#include "song_files.h"
+#include "support/emulated_pc_test.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+const std::string start_text = "\n" + std::string(38, ' ') + "\n";
+const std::string end_text = std::string(4, ' ') + "\n";
+
+// The song's first tempo event sets 96 ticks to 500000 us: one tick is 6218
+// timer clocks, a quarter note half a second.
+constexpr uint64_t quarter = 96 * 6218;
+
+// Voice 0 at velocity 100 and voice 1 at 90 from the start; a quarter later
+// voice 0 again at 50; the song ends after four quarters.
+Bytes switch_song() {
+    Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo
+                   0x00, 0x90, 60,   100,  0x00, 0x91, 64,   90,
+                   0x60, 0x90, 62,   50,                      // a quarter later
+                   0x83, 0x00, 0x80, 62,   0,                 // three quarters later
+                   0x00, 0xFF, 0x2F, 0x00};
+    return join({header(1, 6, 96), chunk(track)});
+}
+
+class Playback : public EmulatedPcTest {
+  protected:
+    void SetUp() override {
+        EmulatedPcTest::SetUp();
+        fm_detect_and_init(0x388);
+    }
+
+    // The playback phase without its end of the program: install, clear the
+    // stored volumes, play, watch the keys, remove. Returns standard output.
+    std::string play(const Bytes &song) {
+        image_ = std::make_unique<ExactImage>(song);
+        sequencer_install();
+        for (auto &v : stored_volume) v = 0;
+        sequencer_play(image_->image());
+        start_time_ = pc::now();
+        pc::card_clear_writes();
+        CaptureStdout();
+        control_loop();
+        std::string out = GetCapturedStdout();
+        sequencer_remove();
+        return out;
+    }
+
+    // The writes from virtual time `from` (relative to the start) to `to`.
+    std::vector<RegisterPair> writes_between(uint64_t from, uint64_t to) const {
+        std::vector<RegisterPair> w;
+        for (const auto &e : pc::card_writes())
+            if (e.time >= start_time_ + from && e.time < start_time_ + to) w.emplace_back(e.reg, e.value);
+        return w;
+    }
+
+    std::unique_ptr<ExactImage> image_;
+    uint64_t start_time_ = 0;
+};
+
+TEST_F(Playback, SongPlayedToItsEndWritesBothTexts) {
+    EXPECT_EQ(play(switch_song()), start_text + end_text);
+    EXPECT_EQ(song_ended, 1);
+    // The timer is given back at its standard period, the BIOS on its vector.
+    EXPECT_EQ(pc::pit_period(), 65536u);
+    EXPECT_EQ(clock_installed, 0);
+}
+
+TEST_F(Playback, SoundSwitchedOffAndOnRestoresTheLatestStoredVolumes) {
+    // S at a quarter less a little: voice 0's note at 50 falls while the
+    // sound is off. s (lower case) at two quarters switches it on again.
+    pc::place_key(pc::now() + quarter / 2, 'S');
+    pc::place_key(pc::now() + 2 * quarter, 's');
+    std::string out = play(switch_song());
+    EXPECT_EQ(out, start_text + end_text);
+    auto while_off = writes_between(quarter / 2 - quarter / 8, 2 * quarter - quarter / 8);
+    auto after_on = writes_between(2 * quarter - quarter / 8, 2 * quarter + quarter / 8);
+
+    // Switching off: volume 0 and note off for every voice the mode has.
+    auto off = writes_of([] {
+        for (uint16_t v = 0; v <= 10; ++v) {
+            fm_set_volume(v, 0);
+            fm_note_off(v);
+        }
+    });
+    // Switching on: the stored volumes, voice 0's from the silent note.
+    auto on = writes_of([] {
+        const uint16_t volumes[11] = {50, 90, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (uint16_t v = 0; v <= 10; ++v) fm_set_volume(v, volumes[v]);
+    });
+    // Nothing else reaches the chip while the sound is off.
+    EXPECT_EQ(while_off, off);
+    EXPECT_EQ(after_on, on);
+    EXPECT_EQ(stored_volume[0], 50);
+    EXPECT_EQ(sound_enabled, 1);
+}
+
+TEST_F(Playback, EscapeSilencesEveryVoiceAndWritesNoEndText) {
+    pc::place_key(pc::now() + quarter / 2, 27);
+    std::string out = play(switch_song());
+    EXPECT_EQ(out, start_text);
+    EXPECT_EQ(song_ended, 0);
+    EXPECT_EQ(playing, 0);
+    auto written = writes_between(quarter / 4, 4 * quarter);
+    // In melodic mode voices 9 and 10 are passed too and the driver ignores them.
+    auto silence = writes_of([] {
+        for (uint16_t v = 0; v <= 8; ++v) {
+            fm_set_volume(v, 0);
+            fm_note_off(v);
+        }
+    });
+    EXPECT_EQ(written, silence);
+    EXPECT_EQ(pc::pit_period(), 65536u);
+}
+
+TEST_F(Playback, EscapeWhileTheSoundIsOffSilencesAgain) {
+    pc::place_key(pc::now() + quarter / 2, 's');
+    pc::place_key(pc::now() + 3 * quarter / 2, 27);
+    std::string out = play(switch_song());
+    EXPECT_EQ(out, start_text);
+    auto written = writes_between(quarter, 4 * quarter);
+    auto silence = writes_of([] {
+        for (uint16_t v = 0; v <= 8; ++v) {
+            fm_set_volume(v, 0);
+            fm_note_off(v);
+        }
+    });
+    EXPECT_EQ(written, silence);
+}
+
+TEST_F(Playback, OtherKeysChangeNothing) {
+    for (uint8_t key : {'x', '1', ' ', '\r', '\0'})
+        pc::place_key(pc::now() + quarter / 2, key);
+    play(switch_song());
+    EXPECT_TRUE(writes_between(quarter / 4, quarter - quarter / 8).empty());
+    EXPECT_EQ(sound_enabled, 1);
+}
+
+TEST_F(Playback, SoundSwitchPutsTheInterruptStateBack) {
+    // The switch leaves the interrupt state as it found it.
+    sequencer_install();
+    interrupts_disable();
+    set_sound_enabled(0);
+    EXPECT_FALSE(pc::interrupt_flag());
+    interrupts_enable();
+    set_sound_enabled(1);
+    EXPECT_TRUE(pc::interrupt_flag());
+    sequencer_remove();
+}
+
+} // namespace
