@@ -101,7 +101,14 @@ class MenuTerminal : public MenuTest {
     }
 
     void TearDown() override {
-        if (!socket.empty()) tmux({"kill-server"});
+        if (!socket.empty()) {
+            tmux({"kill-server"});
+            // The server leaves its socket behind.
+            const char *folder_of_sockets = getenv("TMUX_TMPDIR");
+            std::string path = std::string(folder_of_sockets ? folder_of_sockets : "/tmp") +
+                               "/tmux-" + std::to_string(getuid()) + "/" + socket;
+            unlink(path.c_str());
+        }
         MenuTest::TearDown();
     }
 
