@@ -22,8 +22,9 @@ struct Block {
     int32_t *late = nullptr;        // the sum of slots 15-17, per sample (written at i + 1)
 };
 
-// One two-operator channel (0-5, or 6-8 outside rhythm mode) through a block.
-void channel_block(Chip &chip, int channel, const Block &block);
+// The two-operator channels 0 ... channels - 1 through a block (0-5, or 0-8
+// outside rhythm mode).
+void channels_block(Chip &chip, int channels, const Block &block);
 
 // Channels 6-8 in rhythm mode through a block, with the noise register.
 void rhythm_block(Chip &chip, const Block &block);

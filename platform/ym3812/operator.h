@@ -49,15 +49,18 @@ constexpr unsigned total_attenuation(unsigned level, unsigned offsets) {
 // The output of a waveform at a phase (taken mod 1024) and a total
 // attenuation in envelope units. Each unit is 8 steps of the log-sine scale.
 // Negative values are the complement of the magnitude (-X - 1).
-inline int32_t operator_output(const uint16_t *wave, unsigned phase, unsigned total) {
-    unsigned entry = wave[phase & 0x3FF];
-    unsigned a = (entry & wave_attenuation_mask) + (total << 3);
+inline int32_t operator_output_at(const int16_t *wave, unsigned phase, unsigned log_attenuation) {
+    const int32_t entry = wave[phase & 0x3FF];
+    unsigned a = (static_cast<unsigned>(entry) & wave_attenuation_mask) + log_attenuation;
     if (a > attenuation_silent) a = attenuation_silent;
-    int32_t x = amplitude_table[a];
-    return x ^ -static_cast<int32_t>(entry >> 15);
+    return amplitude_table[a] ^ (entry >> 15);
 }
 
-inline int32_t operator_output(unsigned waveform, unsigned phase, unsigned total) {
+inline int32_t operator_output(const int16_t *wave, unsigned phase, unsigned total) {
+    return operator_output_at(wave, phase, total << 3);
+}
+
+inline int32_t waveform_output(unsigned waveform, unsigned phase, unsigned total) {
     return operator_output(wave_table[waveform & 3].data(), phase, total);
 }
 

@@ -2,6 +2,7 @@
 // into a 3-bit exponent and a 10-bit mantissa.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace ym3812 {
@@ -11,11 +12,11 @@ constexpr int16_t clip_mix(int32_t sum) {
 }
 
 // The DAC exponent 1-7: the smallest with -512 * 2^(e-1) <= s < 512 * 2^(e-1).
+// The one's complement magnitude has at most 15 bits; nine fit the mantissa.
 constexpr unsigned dac_exponent(int16_t s) {
-    unsigned magnitude = static_cast<unsigned>(s < 0 ? ~s : s); // one's complement magnitude
-    unsigned e = 1;
-    while (e < 7 && magnitude >= (512u << (e - 1))) ++e;
-    return e;
+    const unsigned magnitude = static_cast<unsigned>(s < 0 ? ~s : s);
+    const unsigned width = static_cast<unsigned>(std::bit_width(magnitude));
+    return width > 9 ? width - 8 : 1;
 }
 
 // The sample as the DAC holds it: 10 significant bits, truncated toward minus infinity.

@@ -24,7 +24,7 @@ size_t block_length(uint64_t sample, size_t wanted) {
     return static_cast<size_t>(end - sample);
 }
 
-void render_block(Chip &chip, int16_t *out, size_t length) {
+void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
     int32_t on_time[block_max] = {};
     int32_t late[block_max + 1] = {};
     late[0] = chip.late_mix;
@@ -42,7 +42,7 @@ void render_block(Chip &chip, int16_t *out, size_t length) {
 
     const bool rhythm = rhythm_mode(chip);
     const int melodic = rhythm ? 6 : channel_count;
-    for (int c = 0; c < melodic; ++c) channel_block(chip, c, b);
+    channels_block(chip, melodic, b);
     if (rhythm) {
         rhythm_block(chip, b);
     } else {
@@ -51,31 +51,34 @@ void render_block(Chip &chip, int16_t *out, size_t length) {
         chip.noise = noise;
     }
 
-    for (size_t i = 0; i < length; ++i) out[i] = clip_mix(on_time[i] + late[i]);
+    if (through_dac)
+        for (size_t i = 0; i < length; ++i) out[i] = dac_output(clip_mix(on_time[i] + late[i]));
+    else
+        for (size_t i = 0; i < length; ++i) out[i] = clip_mix(on_time[i] + late[i]);
     chip.late_mix = late[length];
     chip.sample += length;
 }
 
-} // namespace
-
-void chip_render_mix(Chip &chip, int16_t *out, size_t count) {
+void render(Chip &chip, int16_t *out, size_t count, bool through_dac) {
     while (count > 0) {
         if (slot_pipeline_needed(chip)) {
-            *out++ = slot_pipeline_sample(chip);
+            const int16_t mix = slot_pipeline_sample(chip);
+            *out++ = through_dac ? dac_output(mix) : mix;
             --count;
             continue;
         }
         const size_t length = block_length(chip.sample, count);
-        render_block(chip, out, length);
+        render_block(chip, out, length, through_dac);
         out += length;
         count -= length;
     }
     timers_advance_to(chip.timers, chip.sample);
 }
 
-void chip_render(Chip &chip, int16_t *out, size_t count) {
-    chip_render_mix(chip, out, count);
-    for (size_t i = 0; i < count; ++i) out[i] = dac_output(out[i]);
-}
+} // namespace
+
+void chip_render_mix(Chip &chip, int16_t *out, size_t count) { render(chip, out, count, false); }
+
+void chip_render(Chip &chip, int16_t *out, size_t count) { render(chip, out, count, true); }
 
 } // namespace ym3812

@@ -94,7 +94,7 @@ int16_t slot_pipeline_sample(Chip &chip) {
         else if (carrier && !drum_carrier && !additive(ch))
             modulation = output[s - 3];
 
-        const int32_t y = operator_output(waveform(op), phase + static_cast<unsigned>(modulation), total);
+        const int32_t y = waveform_output(waveform(op), phase + static_cast<unsigned>(modulation), total);
         output[s] = y;
         if (feedback_slot) {
             ch.feedback[1] = ch.feedback[0];

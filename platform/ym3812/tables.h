@@ -103,13 +103,14 @@ inline constexpr std::array<int16_t, attenuation_silent + 1> amplitude_table = [
 }();
 
 // One waveform entry per 10-bit phase: the log-sine attenuation in the low 12
-// bits, and bit 15 set where the output is negated. Where a waveform is
-// exactly 0 the entry is the silent attenuation, never negated, so that no -1
-// comes out of the sign rule there.
+// bits, and the sign bit set where the output is negated (so that entry >> 15
+// is the mask that complements it). Where a waveform is exactly 0 the entry is
+// the silent attenuation, never negated, so that no -1 comes out of the sign
+// rule there.
 inline constexpr uint16_t wave_negate = 0x8000;
 inline constexpr uint16_t wave_attenuation_mask = 0x0FFF;
 
-constexpr uint16_t wave_entry(unsigned waveform, unsigned phase) {
+constexpr uint16_t wave_entry_bits(unsigned waveform, unsigned phase) {
     phase &= 0x3FF;
     bool negative_half = phase & 0x200;
     bool second_quarter = phase & 0x100;
@@ -127,10 +128,10 @@ constexpr uint16_t wave_entry(unsigned waveform, unsigned phase) {
     }
 }
 
-inline constexpr std::array<std::array<uint16_t, 1024>, 4> wave_table = [] {
-    std::array<std::array<uint16_t, 1024>, 4> t{};
+inline constexpr std::array<std::array<int16_t, 1024>, 4> wave_table = [] {
+    std::array<std::array<int16_t, 1024>, 4> t{};
     for (unsigned w = 0; w < 4; ++w)
-        for (unsigned p = 0; p < 1024; ++p) t[w][p] = wave_entry(w, p);
+        for (unsigned p = 0; p < 1024; ++p) t[w][p] = static_cast<int16_t>(wave_entry_bits(w, p));
     return t;
 }();
 
