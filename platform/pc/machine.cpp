@@ -97,13 +97,12 @@ void idle() {
         return;
     }
     uint64_t target = real_time_target();
-    if (target <= cpu.now) {
-        // Time is already where it may be: sleep until the next thing is
-        // due, at most a millisecond, so that the caller's busy loop costs
-        // no processor time.
-        uint64_t wait = pit_next_edge() > cpu.now ? pit_next_edge() - cpu.now : 0;
-        if (wait > fast_idle_step) wait = fast_idle_step;
-        sleep_ns(wait * 1000000000u / timer_clock_hz + 1);
+    if (target < cpu.now + fast_idle_step) {
+        // Less than a millisecond of time may run: sleep until a whole one
+        // may, so that the caller's busy loop costs no processor time. Timer
+        // edges on the way are still delivered at their own virtual times.
+        uint64_t short_by = cpu.now + fast_idle_step - target;
+        sleep_ns(short_by * 1000000000u / timer_clock_hz + 1);
         target = real_time_target();
     }
     run_until(target);

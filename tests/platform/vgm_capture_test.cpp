@@ -11,75 +11,9 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/vgm_output.h"
 #include "support/emulated_pc_test.h"
+#include "support/vgm_reader.h"
 
 namespace {
-
-struct VgmWrite {
-    uint64_t sample;  // 44100 Hz samples from the start
-    int reg, value;
-};
-
-struct VgmFile {
-    bool valid = false;
-    std::string error;
-    uint32_t version = 0, total_samples = 0, ym3812_clock = 0;
-    std::vector<VgmWrite> writes;
-    uint64_t end_sample = 0;
-};
-
-uint32_t le32(const std::vector<uint8_t> &b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-VgmFile read_vgm(const std::string &path) {
-    VgmFile f;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
-    if (b.size() < 0x80 || std::string(b.begin(), b.begin() + 4) != "Vgm ") {
-        f.error = "no header";
-        return f;
-    }
-    if (le32(b, 0x04) + 4 != b.size()) {
-        f.error = "end-of-file offset";
-        return f;
-    }
-    f.version = le32(b, 0x08);
-    f.total_samples = le32(b, 0x18);
-    f.ym3812_clock = le32(b, 0x50);
-    for (size_t at = 0x0C; at < 0x80; at += 4)
-        if (at != 0x18 && at != 0x34 && at != 0x50 && le32(b, at) != 0) {
-            f.error = "non-zero header field";
-            return f;
-        }
-    size_t at = 0x34 + le32(b, 0x34);
-    uint64_t sample = 0;
-    while (at < b.size()) {
-        uint8_t cmd = b[at];
-        if (cmd == 0x5A && at + 2 < b.size()) {
-            f.writes.push_back({sample, b[at + 1], b[at + 2]});
-            at += 3;
-        } else if (cmd == 0x61 && at + 2 < b.size()) {
-            sample += b[at + 1] | b[at + 2] << 8;
-            at += 3;
-        } else if (cmd == 0x62) {
-            sample += 735, ++at;
-        } else if (cmd == 0x63) {
-            sample += 882, ++at;
-        } else if ((cmd & 0xF0) == 0x70) {
-            sample += (cmd & 0x0F) + 1u, ++at;
-        } else if (cmd == 0x66) {
-            f.end_sample = sample;
-            f.valid = at + 1 == b.size();
-            if (!f.valid) f.error = "data after the end";
-            return f;
-        } else {
-            f.error = "unknown command";
-            return f;
-        }
-    }
-    f.error = "no end marker";
-    return f;
-}
 
 std::string scratch_path(const char *name) {
     const char *dir = getenv("TMPDIR");
