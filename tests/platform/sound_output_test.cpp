@@ -97,9 +97,9 @@ TEST(SoundDevice, PacesThePlayerInRealTime) {
     // Half a second of song: two notes of a quarter at 500000 us and 480 ticks.
     std::string song = scratch_path("paced.dat"), raw = scratch_path("paced.raw");
     const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0,
-                                   'M', 'T', 'r', 'k', 0, 0, 0, 17,
+                                   'M', 'T', 'r', 'k', 0, 0, 0, 18,
                                    0x00, 0x90, 60, 100, 0x81, 0x70, 0x90, 64, 100,
-                                   0x81, 0x70, 0x80, 64, 0, 0xFF, 0x2F, 0x00};
+                                   0x81, 0x70, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00};
     FILE *file = fopen(song.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fwrite(bytes, 1, sizeof bytes, file);
