@@ -1,0 +1,187 @@
+#include "render.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "song_info.h"
+
+namespace songtool {
+
+namespace {
+
+// What the player writes to standard output when a song plays to its end.
+const std::string played_to_end = "\n" + std::string(38, ' ') + "\n" + std::string(4, ' ') + "\n";
+
+constexpr double chip_rate = 49716.0;
+constexpr double vgm_rate = 44100.0;
+
+// Follows a VGM file as it is written and adds up its waits.
+class VgmFollower {
+  public:
+    explicit VgmFollower(std::string path) : path_(std::move(path)) {}
+
+    double seconds() {
+        FILE *file = fopen(path_.c_str(), "rb");
+        if (!file) return 0;
+        if (fseek(file, static_cast<long>(read_up_to_), SEEK_SET) == 0) {
+            uint8_t buffer[65536];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
+                pending_.insert(pending_.end(), buffer, buffer + got);
+                read_up_to_ += got;
+            }
+        }
+        fclose(file);
+        size_t i = 0;
+        if (!past_header_) {
+            if (pending_.size() < 0x80) return 0;
+            i = 0x80;
+            past_header_ = true;
+        }
+        // Whole commands only; a command cut off at the end waits for the
+        // rest of its bytes.
+        while (i < pending_.size()) {
+            uint8_t command = pending_[i];
+            size_t size = command == 0x5A || command == 0x61 ? 3 : 1;
+            if (i + size > pending_.size()) break;
+            if (command == 0x61) samples_ += pending_[i + 1] | pending_[i + 2] << 8;
+            else if (command == 0x62) samples_ += 735;
+            else if (command == 0x63) samples_ += 882;
+            else if ((command & 0xF0) == 0x70) samples_ += (command & 0x0F) + 1u;
+            i += size;
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
+        return double(samples_) / vgm_rate;
+    }
+
+  private:
+    std::string path_;
+    std::vector<uint8_t> pending_;
+    size_t read_up_to_ = 0;
+    bool past_header_ = false;
+    uint64_t samples_ = 0;
+};
+
+off_t file_size(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+void show_progress(double done, double total) {
+    if (total > 0) {
+        double share = std::min(1.0, done / total);
+        int filled = static_cast<int>(share * 30);
+        fprintf(stderr, "\r[%s%s] %5.1f s of %.1f s", std::string(filled, '#').c_str(),
+                std::string(30 - filled, '.').c_str(), std::min(done, total), total);
+    } else {
+        fprintf(stderr, "\r%.1f s", done);
+    }
+    fflush(stderr);
+}
+
+} // namespace
+
+std::string default_player() {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return "tunbox";
+    std::string self(buffer, static_cast<size_t>(n));
+    size_t slash = self.rfind('/');
+    return self.substr(0, slash + 1) + "tunbox";
+}
+
+std::string render_song(const RenderRequest &request) {
+    std::string player = request.player.empty() ? default_player() : request.player;
+    if (access(player.c_str(), X_OK) != 0) return "cannot run the player " + player + ": " + strerror(errno);
+
+    double total = 0;
+    try {
+        total = analyse_song(read_file(request.song)).seconds;
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+
+    // A FLAC file grows unevenly, so its progress is read off a VGM capture
+    // made alongside.
+    std::string side_capture;
+    std::string outputs = request.kind + ":" + request.output;
+    if (request.kind == "flac" && request.progress) {
+        char folder[] = "/tmp/songtool-XXXXXX";
+        if (mkdtemp(folder)) {
+            side_capture = std::string(folder) + "/progress.vgm";
+            outputs += ",vgm:" + side_capture;
+        }
+    }
+
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) return std::string("cannot make a pipe: ") + strerror(errno);
+    pid_t child = fork();
+    if (child < 0) return std::string("cannot start the player: ") + strerror(errno);
+    if (child == 0) {
+        int null_in = open("/dev/null", O_RDONLY);
+        if (null_in >= 0) dup2(null_in, 0);
+        dup2(out_pipe[1], 1);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        setenv("TUNBOX_OUTPUT", outputs.c_str(), 1);
+        execl(player.c_str(), player.c_str(), request.song.c_str(), static_cast<char *>(nullptr));
+        fprintf(stderr, "cannot run %s: %s\n", player.c_str(), strerror(errno));
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
+
+    std::string said;
+    VgmFollower follower(request.kind == "vgm" ? request.output : side_capture);
+    int status = 0;
+    auto last_shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    while (true) {
+        char buffer[256];
+        ssize_t got;
+        while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (request.progress && std::chrono::steady_clock::now() - last_shown > std::chrono::milliseconds(200)) {
+            last_shown = std::chrono::steady_clock::now();
+            double seconds = request.kind == "wav"
+                                 ? std::max<double>(0, double(file_size(request.output)) - 44) / 2 / chip_rate
+                                 : follower.seconds();
+            show_progress(seconds, total);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ssize_t got;
+    char buffer[256];
+    while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
+    close(out_pipe[0]);
+    if (!side_capture.empty()) {
+        unlink(side_capture.c_str());
+        rmdir(side_capture.substr(0, side_capture.rfind('/')).c_str());
+    }
+    if (request.progress) {
+        show_progress(total, total);
+        fputc('\n', stderr);
+    }
+
+    if (!WIFEXITED(status)) return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) == 127) return "the player could not be started";
+    if (said != played_to_end) {
+        std::string shown;
+        for (char c : said) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return "the player did not play the song to its end; it said \"" + shown + "\" (exit status " +
+               std::to_string(WEXITSTATUS(status)) + ")";
+    }
+    if (file_size(request.output) == 0) return "the player wrote nothing to " + request.output;
+    return "";
+}
+
+} // namespace songtool

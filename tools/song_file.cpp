@@ -1,0 +1,88 @@
+#include "song_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace songtool {
+
+const std::array<uint8_t, operator_field_count> operator_field_max = {
+    3, 15, 7, 15, 15, 1, 15, 15, 63, 1, 1, 1, 1, 3};
+
+const std::array<const char *, operator_field_count> operator_field_names = {
+    "key scale level", "multiple", "feedback", "attack", "sustain level", "sustaining", "decay",
+    "release", "output level", "tremolo", "vibrato", "key scale rate", "modulated", "wave"};
+
+Timbre make_timbre(const OperatorValues &modulator, const OperatorValues &carrier) {
+    Timbre timbre{};
+    for (int i = 0; i < 13; ++i) {
+        timbre[i] = modulator[i];
+        timbre[13 + i] = carrier[i];
+    }
+    timbre[26] = modulator[wave];
+    timbre[27] = carrier[wave];
+    return timbre;
+}
+
+OperatorValues timbre_modulator(const Timbre &timbre) {
+    OperatorValues values{};
+    for (int i = 0; i < 13; ++i) values[i] = timbre[i];
+    values[wave] = timbre[26];
+    return values;
+}
+
+OperatorValues timbre_carrier(const Timbre &timbre) {
+    OperatorValues values{};
+    for (int i = 0; i < 13; ++i) values[i] = timbre[13 + i];
+    values[wave] = timbre[27];
+    return values;
+}
+
+uint16_t timer_count(uint16_t division, int32_t tempo) {
+    if (division == 0) return 0;
+    int32_t quotient = tempo / 1000 * 1194 / static_cast<int32_t>(division);
+    if (quotient > 65535) return 0;
+    if (quotient < 1) return 1194;
+    return static_cast<uint16_t>(quotient);
+}
+
+namespace {
+
+std::string place(const std::string &file, int line, int column) {
+    std::string text = file;
+    if (line > 0) {
+        text += ":" + std::to_string(line);
+        if (column > 0) text += ":" + std::to_string(column);
+    }
+    return text;
+}
+
+} // namespace
+
+SourceError::SourceError(const std::string &file_, int line_, int column_,
+                         const std::string &message_)
+    : std::runtime_error(place(file_, line_, column_) + ": " + message_), file(file_),
+      line(line_), column(column_), message(message_) {}
+
+std::vector<uint8_t> read_file(const std::string &path) {
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file) throw SourceError(path, 0, 0, strerror(errno));
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    bool failed = ferror(file);
+    fclose(file);
+    if (failed) throw SourceError(path, 0, 0, "cannot be read");
+    return bytes;
+}
+
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file) throw SourceError(path, 0, 0, strerror(errno));
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = fclose(file) == 0 && ok;
+    if (!ok) throw SourceError(path, 0, 0, "cannot be written");
+}
+
+} // namespace songtool

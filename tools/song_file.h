@@ -1,0 +1,92 @@
+// What the song tools share: the timbre layout, the song file's constants, the
+// player's timer arithmetic, and the error that carries a place in a source.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace songtool {
+
+// An instrument as the player's timbre event carries it: the modulator's 13
+// operator values, the carrier's 13, then the modulator's and the carrier's
+// wave select. The operator values are in this order:
+enum OperatorField {
+    key_scale_level,
+    multiple,
+    feedback,
+    attack,
+    sustain_level,
+    sustaining,
+    decay,
+    release,
+    output_level,
+    tremolo,
+    vibrato,
+    key_scale_rate,
+    modulated,
+    wave, // kept apart in the timbre (values 26 and 27)
+    operator_field_count
+};
+
+using OperatorValues = std::array<uint8_t, operator_field_count>;
+using Timbre = std::array<uint8_t, 28>;
+
+Timbre make_timbre(const OperatorValues &modulator, const OperatorValues &carrier);
+OperatorValues timbre_modulator(const Timbre &timbre);
+OperatorValues timbre_carrier(const Timbre &timbre);
+
+// The largest value each operator field takes.
+extern const std::array<uint8_t, operator_field_count> operator_field_max;
+extern const std::array<const char *, operator_field_count> operator_field_names;
+
+// Voices: 0-8 melodic; in rhythm mode 0-5 melodic and the five drums.
+constexpr int bass_drum_voice = 6;
+constexpr int snare_voice = 7;
+constexpr int tom_voice = 8;
+constexpr int cymbal_voice = 9;
+constexpr int hihat_voice = 10;
+constexpr int voice_limit = 11;
+
+// The sub-events of the sequencer-specific meta event that the player takes,
+// after the manufacturer identifier 00 00 3F.
+constexpr uint8_t maker_id[3] = {0x00, 0x00, 0x3F};
+constexpr uint16_t sub_timbre = 1;
+constexpr uint16_t sub_rhythm_mode = 2;
+constexpr uint16_t sub_bend_range = 3;
+
+// The player's timer: input clock, the tempo conversion, and the rate every
+// song starts at until its first tempo event.
+constexpr uint32_t timer_clock_hz = 1193182;
+constexpr uint16_t start_division = 480;
+constexpr int32_t start_tempo = 500000;
+// The timer count for a tempo, as the clock driver computes it: the tempo cut
+// to whole milliseconds, times 1194 clocks a millisecond, over the division;
+// a quotient above 65535 takes the longest period, one below 1 the shortest
+// the driver allows (one millisecond). 0 stands for 65536.
+uint16_t timer_count(uint16_t division, int32_t tempo);
+// The period in timer clocks that a count gives.
+inline uint32_t timer_period(uint16_t count) { return count == 0 ? 65536u : count; }
+
+// The player takes files of at most this many bytes and at most 16 tracks.
+constexpr size_t largest_song = 65535;
+constexpr int most_tracks = 16;
+
+// An error in a source file, at a line and column (both from 1; 0 when the
+// error belongs to the whole file). what() reads "file:line:col: message".
+class SourceError : public std::runtime_error {
+  public:
+    SourceError(const std::string &file, int line, int column, const std::string &message);
+    std::string file;
+    int line;
+    int column;
+    std::string message;
+};
+
+// The bytes of a file, or a SourceError naming it.
+std::vector<uint8_t> read_file(const std::string &path);
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
+
+} // namespace songtool
