@@ -41,8 +41,8 @@ struct ChannelRun {
     void finish() {
         chip.channel[c].feedback[0] = static_cast<int16_t>(newest);
         chip.channel[c].feedback[1] = static_cast<int16_t>(previous);
-        chip.slot[modulator_slot(c)] = mod.op;
-        chip.slot[carrier_slot(c)] = car.op;
+        chip.slot[modulator_slot(c)] = mod.result();
+        chip.slot[carrier_slot(c)] = car.result();
     }
 };
 
@@ -92,7 +92,7 @@ void silent_channel(Chip &chip, int c, const Block &b) {
             previous = newest;
             newest = y;
         }
-        mod = m.op;
+        mod = m.result();
     } else {
         envelope_update(mod, mod.key, false, any_steps);
         const uint32_t increment = mod.increment[b.vibrato];

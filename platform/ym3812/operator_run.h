@@ -21,7 +21,9 @@ namespace ym3812 {
 inline bool muted_at(const Operator &op) { return op.state != EnvelopeState::attack && op.level >= level_mute; }
 
 struct OperatorRun {
-    Operator op;
+    Operator op;           // all but phase and level, which run in the two fields below
+    uint32_t phase;
+    unsigned level;
     const int16_t *wave;
     uint32_t increment;
     unsigned offsets;         // level offsets and tremolo, in envelope units
@@ -30,13 +32,19 @@ struct OperatorRun {
     int32_t keep = -1;        // for those samples: -1 when the output counts in the mix, 0 when muted
 
     OperatorRun(const Operator &o, const Block &b)
-        : op(o), wave(wave_table[waveform(o)].data()), increment(o.increment[b.vibrato]),
-          offsets(o.level_offset + (tremolo_enabled(o) ? b.tremolo : 0)) {
+        : op(o), phase(o.phase), level(o.level), wave(wave_table[waveform(o)].data()),
+          increment(o.increment[b.vibrato]), offsets(o.level_offset + (tremolo_enabled(o) ? b.tremolo : 0)) {
         follow_state();
     }
 
+    // The operator as it stands after the samples run so far.
+    const Operator &result() {
+        op.phase = phase;
+        op.level = static_cast<uint16_t>(level);
+        return op;
+    }
+
     void follow_state() {
-        const unsigned level = op.level;
         rate = op.rate[static_cast<unsigned>(op.state)];
         keep = -1;
         if (muted_at(op)) {
@@ -62,21 +70,29 @@ struct OperatorRun {
         }
     }
 
-    unsigned own_phase() const { return op.phase >> phase_index_shift; }
+    // The full envelope update, for the samples around a change of state.
+    [[gnu::noinline]] int32_t full_envelope_step(const uint8_t *steps) {
+        op.level = static_cast<uint16_t>(level);
+        const bool muted = envelope_update(op, op.key, false, steps);
+        level = op.level;
+        follow_state();
+        return muted ? 0 : -1;
+    }
 
-    // This sample's output at `phase`, then the phase and envelope steps. `kept`
-    // is -1 when the output counts in the mix, 0 when the operator is muted.
-    // The level sum needs no limit at 511 here: any total from 384 up already
-    // gives an amplitude of 0.
-    [[gnu::always_inline]] int32_t sound(unsigned phase, const uint8_t *steps, int32_t &kept) {
-        const int32_t y = operator_output_at(wave, phase, (op.level + offsets) << 3);
-        op.phase = (op.phase + increment) & phase_mask;
-        if (op.level < plain_below) {
-            op.level = static_cast<uint16_t>(op.level + ((1u << steps[rate]) >> 1)); // 0, 1, 2 or 4
+    unsigned own_phase() const { return phase >> phase_index_shift; }
+
+    // This sample's output at `phase_in`, then the phase and envelope steps.
+    // `kept` is -1 when the output counts in the mix, 0 when the operator is
+    // muted. The level sum needs no limit at 511 here: any total from 384 up
+    // already gives an amplitude of 0.
+    [[gnu::always_inline]] int32_t sound(unsigned phase_in, const uint8_t *steps, int32_t &kept) {
+        const int32_t y = operator_output_at(wave, phase_in, (level + offsets) << 3);
+        phase = (phase + increment) & phase_mask;
+        if (level < plain_below) {
+            level += (1u << steps[rate]) >> 1; // 0, 1, 2 or 4
             kept = keep;
         } else {
-            kept = envelope_update(op, op.key, false, steps) ? 0 : -1;
-            follow_state();
+            kept = full_envelope_step(steps);
         }
         return y;
     }

@@ -127,3 +127,31 @@ TEST(Timers, ChipStatusFollowsRenderedTime) {
 }
 
 } // namespace
+
+namespace {
+
+// Samples after which channel 3's carrier is attacking, with composite sine
+// mode as given and timer 1 running at 1024 samples a period.
+std::vector<uint64_t> composite_sine_key_ons(bool composite) {
+    Chip chip = reset_chip();
+    write_all(chip, {{0x2B, 0x01}, {0x4B, 0x00}, {0x6B, 0xFF}, {0x8B, 0x0F}, {0xA3, 0x44}, {0xB3, 0x12}});
+    if (composite) chip_write(chip, 0x08, 0x80);
+    chip_write(chip, 0x02, 0x00);
+    chip_write(chip, 0x04, 0x01);
+    std::vector<uint64_t> at;
+    for (uint64_t n = 1; n <= 4200; ++n) {
+        render_mix(chip, 1);
+        if (chip.slot[9].state == EnvelopeState::attack) at.push_back(n);
+    }
+    return at;
+}
+
+TEST(CompositeSineMode, KeysEveryOperatorAtStartAndOnEachTimerOverflow) {
+    const auto at = composite_sine_key_ons(true);
+    ASSERT_EQ(at.size(), 5u);
+    EXPECT_EQ(at[0], 1u); // the start of timer 1
+    EXPECT_EQ(intervals({at.begin() + 1, at.end()}), std::vector<uint64_t>(3, 1024));
+    EXPECT_TRUE(composite_sine_key_ons(false).empty());
+}
+
+} // namespace
