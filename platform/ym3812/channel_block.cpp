@@ -19,8 +19,8 @@ struct ChannelRun {
     int32_t previous;
     int32_t *carrier_out;
 
-    ChannelRun(Chip &ch_chip, int channel, const Block &b)
-        : chip(ch_chip), c(channel), mod(chip.slot[modulator_slot(c)], b), car(chip.slot[carrier_slot(c)], b),
+    ChannelRun(Chip &owner, int channel, const Block &b)
+        : chip(owner), c(channel), mod(chip.slot[modulator_slot(c)], b), car(chip.slot[carrier_slot(c)], b),
           fb_shift(9 - feedback(chip.channel[c])), fb_mask(feedback(chip.channel[c]) ? -1 : 0),
           newest(chip.channel[c].feedback[0]), previous(chip.channel[c].feedback[1]),
           // The carriers of channels 6-8 reach the mix one sample late.

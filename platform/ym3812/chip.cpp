@@ -37,10 +37,12 @@ void refresh_slot(Chip &chip, int s) {
     if (!key_scale_rate(op)) ks >>= 2;
     const uint8_t attack = envelope_rate(attack_rate(op), ks);
     op.instant_attack = attack >= rate_instant;
-    op.rate[static_cast<unsigned>(EnvelopeState::attack)] = op.instant_attack ? 0 : attack;
-    op.rate[static_cast<unsigned>(EnvelopeState::decay)] = envelope_rate(decay_rate(op), ks);
-    op.rate[static_cast<unsigned>(EnvelopeState::sustain)] = sustaining(op) ? 0 : envelope_rate(release_rate(op), ks);
-    op.rate[static_cast<unsigned>(EnvelopeState::release)] = envelope_rate(release_rate(op), ks);
+    // An instant attack does not move the level except at its key-on.
+    rate_of(op, EnvelopeState::attack) = op.instant_attack ? 0 : attack;
+    rate_of(op, EnvelopeState::decay) = envelope_rate(decay_rate(op), ks);
+    // A sustaining operator holds its sustain; otherwise it falls at the release rate.
+    rate_of(op, EnvelopeState::sustain) = sustaining(op) ? 0 : envelope_rate(release_rate(op), ks);
+    rate_of(op, EnvelopeState::release) = envelope_rate(release_rate(op), ks);
 
     op.level_offset = static_cast<uint16_t>(4 * total_level(op) + key_scale_level_attenuation(fnum, blk, key_scale_level(op)));
 
@@ -61,11 +63,10 @@ void refresh_all(Chip &chip) {
 
 void write_timer(Chip &chip, uint8_t reg, uint8_t value) {
     timers_advance_to(chip.timers, chip.sample);
-    const bool timer1_was_running = chip.timers.control & 0x01;
+    const bool was_running = timer1_running(chip.timers);
     timers_write(chip.timers, reg, value);
     // In composite sine mode, starting timer 1 keys every operator once.
-    const bool timer1_runs = chip.timers.control & 0x01;
-    if (composite_sine_mode(chip) && timer1_runs && !timer1_was_running) chip.csm_key_pulse = true;
+    if (composite_sine_mode(chip) && timer1_running(chip.timers) && !was_running) chip.csm_key_pulse = true;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // update of one operator.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "ym3812/chip.h"
@@ -36,6 +37,10 @@ constexpr uint8_t envelope_rate(unsigned rate, unsigned ks) {
 // Rate indexes 60-63 (R = 15): the attack is instant.
 inline constexpr uint8_t rate_instant = 60;
 
+// The step-rate index an operator uses in a state (0 never steps).
+constexpr uint8_t &rate_of(Operator &op, EnvelopeState state) { return op.rate[static_cast<unsigned>(state)]; }
+constexpr uint8_t rate_of(const Operator &op, EnvelopeState state) { return op.rate[static_cast<unsigned>(state)]; }
+
 // Sustain level as the decay compares it: 16 units per step, and the top
 // step reaching the bottom of the range.
 constexpr unsigned sustain_target(const Operator &op) {
@@ -51,16 +56,8 @@ constexpr unsigned envelope_clock_row(const EnvelopeClock &clock) {
 // becomes one more than its trailing zero bits (0 when its low 13 bits are 0).
 constexpr void envelope_clock_advance(EnvelopeClock &clock) {
     if (clock.toggle) {
-        unsigned t = clock.counter & 0x1FFF;
-        unsigned shift = 0;
-        if (t != 0) {
-            shift = 1;
-            while (!(t & 1)) {
-                t >>= 1;
-                ++shift;
-            }
-        }
-        clock.shift = static_cast<uint8_t>(shift);
+        const unsigned t = clock.counter & 0x1FFF;
+        clock.shift = static_cast<uint8_t>(t ? std::countr_zero(t) + 1 : 0);
         clock.low = clock.counter & 3;
         clock.counter = static_cast<uint16_t>(clock.counter + 1);
     }
@@ -86,13 +83,13 @@ inline bool envelope_update(Operator &op, bool key, bool key_on_event, const uin
     } else if (state == EnvelopeState::attack) {
         // The attack moves by a fraction of the distance to 0: 1/8, 1/4 or
         // 1/2 of (level + 1), rounded away from 0.
-        unsigned s = steps[op.rate[0]];
+        unsigned s = steps[rate_of(op, EnvelopeState::attack)];
         if (key && level != 0 && s != 0) {
             int l = static_cast<int>(level);
             op.level = static_cast<uint16_t>(l + ((~l) >> (4 - s)));
         }
     } else if (state != EnvelopeState::decay || (level >> 4) != sustain_target(op)) {
-        unsigned s = steps[op.rate[static_cast<unsigned>(state)]];
+        unsigned s = steps[rate_of(op, state)];
         if (s != 0) op.level = static_cast<uint16_t>(level + (1u << (s - 1)));
     }
 

@@ -45,7 +45,7 @@ struct OperatorRun {
     }
 
     void follow_state() {
-        rate = op.rate[static_cast<unsigned>(op.state)];
+        rate = rate_of(op, op.state);
         keep = -1;
         if (muted_at(op)) {
             // Settled once at 511 and past the decay's last check.

@@ -53,6 +53,9 @@ inline bool tremolo_deep(const Chip &chip) { return chip.reg_bd & 0x80; }
 inline bool vibrato_deep(const Chip &chip) { return chip.reg_bd & 0x40; }
 inline bool rhythm_mode(const Chip &chip) { return chip.reg_bd & 0x20; }
 
+// Timer 1's start bit in register 04.
+inline bool timer1_running(const Timers &t) { return t.control & 0x01; }
+
 // Drum key bits of register BD.
 inline constexpr uint8_t drum_bass = 0x10;
 inline constexpr uint8_t drum_snare = 0x08;

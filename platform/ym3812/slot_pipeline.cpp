@@ -11,18 +11,17 @@ namespace ym3812 {
 
 namespace {
 
-bool timer1_running(const Chip &chip) { return chip.timers.control & 0x01; }
-
-// Whether timer 1 overflows on the tick at the end of the next sample.
+// Whether timer 1 overflows on its tick at the end of the next sample (it
+// ticks on every 4th sample).
 bool timer1_overflows_after_next_sample(const Chip &chip) {
     const Timers &t = chip.timers;
-    return timer1_running(chip) && (chip.sample + 1) % 4 == 0 && t.counter[0] == 255;
+    return timer1_running(t) && (chip.sample + 1) % 4 == 0 && t.counter[0] == 255;
 }
 
 } // namespace
 
 bool slot_pipeline_needed(const Chip &chip) {
-    if (chip.csm_key_pulse || (composite_sine_mode(chip) && timer1_running(chip))) return true;
+    if (chip.csm_key_pulse || (composite_sine_mode(chip) && timer1_running(chip.timers))) return true;
     // A key that does not agree with the envelope state is an event due now.
     for (const Operator &op : chip.slot)
         if (op.key != (op.state != EnvelopeState::release)) return true;
