@@ -97,11 +97,11 @@ void idle() {
         return;
     }
     uint64_t target = real_time_target();
-    if (target < cpu.now + fast_idle_step) {
-        // Less than a millisecond of time may run: sleep until a whole one
-        // may, so that the caller's busy loop costs no processor time. Timer
-        // edges on the way are still delivered at their own virtual times.
-        uint64_t short_by = cpu.now + fast_idle_step - target;
+    if (target < cpu.now + real_time_idle_step) {
+        // Too little time may run: sleep until a whole step may, so that the
+        // caller's busy loop costs no processor time. Timer edges on the way
+        // are still delivered at their own virtual times.
+        uint64_t short_by = cpu.now + real_time_idle_step - target;
         sleep_ns(short_by * 1000000000u / timer_clock_hz + 1);
         target = real_time_target();
     }

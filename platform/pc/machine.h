@@ -20,6 +20,10 @@ inline constexpr uint64_t timer_clock_hz = 1193182;
 inline constexpr uint64_t clocks_per_chip_sample = 24;
 // How far an idle point moves time in fast mode: one millisecond.
 inline constexpr uint64_t fast_idle_step = timer_clock_hz / 1000;
+// In real time an idle point waits until this much time may run (4 ms):
+// few enough wake-ups that a waiting program costs almost no processor time,
+// and well inside the sound device's latency target.
+inline constexpr uint64_t real_time_idle_step = timer_clock_hz / 250;
 
 uint64_t now();
 
