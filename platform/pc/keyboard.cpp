@@ -4,8 +4,6 @@
 // a program paces it by the wall clock (the menu never opens the FM card,
 // which would otherwise choose the pacing); a test that powered the machine
 // on keeps the fast steps of virtual time.
-#include <time.h>
-
 #include <functional>
 
 #include "console.h"
@@ -32,15 +30,6 @@ void pace() {
     if (!real_time()) set_real_time(true);
 }
 
-// On the wall clock virtual time is never quite "there" (the clock moves on
-// by the microsecond), so an idle point alone would let the menu's loop spin:
-// a poll that found no key sleeps for a millisecond.
-void rest() {
-    if (!real_time()) return;
-    timespec millisecond{0, 1000000};
-    nanosleep(&millisecond, nullptr);
-}
-
 } // namespace
 
 void keyboard_on_poll(std::function<void()> hook) {
@@ -60,10 +49,7 @@ KeyText poll_key() {
     pc::screen_redraw_if_resized();
     pc::idle();
     KeyText key = {0, {0, 0}};
-    if (!pc::key_waiting()) {
-        pc::rest();
-        return key;
-    }
+    if (!pc::key_waiting()) return key;
     key.chars[0] = static_cast<char>(pc::take_key());
     key.length = 1;
     // A key without a character comes as a 0 followed by its scan code.
