@@ -63,8 +63,5 @@ KeyText poll_key() {
 void wait_ticks(uint16_t ticks) {
     // One BIOS tick is one period of the timer at its standard rate.
     uint64_t until = pc::now() + static_cast<uint64_t>(ticks) * 65536u;
-    while (pc::now() < until) {
-        pc::idle();
-        pc::rest();
-    }
+    while (pc::now() < until) pc::idle();
 }
