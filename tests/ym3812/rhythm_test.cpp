@@ -14,10 +14,11 @@ using namespace ym3812_test;
 
 TEST(Noise, SequenceFromTheSeed) {
     // 1, then 22 x 0, 1, 8 x 0, 1, 8 x 0, 1, 4 x 0, 1, 0
-    std::vector<unsigned> expected = {1};
-    auto zeros = [&](int k) { expected.insert(expected.end(), static_cast<size_t>(k), 0u); };
-    zeros(22), expected.push_back(1), zeros(8), expected.push_back(1), zeros(8), expected.push_back(1), zeros(4),
-        expected.push_back(1), expected.push_back(0);
+    std::vector<unsigned> expected;
+    for (int zeros : {22, 8, 8, 4, 1}) {
+        expected.push_back(1);
+        expected.insert(expected.end(), static_cast<size_t>(zeros), 0u);
+    }
     std::vector<unsigned> got;
     uint32_t n = noise_seed;
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -109,11 +110,9 @@ TEST(Drums, SnareAndHiHatFollowTheNoise) {
     // the noisy drums change, the tom does not.
     for (auto [drum, noisy] : {std::pair<uint8_t, bool>{0x08, true}, {0x01, true}, {0x04, false}}) {
         Chip a = reset_chip();
-        for (Chip *c : {&a}) {
-            write_all(*c, {{0x31, 0x01}, {0x51, 0x00}, {0x71, 0xF0}, {0x91, 0x00}, {0x32, 0x01}, {0x52, 0x00},
-                           {0x72, 0xF0}, {0x92, 0x00}, {0x34, 0x01}, {0x54, 0x00}, {0x74, 0xF0}, {0x94, 0x00},
-                           {0xA7, 0x20}, {0xB7, 0x09}, {0xA8, 0x80}, {0xB8, 0x09}});
-        }
+        write_all(a, {{0x31, 0x01}, {0x51, 0x00}, {0x71, 0xF0}, {0x91, 0x00}, {0x32, 0x01}, {0x52, 0x00},
+                      {0x72, 0xF0}, {0x92, 0x00}, {0x34, 0x01}, {0x54, 0x00}, {0x74, 0xF0}, {0x94, 0x00},
+                      {0xA7, 0x20}, {0xB7, 0x09}, {0xA8, 0x80}, {0xB8, 0x09}});
         Chip b = a;
         b.noise = 0x2A5A5A;
         chip_write(a, 0xBD, static_cast<uint8_t>(0x20 | drum));
