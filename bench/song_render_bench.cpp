@@ -1,0 +1,64 @@
+// A whole song played by the player on the emulated PC in fast mode and
+// rendered to a WAV file: the seconds of song made per second of work.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fm/fm.h"
+#include "platform/pc/emulated_pc.h"
+#include "platform/pc/fm_card.h"
+#include "platform/pc/machine.h"
+#include "player/playback.h"
+#include "player/sequencer.h"
+
+namespace {
+
+std::vector<uint8_t> read_file(const char *path) {
+    std::vector<uint8_t> bytes;
+    FILE *file = fopen(path, "rb");
+    if (!file) return bytes;
+    int c;
+    while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    fclose(file);
+    return bytes;
+}
+
+void song_to_wav(benchmark::State &state) {
+    std::vector<uint8_t> song = read_file(SONG_PATH);
+    if (song.empty()) {
+        state.SkipWithError("no song file: " SONG_PATH);
+        return;
+    }
+    std::string wav = std::string(P_tmpdir) + "/tunbox-bench.wav";
+    double song_seconds = 0;
+    for (auto _ : state) {
+        pc::machine_reset();
+        pc::card_use_outputs(("wav:" + wav).c_str());
+        fm_detect_and_init(0x388);
+        sequencer_install();
+        for (auto &v : stored_volume) v = 0;
+        uint64_t start = pc::now();
+        sequencer_play({song.data(), static_cast<uint16_t>(song.size())});
+        // Standard output is not part of the work measured.
+        FILE *saved = stdout;
+        stdout = fopen("/dev/null", "w");
+        control_loop();
+        fclose(stdout);
+        stdout = saved;
+        sequencer_remove();
+        pc::card_close();
+        song_seconds = static_cast<double>(pc::now() - start) / pc::timer_clock_hz;
+    }
+    std::remove(wav.c_str());
+    state.counters["song_seconds"] = song_seconds;
+    state.counters["x_real_time"] =
+        benchmark::Counter(song_seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(song_to_wav)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
