@@ -53,6 +53,15 @@ uint16_t dos_read(DosFile file, void *block, uint16_t count);
 void dos_close(DosFile file);
 // One block of `size` bytes, or 0 when none is to be had.
 void *dos_allocate(uint16_t size);
+// The byte at `offset` in a block from dos_allocate. Under DOS the block is a
+// segment of its own, beyond the program's, and its address is far.
+#if defined(TUNBOX_DOS)
+uint8_t dos_block_byte(const void *block, uint16_t offset);
+#else
+inline uint8_t dos_block_byte(const void *block, uint16_t offset) {
+    return static_cast<const uint8_t *>(block)[offset];
+}
+#endif
 
 // ---- Standard streams, console and the end of the program -----------------------
 

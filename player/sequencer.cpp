@@ -39,7 +39,9 @@ uint16_t chunk_end() { return track_table.chunk_end[track_table.current_track]; 
 
 // A byte of the song image; every caller has checked that it lies inside
 // the current track's chunk, which lies inside the image.
-uint8_t song_byte(uint32_t offset) { return song_image.bytes[offset]; }
+uint8_t song_byte(uint32_t offset) {
+    return dos_block_byte(song_image.bytes, static_cast<uint16_t>(offset));
+}
 
 // Ends the current track as its end-of-track event would.
 void end_track() { status() = end_of_track; }
@@ -79,6 +81,8 @@ void skip_unknown_event(bool status_was_read) {
 void sequencer_start() {
     track_table.current_track = 0;
     song_ended = 0;
+    // A long wait that a stopped song left unserved belongs to that song.
+    wait_left = 0;
     playing = 1;
     // The song's own division takes over at its first tempo event.
     clock_set_tempo(480, 500000);

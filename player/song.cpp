@@ -9,7 +9,7 @@ uint16_t division = 0;
 namespace {
 
 uint8_t image_byte(uint16_t position) {
-    return position < song_image.length ? song_image.bytes[position] : 0;
+    return position < song_image.length ? dos_block_byte(song_image.bytes, position) : 0;
 }
 
 } // namespace
@@ -34,7 +34,7 @@ uint32_t read_vlq() {
 
     uint32_t value = 0;
     while (cursor < end) {
-        uint8_t b = song_image.bytes[cursor];
+        uint8_t b = dos_block_byte(song_image.bytes, cursor);
         ++cursor;
         value = value << 7 | (b & 0x7F);
         if (b < 0x80) break;
@@ -87,7 +87,7 @@ void parse_song(SongImage image) {
             track_table.next_time[i] = track_ended_time;
         } else {
             track_table.next_time[i] = first_delta;
-            track_table.status[i] = song_image.bytes[track_table.cursor[i]];
+            track_table.status[i] = dos_block_byte(song_image.bytes, track_table.cursor[i]);
         }
     }
 }

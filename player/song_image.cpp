@@ -12,7 +12,8 @@ constexpr uint16_t chunk_header_size = 8;  // identifier and length
 
 // Big-endian numbers of the image at positions already known to lie inside it.
 uint16_t be16_at(const uint8_t *bytes, uint32_t at) {
-    return static_cast<uint16_t>(static_cast<uint16_t>(bytes[at]) << 8 | bytes[at + 1]);
+    return static_cast<uint16_t>(dos_block_byte(bytes, static_cast<uint16_t>(at)) << 8 |
+                                 dos_block_byte(bytes, static_cast<uint16_t>(at + 1)));
 }
 
 uint32_t be32_at(const uint8_t *bytes, uint32_t at) {

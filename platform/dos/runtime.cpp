@@ -1,0 +1,38 @@
+// The few library routines that the compiler calls on its own for block
+// copies and fills.
+#include <stddef.h>
+
+extern "C" {
+
+void *memset(void *block, int value, size_t count) {
+    unsigned char *b = static_cast<unsigned char *>(block);
+    while (count-- != 0) *b++ = static_cast<unsigned char>(value);
+    return block;
+}
+
+void *memcpy(void *to, const void *from, size_t count) {
+    unsigned char *t = static_cast<unsigned char *>(to);
+    const unsigned char *f = static_cast<const unsigned char *>(from);
+    while (count-- != 0) *t++ = *f++;
+    return to;
+}
+
+void *memmove(void *to, const void *from, size_t count) {
+    unsigned char *t = static_cast<unsigned char *>(to);
+    const unsigned char *f = static_cast<const unsigned char *>(from);
+    if (t < f) {
+        while (count-- != 0) *t++ = *f++;
+    } else {
+        while (count-- != 0) t[count] = f[count];
+    }
+    return to;
+}
+
+int memcmp(const void *a, const void *b, size_t count) {
+    const unsigned char *x = static_cast<const unsigned char *>(a);
+    const unsigned char *y = static_cast<const unsigned char *>(b);
+    for (; count != 0; --count, ++x, ++y)
+        if (*x != *y) return *x < *y ? -1 : 1;
+    return 0;
+}
+}
