@@ -10,7 +10,7 @@ namespace pc {
 
 namespace {
 
-constexpr int device_buffer_samples = 512;
+constexpr int device_buffer_samples = 256;
 constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_ms / 1000;
 // At the end, the queued sound is played out, but never for longer than this.
 constexpr int drain_limit_ms = 500;

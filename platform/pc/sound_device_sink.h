@@ -11,7 +11,7 @@
 namespace pc {
 
 // How far virtual time may run ahead of the sound that has been heard.
-inline constexpr int sound_latency_ms = 30;
+inline constexpr int sound_latency_ms = 20;
 
 // Opens the default sound device and makes it pace the machine; on failure
 // returns nullptr and sets `error`.
