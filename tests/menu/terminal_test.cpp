@@ -187,6 +187,34 @@ TEST_F(MenuTerminal, PlaysATuneWithThePlayerAndEndsWithTheCredits) {
     expect_clean_end();
 }
 
+// The whole system as a user meets it, in the folder of the song files:
+// a tune plays in real time (SDL's disk driver stands in for a sound device,
+// and a VGM capture shows what reached the chip) until Escape stops it.
+TEST_F(MenuTerminal, PlaysASongFileInRealTimeUntilEscape) {
+    std::ifstream song(SONGS_DIR "/form-03.dat", std::ios::binary);
+    if (!song) GTEST_SKIP() << "no song files";
+    std::ofstream(folder + "/form-03.dat", std::ios::binary) << song.rdbuf();
+    start_menu("unset COMSPEC\nexport SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null\n"
+               "export TUNBOX_OUTPUT=sound,vgm:" + folder + "/capture.vgm");
+
+    tmux({"send-keys", "a"});
+    // While the tune plays the prompt asks for Escape. (The player's standard
+    // output reaches formset.dat when it ends: it is buffered.)
+    EXPECT_TRUE(eventually([&] { return prompt_is("Druk op Escape ") && has_children(menu); })) << screen();
+    // Let it play for a moment: the player is paced by the sound device.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(has_children(menu)) << "the tune ended at once: not paced in real time";
+    tmux({"send-keys", "Escape"});
+    EXPECT_TRUE(eventually([&] { return menu_alone() && prompt_is("Kies een letter"); })) << screen();
+    // Stopped by Escape: the start text and no end text.
+    EXPECT_EQ(read_file(folder + "/formset.dat"), "\n" + std::string(38, ' ') + "\n");
+    std::string capture = read_file(folder + "/capture.vgm");
+    EXPECT_EQ(capture.rfind("Vgm ", 0), 0u);
+    EXPECT_GT(capture.size(), 0x80u + 3 * 409);
+    tmux({"send-keys", "S"});
+    expect_clean_end();
+}
+
 TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
     // The interpreter notes the terminal's settings, then runs until told.
     write_interpreter(
