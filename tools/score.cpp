@@ -40,7 +40,8 @@ std::vector<Line> split_lines(const std::string &text) {
         bool quoted = false;
         for (size_t i = 0; i < raw.size(); ++i) {
             if (raw[i] == '"') quoted = !quoted;
-            if (raw[i] == '#' && !quoted) {
+            // A comment starts with '#' at the start of a word ("c#4" is a note).
+            if (raw[i] == '#' && !quoted && (i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
                 raw.resize(i);
                 break;
             }
@@ -171,6 +172,17 @@ struct Track {
 
 constexpr const char *drum_names[5] = {"bd", "sd", "tt", "cy", "hh"};
 constexpr const char *drum_words[5] = {"bass drum", "snare drum", "tom-tom", "cymbal", "hi-hat"};
+
+// A letter, accidentals and an octave: what a note looks like, whether or
+// not its letter is one.
+bool looks_like_note(const std::string &word) {
+    size_t i = 0;
+    if (word.empty() || word[0] < 'a' || word[0] > 'z') return false;
+    ++i;
+    while (i < word.size() && (word[i] == '#' || word[i] == 'b')) ++i;
+    if (i < word.size() && word[i] == '-') ++i;
+    return i < word.size() && word[i] >= '0' && word[i] <= '9';
+}
 
 int drum_voice(const std::string &name) {
     for (int i = 0; i < 5; ++i)
@@ -433,8 +445,9 @@ void Compiler::read_track(size_t &index) {
     for (const Track &other : tracks_)
         for (int voice : next.voices)
             if (std::find(other.voices.begin(), other.voices.end(), voice) != other.voices.end())
-                throw error(t[2], (next.drums ? std::string("the drums") : "voice " + std::to_string(voice)) +
-                                      " already belong to track '" + other.name + "'");
+                throw error(t[2], (next.drums ? std::string("the drums already belong")
+                                              : "voice " + std::to_string(voice) + " already belongs") +
+                                      " to track '" + other.name + "'");
     if (tracks_.size() + 2 > most_tracks) throw error(t[0], "the player takes at most 15 tracks beside the conductor");
     tracks_.push_back(next);
 
@@ -668,6 +681,8 @@ void Compiler::play_line(const Line &line, int depth) {
             throw error(token, "a drum track plays bd, sd, tt, cy and hh, not '" + word + "'");
         } else if (!current.drums && drum_voice(word.substr(0, word.find_first_of("+=/@"))) >= 0) {
             throw error(token, "drum '" + word + "' in a melodic track");
+        } else if (looks_like_note(word)) {
+            throw error(token, "unknown note '" + word.substr(0, word.find_first_of("/@")) + "'");
         } else {
             throw error(token, "unknown word '" + word + "'");
         }

@@ -24,9 +24,8 @@ class Walk {
     [[noreturn]] void fail(const std::string &message) const { throw std::runtime_error(message); }
 
     uint8_t at(uint32_t position) const {
-        if (position >= image_.size())
-            fail("track " + std::to_string(current_) + " reads past the end of the file (offset " +
-                 std::to_string(position) + " of " + std::to_string(image_.size()) + " bytes)");
+        // A track that runs on past its chunk has lost its end-of-track
+        // event; the player would read on into whatever follows.
         if (position >= chunk_end_[current_])
             fail("track " + std::to_string(current_) + " runs past the end of its chunk at offset " +
                  std::to_string(position));
