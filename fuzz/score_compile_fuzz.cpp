@@ -1,0 +1,72 @@
+// The score compiler of the song tools on fuzzed text. A score it cannot take
+// must be refused with a SourceError (which names the place); one it takes
+// must give a song that the player loads: at most 65535 bytes, a layout that
+// the loader's check lets through, and tracks that the tools' own walk
+// follows to their ends.
+//
+// The first byte chooses what the rest is: odd, a timbre bank; even, a
+// score. A score is compiled as if it lay in the folder of our songs, so
+// that the line "bank instruments.bank" of their scores reads our bank;
+// any other mention of a bank could name any file (a device that never
+// ends, say), so such inputs are left out, and a bank's text is fuzzed
+// directly instead.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "player/song_image.h"
+#include "tools/score.h"
+#include "tools/song_info.h"
+
+namespace {
+
+void require(bool holds, const char *what) {
+    if (holds) return;
+    fprintf(stderr, "score_compile_fuzz: %s\n", what);
+    abort();
+}
+
+// Whether every line that mentions a bank is exactly the line that reads ours.
+bool reads_only_our_bank(const std::string &text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.find("bank") == std::string::npos) continue;
+        size_t first = line.find_first_not_of(" \t");
+        size_t last = line.find_last_not_of(" \t\r");
+        if (first == std::string::npos || line.substr(first, last - first + 1) != "bank instruments.bank")
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0) return -1;
+    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+    if (data[0] & 1) {
+        songtool::TimbreBank bank;
+        try {
+            songtool::read_bank("fuzz.bank", text, bank);
+        } catch (const songtool::SourceError &) {
+        }
+        return 0;
+    }
+    if (!reads_only_our_bank(text)) return -1;
+
+    std::vector<uint8_t> song;
+    try {
+        song = songtool::compile_score(TUNBOX_SONGS_DIR "/fuzz.score", text);
+    } catch (const songtool::SourceError &) {
+        return 0;
+    }
+    require(song.size() <= 0xFFFF, "a compiled song fits the player's block");
+    SongImage image = {song.data(), static_cast<uint16_t>(song.size())};
+    require(song_layout_fits(image), "a compiled song passes the loader's layout check");
+    songtool::analyse_song(song);  // throws, and so fails, when a track cannot be walked
+    return 0;
+}
