@@ -28,8 +28,8 @@ constexpr int32_t clocks_per_ms = 1194;
 
 constexpr int32_t longest_count = 65535;
 
-// The shortest period that a tempo is given when its quotient comes out as 0
-// (the song asks for ticks shorter than one timer clock, or for a tempo under
+// The shortest period that a tempo is given when its quotient comes out below 2
+// (the song asks for ticks shorter than two timer clocks, or for a tempo under
 // one millisecond per quarter note): one millisecond, 1194 clocks. Every
 // interrupt costs the machine time (the acknowledge is a port access, a
 // register write to the FM chip 43 more), and a tick that does not finish
@@ -40,12 +40,19 @@ constexpr int32_t longest_count = 65535;
 // keeps up: a tick of two dozen register writes still fits in one period.
 constexpr uint16_t shortest_count = 1194;
 
+// The shortest count that the timer is given as it comes. At a count of 1
+// (a period of one clock, which mode 3 does not even take) an interrupt is
+// due again before the handler has returned from the last one: the machine
+// never leaves the handler, the keyboard is never polled, and not even the
+// break ends the song. From two clocks on the foreground gets its turn.
+constexpr int32_t shortest_usable_count = 2;
+
 // Brings a quotient into a count for the timer, keeping the song as close to
 // its speed as the timer allows: above 65535 the longest period (count 0,
-// 65536 clocks), below 1 the shortest period above.
+// 65536 clocks), below 2 the shortest period above.
 uint16_t count_in_range(int32_t quotient) {
     if (quotient > longest_count) return 0;
-    if (quotient < 1) return shortest_count;
+    if (quotient < shortest_usable_count) return shortest_count;
     return static_cast<uint16_t>(quotient);
 }
 

@@ -26,15 +26,17 @@ TEST_F(ClockTest, TempoBecomesTheTimerCount) {
         {0, 16777215, 0},
         // The tempo is cut to whole milliseconds first.
         {480, 500999, 1243},
-        // The extremes that fit: one clock, and 65535 clocks.
-        {1194, 1000, 1},
+        // The extremes that fit: two clocks, and 65535 clocks.
+        {597, 1000, 2},
         {62, 3403000, 65535},
         // Longer than the timer can wait: the longest period.
         {107, 5873000, 0},
         {12, 1000000, 0},
         {1, 16777215, 0},
-        // Under one clock, or under a millisecond a quarter note: one
+        // Under two clocks (one clock would leave the machine nothing but
+        // timer interrupts), or under a millisecond a quarter note: one
         // millisecond a tick.
+        {1194, 1000, 1194},
         {480, 0, 1194},
         {480, 999, 1194},
         {1195, 1000, 1194},
