@@ -36,7 +36,7 @@ void card_set_absent(bool absent);
 bool card_present();
 // Chooses the card's outputs as TUNBOX_OUTPUT would; false (and the card
 // absent) when they cannot be opened.
-bool card_use_outputs(const char *spec);
+bool card_use_outputs(const char *output_list);
 
 // ---- The port bus ----
 struct PortAccess {

@@ -35,9 +35,9 @@ void report_unusable(const std::string &why) {
             why.c_str());
 }
 
-bool open_card(const char *spec) {
+bool open_card(const char *output_list) {
     card.opened = true;
-    OpenedOutputs opened = open_outputs(spec);
+    OpenedOutputs opened = open_outputs(output_list);
     if (!opened.error.empty()) {
         report_unusable(opened.error);
         card.absent = true;
@@ -50,9 +50,9 @@ bool open_card(const char *spec) {
 
 void ensure_open() {
     if (card.opened) return;
-    const char *spec = getenv("TUNBOX_OUTPUT");
-    if (!spec) spec = default_outputs;
-    open_card(spec);
+    const char *output_list = getenv("TUNBOX_OUTPUT");
+    if (!output_list) output_list = default_outputs;
+    open_card(output_list);
 }
 
 void register_written(uint8_t reg, uint8_t value) {
@@ -114,10 +114,10 @@ bool card_present() {
     return !card.absent;
 }
 
-bool card_use_outputs(const char *spec) {
+bool card_use_outputs(const char *output_list) {
     card.outputs.clear();
     card.absent = false;
-    return open_card(spec);
+    return open_card(output_list);
 }
 
 } // namespace pc

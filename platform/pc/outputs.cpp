@@ -12,13 +12,13 @@ namespace pc {
 
 namespace {
 
-std::vector<std::string> split_list(const std::string &spec) {
+std::vector<std::string> split_list(const std::string &output_list) {
     std::vector<std::string> items;
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t comma = spec.find(',', start);
-        if (comma == std::string::npos) comma = spec.size();
-        items.push_back(spec.substr(start, comma - start));
+    while (start <= output_list.size()) {
+        size_t comma = output_list.find(',', start);
+        if (comma == std::string::npos) comma = output_list.size();
+        items.push_back(output_list.substr(start, comma - start));
         start = comma + 1;
     }
     return items;
@@ -30,7 +30,7 @@ bool starts_with(const std::string &text, const char *prefix) {
 
 } // namespace
 
-OpenedOutputs open_outputs(const std::string &spec) {
+OpenedOutputs open_outputs(const std::string &output_list) {
     OpenedOutputs opened;
     // Every sound output shares one chip model.
     std::unique_ptr<ChipOutput> chip;
@@ -38,7 +38,7 @@ OpenedOutputs open_outputs(const std::string &spec) {
         if (!chip) chip = std::make_unique<ChipOutput>();
         chip->add_sink(std::move(sink));
     };
-    for (const std::string &item : split_list(spec)) {
+    for (const std::string &item : split_list(output_list)) {
         if (item == "none") continue;
         if (item == "sound") {
             auto device = open_sound_device(opened.error);

@@ -19,6 +19,6 @@ struct OpenedOutputs {
 // The outputs when TUNBOX_OUTPUT is not set.
 inline constexpr const char *default_outputs = "sound";
 
-OpenedOutputs open_outputs(const std::string &spec);
+OpenedOutputs open_outputs(const std::string &output_list);
 
 } // namespace pc

@@ -20,9 +20,9 @@ SoundDeviceSink *pacing_sink = nullptr;
 
 class SoundDeviceSink final : public SampleSink {
   public:
-    SoundDeviceSink(SDL_AudioDeviceID device, SDL_AudioStream *stream, const SDL_AudioSpec &spec)
-        : device_(device), stream_(stream), device_rate_(static_cast<uint64_t>(spec.freq)),
-          frame_bytes_(SDL_AUDIO_BITSIZE(spec.format) / 8u * spec.channels) {
+    SoundDeviceSink(SDL_AudioDeviceID device, SDL_AudioStream *stream, const SDL_AudioSpec &format)
+        : device_(device), stream_(stream), device_rate_(static_cast<uint64_t>(format.freq)),
+          frame_bytes_(SDL_AUDIO_BITSIZE(format.format) / 8u * format.channels) {
         pacing_sink = this;
         set_pace_source(&SoundDeviceSink::pace);
         SDL_PauseAudioDevice(device_, 0);
