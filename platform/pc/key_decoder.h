@@ -12,7 +12,10 @@ namespace pc {
 
 class KeyDecoder {
   public:
-    static constexpr uint64_t escape_timeout_ms = 40;
+    // A terminal sends a sequence in one write, so its bytes come together;
+    // the wait is kept short because Escape stops a playing tune and is to
+    // be heard at once.
+    static constexpr uint64_t escape_timeout_ms = 15;
 
     // A byte from the terminal, arrived at wall-clock time `now_ms`.
     void feed(uint8_t byte, uint64_t now_ms);
