@@ -1,0 +1,169 @@
+// The menu in-process on the emulated PC, against children that go wrong: an
+// interpreter that crashes, is killed or fails; a formset.dat that the
+// interpreter cannot write; song files that change between tunes. Each time
+// the list comes back as after any tune, and only the tune whose file
+// changed plays differently.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "menu/menu.h"
+#include "menu/menu_fixture.h"
+#include "player/song_files.h"
+#include "tmux_session.h"
+
+namespace {
+
+const std::string played = "\n" + std::string(38, ' ') + "\n" + std::string(4, ' ') + "\n";
+const std::string cannot_read = "Can't read file.\n";
+const std::string too_large = "File too large.\n";
+
+ScreenImage list_with_waiting_prompt() {
+    ScreenImage image = list_screen();
+    image.put(22, 14, "Kies een letter", 0x70);
+    return image;
+}
+
+class MenuChildren : public MenuTest {
+  protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previous_folder_ = here;
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        // Every wait for a key must show the list and the waiting prompt:
+        // the menu waits only after drawing them.
+        pc::keyboard_on_poll([this] {
+            for (auto &change : changes_)
+                if (change.first && pc::now() >= change.first) {
+                    change.second();
+                    change.first = 0;
+                }
+            std::string d = differences(list_with_waiting_prompt(), ScreenImage::current());
+            if (screen_fault_.empty() && !d.empty()) {
+                screen_fault_ = "at " + std::to_string(pc::now()) + ":\n" + d;
+            }
+        });
+    }
+    void TearDown() override {
+        if (!previous_folder_.empty()) {
+            EXPECT_EQ(chdir(previous_folder_.c_str()), 0);
+        }
+        unsetenv("TUNBOX_OUTPUT");
+        MenuTest::TearDown();
+    }
+
+    // Something to do to the folder at a virtual time, before the key then due.
+    void at(uint64_t time, std::function<void()> change) { changes_.emplace_back(time, std::move(change)); }
+
+    std::string previous_folder_;
+    std::vector<std::pair<uint64_t, std::function<void()>>> changes_;
+    std::string screen_fault_;
+};
+
+struct BadChild {
+    const char *name;
+    const char *script;  // what the interpreter does after noting its call
+};
+
+void PrintTo(const BadChild &c, std::ostream *os) { *os << c.name; }
+
+class MenuBadChild : public MenuChildren, public testing::WithParamInterface<BadChild> {};
+
+TEST_P(MenuBadChild, ListComesBackAndTheNextTunePlays) {
+    write_interpreter(recorder, GetParam().script);
+    press({"a", "c", "S"});
+    EXPECT_EQ(songmenu_main(), 0);
+    EXPECT_EQ(screen_fault_, "");
+    ASSERT_EQ(calls().size(), 2u);
+    EXPECT_EQ(calls()[1].arguments, (std::vector<std::string>{"/C", "tunbox form-01.dat >formset.dat"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, MenuBadChild,
+    testing::Values(BadChild{"Crashes", "kill -SEGV $$"}, BadChild{"Aborts", "kill -ABRT $$"},
+                    BadChild{"IsKilled", "kill -KILL $$"}, BadChild{"HangsUp", "kill -HUP $$"},
+                    BadChild{"Fails", "exit 255"}),
+    [](const testing::TestParamInfo<BadChild> &p) { return p.param.name; });
+
+struct Unwritable {
+    const char *name;
+    std::function<void(const std::string &folder)> make;
+    bool needs_permissions;  // root writes in a read-only folder all the same
+};
+
+void PrintTo(const Unwritable &c, std::ostream *os) { *os << c.name; }
+
+class MenuUnwritableFormset : public MenuChildren, public testing::WithParamInterface<Unwritable> {};
+
+TEST_P(MenuUnwritableFormset, ListComesBack) {
+    if (GetParam().needs_permissions && geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    // The host's shell makes the redirection, as the command interpreter does.
+    unsetenv("COMSPEC");
+    std::string songs = folder + "/songs";
+    ASSERT_EQ(mkdir(songs.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(songs.c_str()), 0);
+    GetParam().make(songs);
+    press({"a", "c", "S"});
+    testing::internal::CaptureStderr();
+    int status = songmenu_main();
+    std::string said = testing::internal::GetCapturedStderr();
+    chmod(songs.c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(screen_fault_, "");
+    // The shell said why, once a tune, and made no file.
+    EXPECT_NE(said.find("formset.dat"), std::string::npos) << said;
+    struct stat info;
+    EXPECT_TRUE(lstat((songs + "/formset.dat").c_str(), &info) != 0 || !S_ISREG(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formsets, MenuUnwritableFormset,
+    testing::Values(
+        Unwritable{"IsAFolder", [](const std::string &f) { mkdir((f + "/formset.dat").c_str(), 0755); }, false},
+        Unwritable{"IsALinkIntoNoFolder",
+                   [](const std::string &f) {
+                       EXPECT_EQ(symlink("missing/formset.dat", (f + "/formset.dat").c_str()), 0);
+                   },
+                   false},
+        Unwritable{"InAReadOnlyFolder", [](const std::string &f) { chmod(f.c_str(), 0555); }, true}),
+    [](const testing::TestParamInfo<Unwritable> &p) { return p.param.name; });
+
+class MenuSongFiles : public MenuChildren {};
+
+TEST_F(MenuSongFiles, FileChangedBetweenTunesChangesOnlyThatTune) {
+    // The interpreter runs the command with the real player and notes what
+    // formset.dat holds after each tune.
+    std::string player_folder = std::filesystem::path(TUNBOX_PATH).parent_path().string();
+    write_interpreter(recorder, "PATH='" + player_folder +
+                                    "':$PATH /bin/sh -c \"$2\" </dev/null\n"
+                                    "{ cat formset.dat; echo '--'; } >>tunes.log");
+    setenv("TUNBOX_OUTPUT", "none", 1);
+    const Bytes good = join({header(1), chunk({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})});
+    auto write_song = [](const std::string &path, const Bytes &bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write_song(folder + "/form-03.dat", good);
+    write_song(folder + "/form-06.dat", good);
+
+    // Keys every 10 ms: a b | a b | a | a | a, then S; the song of "a"
+    // removed, made too large, cut short, and put back between them.
+    const uint64_t ms = millisecond;
+    at(25 * ms, [&] { unlink((folder + "/form-03.dat").c_str()); });
+    at(45 * ms, [&] { write_song(folder + "/form-03.dat", song_of_size(65536)); });
+    at(55 * ms, [&] { write_song(folder + "/form-03.dat", Bytes(good.begin(), good.end() - 3)); });
+    at(65 * ms, [&] { write_song(folder + "/form-03.dat", good); });
+    press({"a", "b", "a", "b", "a", "a", "a", "S"});
+    EXPECT_EQ(songmenu_main(), 0);
+    EXPECT_EQ(screen_fault_, "");
+
+    std::string expected;
+    for (const std::string &tune : {played, played, cannot_read, played, too_large + cannot_read, cannot_read, played})
+        expected += tune + "--\n";
+    EXPECT_EQ(read_text_file(folder + "/tunes.log"), expected);
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// Every way out of tunbox once it plays: the real program in a terminal
+// (tmux), paced in real time by the sound output (SDL's disk driver, which
+// plays at the device's speed without a device), with a VGM capture beside
+// it. Escape, the song's end, Ctrl-C, SIGTERM and SIGHUP end the program by
+// its own way out: promptly, the timer given back, the capture finished
+// with the silence as its last writes, the terminal as it was. A fatal
+// signal from outside kills it, and the terminal is still restored.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "player/song_files.h"
+#include "support/vgm_reader.h"
+#include "tmux_session.h"
+
+namespace {
+
+const std::string start_text = "\n" + std::string(38, ' ') + "\n";
+const std::string end_text = std::string(4, ' ') + "\n";
+
+// Voices 0 to 2 take turns with a note every tenth of a second (at 96
+// ticks a half second), for `seconds`.
+Bytes song_of_notes(int seconds) {
+    Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    for (int i = 0; i < seconds * 10; ++i) {
+        uint8_t voice = static_cast<uint8_t>(i % 3);
+        Bytes note = {0x00, static_cast<uint8_t>(0x90 | voice), static_cast<uint8_t>(60 + i % 12), 100,
+                      19, static_cast<uint8_t>(0x80 | voice), 60, 0};
+        track.insert(track.end(), note.begin(), note.end());
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return join({header(1, 6, 96), chunk(track)});
+}
+
+struct ExitCase {
+    const char *name;
+    const char *key;  // typed at the terminal (tmux's key name), or
+    int signal;       // sent from outside, or neither: the song plays out
+    bool fatal;       // the signal kills the program
+};
+
+void PrintTo(const ExitCase &c, std::ostream *os) { *os << c.name; }
+
+class PlayerExit : public ::testing::TestWithParam<ExitCase> {
+  protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+        std::string pattern = testing::TempDir() + "player-exit-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+
+    std::string file(const std::string &name) const { return folder_ + "/" + name; }
+
+    // Runs tunbox on `song` in the terminal, noting the terminal's settings
+    // before and after and the program's status.
+    void start_player(const Bytes &song) {
+        std::ofstream(file("song.dat"), std::ios::binary)
+            .write(reinterpret_cast<const char *>(song.data()), static_cast<std::streamsize>(song.size()));
+        std::ofstream(file("run-player"))
+            << "export TUNBOX_OUTPUT=sound,vgm:capture.vgm SDL_AUDIODRIVER=disk "
+               "SDL_DISKAUDIOFILE=audio.raw\n"
+               // Ctrl-C reaches every process of the terminal: the script
+               // outlives it, as an interactive shell would.
+               "trap : INT\n"
+               "stty -g >before\n"
+               "sh -c 'echo $$ >pid; exec \"$0\" song.dat >out' '" TUNBOX_PATH "'\n"
+               "echo $? >status.new && mv status.new status\n"
+               "stty -g >after\n"
+               "exec sleep 60\n";
+        session_.start(folder_, "sh run-player");
+        ASSERT_TRUE(eventually([&] { return !read_text_file(file("pid")).empty(); }));
+        pid_ = std::stoi(read_text_file(file("pid")));
+    }
+
+    bool ended() const { return !read_text_file(file("status")).empty(); }
+    int status() const { return std::stoi(read_text_file(file("status"))); }
+
+    std::string folder_;
+    TmuxSession session_;
+    pid_t pid_ = 0;
+};
+
+// Whether the writes end with the silence of every voice: after the last
+// note on, a note off of each voice 0 to 8 in turn, the last write of all
+// that of voice 8.
+testing::AssertionResult ends_with_the_silence(const std::vector<VgmWrite> &writes) {
+    auto keyed = [](const VgmWrite &w) { return w.reg >= 0xB0 && w.reg <= 0xB8 && (w.value & 0x20); };
+    size_t last_on = writes.size();
+    for (size_t i = 0; i < writes.size(); ++i)
+        if (keyed(writes[i])) last_on = i;
+    if (last_on == writes.size()) return testing::AssertionFailure() << "no note was played";
+    int next_voice = 0;
+    for (size_t i = last_on + 1; i < writes.size(); ++i)
+        if (writes[i].reg == 0xB0 + next_voice && !(writes[i].value & 0x20)) ++next_voice;
+    if (next_voice != 9) return testing::AssertionFailure() << "voices released: " << next_voice;
+    if (writes.back().reg != 0xB8) return testing::AssertionFailure() << "a write after the silence";
+    return testing::AssertionSuccess();
+}
+
+TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
+    const ExitCase &c = GetParam();
+    bool plays_out = !c.key && !c.signal;
+    start_player(song_of_notes(plays_out ? 1 : 60));
+    // Playing: the terminal is in the player's mode, and the sound device
+    // has taken a fifth of a second of samples.
+    std::string before = read_text_file(file("before"));
+    ASSERT_FALSE(before.empty());
+    before.pop_back();  // its newline
+    ASSERT_TRUE(eventually([&] { return ended() || session_.terminal_settings() != before; }));
+    if (!plays_out) {
+        ASSERT_TRUE(eventually([&] {
+            struct stat info;
+            return stat(file("audio.raw").c_str(), &info) == 0 && info.st_size > 64 * 1024;
+        }));
+        ASSERT_FALSE(ended());
+    }
+
+    auto asked = std::chrono::steady_clock::now();
+    if (c.key) session_.keys(c.key);
+    if (c.signal) kill(pid_, c.signal);
+    ASSERT_TRUE(eventually([&] { return ended(); })) << session_.screen();
+    auto took = std::chrono::steady_clock::now() - asked;
+    if (!plays_out) {
+        EXPECT_LT(took, std::chrono::seconds(2));
+    }
+
+    ASSERT_TRUE(eventually([&] { return !read_text_file(file("after")).empty(); }));
+    EXPECT_EQ(read_text_file(file("after")), before + "\n");
+    if (c.fatal) {
+        EXPECT_EQ(status(), 128 + c.signal);
+        return;
+    }
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(read_text_file(file("out")), plays_out ? start_text + end_text : start_text);
+    VgmFile capture = read_vgm(file("capture.vgm"));
+    ASSERT_TRUE(capture.valid) << capture.error;
+    ASSERT_FALSE(capture.writes.empty());
+    EXPECT_LE(capture.writes.back().sample, capture.end_sample);
+    if (!plays_out) {
+        EXPECT_TRUE(ends_with_the_silence(capture.writes));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PlayerExit,
+                         testing::Values(ExitCase{"Escape", "Escape", 0, false},
+                                         ExitCase{"SongEnd", nullptr, 0, false},
+                                         ExitCase{"CtrlC", "C-c", 0, false},
+                                         ExitCase{"Sigterm", nullptr, SIGTERM, false},
+                                         ExitCase{"Sighup", nullptr, SIGHUP, false},
+                                         ExitCase{"Sigsegv", nullptr, SIGSEGV, true},
+                                         ExitCase{"Sigabrt", nullptr, SIGABRT, true}),
+                         [](const testing::TestParamInfo<ExitCase> &p) { return p.param.name; });
+
+} // namespace

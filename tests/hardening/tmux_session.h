@@ -1,0 +1,117 @@
+// A program in a real terminal: a tmux server of its own with one 80x25
+// session, its screen as text, keys typed into it, the settings of its
+// terminal, and bounded waits for what a test expects to happen.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Runs a program with its arguments (no shell between) and returns what it
+// wrote on standard output.
+inline std::string run_program(const std::vector<std::string> &arguments) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char *> argv;
+        for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        unsetenv("TMUX");
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    close(out[0]);
+    int status;
+    waitpid(child, &status, 0);
+    return text;
+}
+
+inline std::string read_text_file(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Polls `condition` every 10 ms for at most `limit`.
+inline bool eventually(const std::function<bool()> &condition,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+class TmuxSession {
+  public:
+    static bool available() { return !run_program({"sh", "-c", "command -v tmux"}).empty(); }
+
+    TmuxSession() : socket_("hardening-" + std::to_string(getpid())) {}
+    ~TmuxSession() {
+        if (!started_) return;
+        tmux({"kill-server"});
+        // The server leaves its socket behind.
+        const char *folder = getenv("TMUX_TMPDIR");
+        std::string path = std::string(folder ? folder : "/tmp") + "/tmux-" + std::to_string(getuid()) +
+                           "/" + socket_;
+        unlink(path.c_str());
+    }
+    TmuxSession(const TmuxSession &) = delete;
+    TmuxSession &operator=(const TmuxSession &) = delete;
+
+    // Starts `command` through the shell in an 80x25 terminal in `folder`.
+    void start(const std::string &folder, const std::string &command) {
+        started_ = true;
+        tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", folder, command});
+    }
+
+    std::string tmux(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+        return run_program(arguments);
+    }
+
+    // Keys by tmux's names (Escape, C-c, a...).
+    void keys(const std::string &names) const { tmux({"send-keys", names}); }
+
+    std::string screen() const { return tmux({"capture-pane", "-p"}); }
+
+    // A row of the screen (1-based) as tmux shows it, trailing blanks left off.
+    std::string row(int number) const {
+        std::istringstream lines(screen());
+        std::string line;
+        for (int i = 0; i < number && std::getline(lines, line);) ++i;
+        return line;
+    }
+
+    // The settings of the session's terminal as `stty -g` gives them.
+    std::string terminal_settings() const {
+        std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
+        while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+        std::string settings = run_program({"stty", "-g", "-F", tty});
+        while (!settings.empty() && settings.back() == '\n') settings.pop_back();
+        return settings;
+    }
+
+  private:
+    std::string socket_;
+    bool started_ = false;
+};
