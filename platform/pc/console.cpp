@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +36,9 @@ constexpr uint8_t escape_key = 27;
 
 void on_break(int) { break_pending = 1; }
 
-// A crash still leaves the terminal as it was found.
+// A crash, or any other signal whose default is to end the program (the
+// keyboard's quit, a broken pipe, a signal sent from outside), still leaves
+// the terminal as it was found.
 void on_fatal_signal(int signal_number) {
     terminal_restore();
     std::signal(signal_number, SIG_DFL);
@@ -46,6 +50,15 @@ void register_shutdown() {
     console.shutdown_registered = true;
     atexit(machine_shutdown);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, on_fatal_signal);
+    // The other signals that end a program are taken only where nobody has
+    // taken or ignored them before (the menu's screen, a parent that ignores
+    // SIGPIPE, a test harness).
+    for (int s : {SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT}) {
+        struct sigaction current;
+        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(s, on_fatal_signal);
+    }
 }
 
 // The DOS console services honour the break; the keyboard poll does not.

@@ -39,7 +39,7 @@ struct ExitCase {
     const char *name;
     const char *key;  // typed at the terminal (tmux's key name), or
     int signal;       // sent from outside, or neither: the song plays out
-    bool fatal;       // the signal kills the program
+    int dies_by;      // the signal that kills the program, 0 when it ends itself
 };
 
 void PrintTo(const ExitCase &c, std::ostream *os) { *os << c.name; }
@@ -66,9 +66,9 @@ class PlayerExit : public ::testing::TestWithParam<ExitCase> {
         std::ofstream(file("run-player"))
             << "export TUNBOX_OUTPUT=sound,vgm:capture.vgm SDL_AUDIODRIVER=disk "
                "SDL_DISKAUDIOFILE=audio.raw\n"
-               // Ctrl-C reaches every process of the terminal: the script
-               // outlives it, as an interactive shell would.
-               "trap : INT\n"
+               // Ctrl-C and Ctrl-\ reach every process of the terminal: the
+               // script outlives them, as an interactive shell would.
+               "trap : INT QUIT\n"
                "stty -g >before\n"
                "sh -c 'echo $$ >pid; exec \"$0\" song.dat >out' '" TUNBOX_PATH "'\n"
                "echo $? >status.new && mv status.new status\n"
@@ -133,8 +133,8 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
 
     ASSERT_TRUE(eventually([&] { return !read_text_file(file("after")).empty(); }));
     EXPECT_EQ(read_text_file(file("after")), before + "\n");
-    if (c.fatal) {
-        EXPECT_EQ(status(), 128 + c.signal);
+    if (c.dies_by) {
+        EXPECT_EQ(status(), 128 + c.dies_by);
         return;
     }
     EXPECT_EQ(status(), 0);
@@ -149,13 +149,16 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, PlayerExit,
-                         testing::Values(ExitCase{"Escape", "Escape", 0, false},
-                                         ExitCase{"SongEnd", nullptr, 0, false},
-                                         ExitCase{"CtrlC", "C-c", 0, false},
-                                         ExitCase{"Sigterm", nullptr, SIGTERM, false},
-                                         ExitCase{"Sighup", nullptr, SIGHUP, false},
-                                         ExitCase{"Sigsegv", nullptr, SIGSEGV, true},
-                                         ExitCase{"Sigabrt", nullptr, SIGABRT, true}),
+                         testing::Values(ExitCase{"Escape", "Escape", 0, 0},
+                                         ExitCase{"SongEnd", nullptr, 0, 0},
+                                         ExitCase{"CtrlC", "C-c", 0, 0},
+                                         ExitCase{"Sigterm", nullptr, SIGTERM, 0},
+                                         ExitCase{"Sighup", nullptr, SIGHUP, 0},
+                                         ExitCase{"Sigsegv", nullptr, SIGSEGV, SIGSEGV},
+                                         ExitCase{"Sigabrt", nullptr, SIGABRT, SIGABRT},
+                                         ExitCase{"CtrlBackslash", "C-\\", 0, SIGQUIT},
+                                         ExitCase{"Sigusr1", nullptr, SIGUSR1, SIGUSR1},
+                                         ExitCase{"Sigpipe", nullptr, SIGPIPE, SIGPIPE}),
                          [](const testing::TestParamInfo<ExitCase> &p) { return p.param.name; });
 
 } // namespace
