@@ -9,7 +9,7 @@
 // whose low three bits are the number of keys. A song file with a 0 byte
 // after it is an input without keys.
 //
-// Every run is bounded: an Escape always comes at 60 s of virtual time, so
+// Every run is bounded: an Escape always comes at 20 s of virtual time, so
 // the control loop cannot wait longer than that, whatever the song's waits.
 // What must hold, whatever the song:
 //   - the first Escape is answered at once: the control loop returns within
@@ -35,7 +35,7 @@
 namespace {
 
 constexpr uint64_t millisecond = 1193182 / 1000;
-constexpr uint64_t play_limit = 60000 * millisecond;
+constexpr uint64_t play_limit = 20000 * millisecond;
 // The foreground sees a key at its next idle point, one millisecond on, and
 // takes one key at each.
 constexpr uint64_t escape_answer_time = 2 * millisecond;

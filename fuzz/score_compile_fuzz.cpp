@@ -4,14 +4,17 @@
 // the loader's check lets through, and tracks that the tools' own walk
 // follows to their ends.
 //
-// The first byte chooses what the rest is: odd, a timbre bank; even, a
-// score. A score is compiled as if it lay in the folder of our songs, so
+// The first byte chooses what the rest is, by its remainder over 3: 0, a
+// score; 1, a timbre bank; 2, a song file for the tools' analysis (songtool
+// info), which must refuse what it cannot walk with an error, never crash.
+// A score is compiled as if it lay in the folder of our songs, so
 // that the line "bank instruments.bank" of their scores reads our bank;
 // any other mention of a bank could name any file (a device that never
 // ends, say), so such inputs are left out, and a bank's text is fuzzed
 // directly instead.
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "player/song_image.h"
@@ -48,11 +51,19 @@ bool reads_only_our_bank(const std::string &text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return -1;
     std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
-    if (data[0] & 1) {
+    if (data[0] % 3 == 1) {
         songtool::TimbreBank bank;
         try {
             songtool::read_bank("fuzz.bank", text, bank);
         } catch (const songtool::SourceError &) {
+        }
+        return 0;
+    }
+    if (data[0] % 3 == 2) {
+        std::vector<uint8_t> bytes(data + 1, data + size);
+        try {
+            songtool::describe_song(songtool::analyse_song(bytes), "fuzz.dat");
+        } catch (const std::runtime_error &) {
         }
         return 0;
     }

@@ -134,7 +134,8 @@ SongInfo Walk::run() {
         do {
             if (++guard > 50000000) fail("the song does not end");
             uint8_t b = at(cursor_[current_]);
-            if (b >= 0x80) {
+            bool status_read = b >= 0x80;
+            if (status_read) {
                 status_[current_] = b;
                 ++cursor_[current_];
             }
@@ -144,8 +145,14 @@ SongInfo Walk::run() {
                 skip(read_vlq());
             } else if (s == 0xFF) {
                 meta_event();
-            } else {
+            } else if (s >= 0x80 && s < 0xF0) {
                 channel_event(s);
+            } else {
+                // A system common or real-time byte, or a data byte where the
+                // track's first status belongs: no data, as the player takes
+                // it; under running status the data byte is passed over.
+                count("other status");
+                if (!status_read) skip(1);
             }
             wait = static_cast<uint16_t>(schedule_next());
         } while (wait == 0 && !song_ended_);
