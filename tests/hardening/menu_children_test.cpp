@@ -92,6 +92,7 @@ struct Unwritable {
     const char *name;
     std::function<void(const std::string &folder)> make;
     bool needs_permissions;  // root writes in a read-only folder all the same
+    bool shell_refuses;      // the redirection fails (else the player's writes do)
 };
 
 void PrintTo(const Unwritable &c, std::ostream *os) { *os << c.name; }
@@ -100,8 +101,10 @@ class MenuUnwritableFormset : public MenuChildren, public testing::WithParamInte
 
 TEST_P(MenuUnwritableFormset, ListComesBack) {
     if (GetParam().needs_permissions && geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-    // The host's shell makes the redirection, as the command interpreter does.
+    // The host's shell makes the redirection, as the command interpreter
+    // does, and runs the player beside the test when it can.
     unsetenv("COMSPEC");
+    setenv("TUNBOX_OUTPUT", "none", 1);
     std::string songs = folder + "/songs";
     ASSERT_EQ(mkdir(songs.c_str(), 0755), 0);
     ASSERT_EQ(chdir(songs.c_str()), 0);
@@ -113,8 +116,10 @@ TEST_P(MenuUnwritableFormset, ListComesBack) {
     chmod(songs.c_str(), 0755);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(screen_fault_, "");
-    // The shell said why, once a tune, and made no file.
-    EXPECT_NE(said.find("formset.dat"), std::string::npos) << said;
+    // The shell said why and made no file; or the player wrote to nowhere.
+    if (GetParam().shell_refuses) {
+        EXPECT_NE(said.find("formset.dat"), std::string::npos) << said;
+    }
     struct stat info;
     EXPECT_TRUE(lstat((songs + "/formset.dat").c_str(), &info) != 0 || !S_ISREG(info.st_mode));
 }
@@ -122,13 +127,18 @@ TEST_P(MenuUnwritableFormset, ListComesBack) {
 INSTANTIATE_TEST_SUITE_P(
     Formsets, MenuUnwritableFormset,
     testing::Values(
-        Unwritable{"IsAFolder", [](const std::string &f) { mkdir((f + "/formset.dat").c_str(), 0755); }, false},
+        Unwritable{"IsAFolder", [](const std::string &f) { mkdir((f + "/formset.dat").c_str(), 0755); },
+                   false, true},
         Unwritable{"IsALinkIntoNoFolder",
                    [](const std::string &f) {
                        EXPECT_EQ(symlink("missing/formset.dat", (f + "/formset.dat").c_str()), 0);
                    },
-                   false},
-        Unwritable{"InAReadOnlyFolder", [](const std::string &f) { chmod(f.c_str(), 0555); }, true}),
+                   false, true},
+        Unwritable{"InAReadOnlyFolder", [](const std::string &f) { chmod(f.c_str(), 0555); }, true, true},
+        // Opens, but every write fails: the disk is full.
+        Unwritable{"IsAFullDisk",
+                   [](const std::string &f) { EXPECT_EQ(symlink("/dev/full", (f + "/formset.dat").c_str()), 0); },
+                   false, false}),
     [](const testing::TestParamInfo<Unwritable> &p) { return p.param.name; });
 
 class MenuSongFiles : public MenuChildren {};
