@@ -49,7 +49,11 @@ class Walk {
         }
         return value;
     }
-    void skip(uint32_t length) { cursor_[current_] = (cursor_[current_] + (length & 0xFFFF)) & 0xFFFF; }
+    // As the player moves on by a length (its low 16 bits): never past the
+    // chunk's end, so a length cannot wrap the cursor back into the track.
+    void skip(uint32_t length) {
+        cursor_[current_] = std::min<uint32_t>(cursor_[current_] + (length & 0xFFFF), chunk_end_[current_]);
+    }
     void count(const std::string &kind) {
         ++info_.tracks[current_].events[kind];
         ++info_.events[kind];
@@ -308,8 +312,10 @@ void Walk::sequencer_specific(uint16_t type, uint32_t data) {
 }
 
 int32_t Walk::schedule_next() {
+    // Times are added and subtracted in 32 bits with wrap, as the player
+    // does: a song's deltas may carry them past the signed range.
     if (status_[current_] == 0x2F) next_time_[current_] = 0x7FFFFFFF;
-    else next_time_[current_] += static_cast<int32_t>(read_vlq());
+    else next_time_[current_] = static_cast<int32_t>(static_cast<uint32_t>(next_time_[current_]) + read_vlq());
     int best = 0;
     for (int i = 1; i < track_count_; ++i)
         if (next_time_[i] < next_time_[best] && status_[i] != 0x2F) best = i;
@@ -317,7 +323,8 @@ int32_t Walk::schedule_next() {
         song_ended_ = true;
         return 0;
     }
-    int32_t wait = next_time_[best] - last_event_time_;
+    int32_t wait = static_cast<int32_t>(static_cast<uint32_t>(next_time_[best]) -
+                                        static_cast<uint32_t>(last_event_time_));
     if (wait > 0 && static_cast<uint32_t>(wait) > info_.longest_wait) info_.longest_wait = static_cast<uint32_t>(wait);
     last_event_time_ = next_time_[best];
     current_ = best;

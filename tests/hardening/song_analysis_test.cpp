@@ -1,7 +1,10 @@
-// The song tools' analysis (songtool info) on song files that carry status
-// bytes the player reads as events without data: the system common and
-// real-time bytes, and a data byte where a track's first status belongs. It
-// walks them as the player does, without reading outside its tables.
+// The song tools' analysis (songtool info) on song files that the player
+// takes in its stride: status bytes it reads as events without data (the
+// system common and real-time bytes, a data byte where a track's first
+// status belongs), times that pass the signed 32-bit range, and a length
+// that would carry the cursor past 64 KiB. The analysis walks them as the
+// player does: without reading outside its tables, without undefined
+// arithmetic, and never back into a track it has read.
 #include <gtest/gtest.h>
 
 #include "player/song_files.h"
@@ -38,5 +41,31 @@ INSTANTIATE_TEST_SUITE_P(
                     // A track that begins with a data byte: the byte is its status.
                     OddStatus{"DataByteFirst", {0x00, 0x7F}, 1}),
     [](const testing::TestParamInfo<OddStatus> &p) { return p.param.name; });
+
+TEST(SongAnalysis, TimesPastTheSignedRangeWrapAsThePlayersDo) {
+    // Nine waits of 0x0FFFFFFF ticks come to more than 2^31.
+    Bytes track = {0x00, 0x90, 60, 100};
+    for (int i = 0; i < 9; ++i) track.insert(track.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100});
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    songtool::SongInfo info = songtool::analyse_song(join({header(1), chunk(track)}));
+    EXPECT_EQ(info.events["note on"], 10);
+}
+
+TEST(SongAnalysis, LengthThatWouldWrapTheCursorStopsAtTheChunksEnd) {
+    // A system exclusive event of 0xFFF0 bytes 30 bytes into the track: in
+    // 16 bits the cursor would come back 16 bytes before it, and the walk
+    // would go round until its guard gave up.
+    Bytes track(26, 0);
+    for (size_t i = 0; i < track.size(); i += 2) track[i + 1] = 0xFE;  // real-time bytes, no data
+    track.insert(track.end(), {0x00, 0xF0, 0x83, 0xFF, 0x70});
+    track.insert(track.end(), 40, 0x00);
+    Bytes song = join({header(1), chunk(track)});
+    try {
+        songtool::analyse_song(song);
+        ADD_FAILURE() << "a track that runs off its chunk is refused";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("past the end of its chunk"), std::string::npos) << e.what();
+    }
+}
 
 } // namespace
