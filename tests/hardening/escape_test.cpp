@@ -23,7 +23,7 @@ Bytes quantity(uint32_t value) {
 
 // A note on voice 0 at once, then 0x0FFFFFFF ticks (the longest wait a
 // quantity of four bytes holds) before its note off: at the song's 96 ticks
-// a half second, some 387 hours.
+// a half second, about 389 hours.
 Bytes song_with_a_wait_of_hours() {
     Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60, 100};
     track = join({track, quantity(0x0FFFFFFF), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
