@@ -42,7 +42,8 @@ uint16_t timer_count(uint16_t division, int32_t tempo) {
     if (division == 0) return 0;
     int32_t quotient = tempo / 1000 * 1194 / static_cast<int32_t>(division);
     if (quotient > 65535) return 0;
-    if (quotient < 1) return 1194;
+    // A count of 1 would leave the machine nothing but timer interrupts.
+    if (quotient < 2) return 1194;
     return static_cast<uint16_t>(quotient);
 }
 

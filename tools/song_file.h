@@ -64,7 +64,7 @@ constexpr uint16_t start_division = 480;
 constexpr int32_t start_tempo = 500000;
 // The timer count for a tempo, as the clock driver computes it: the tempo cut
 // to whole milliseconds, times 1194 clocks a millisecond, over the division;
-// a quotient above 65535 takes the longest period, one below 1 the shortest
+// a quotient above 65535 takes the longest period, one below 2 the shortest
 // the driver allows (one millisecond). 0 stands for 65536.
 uint16_t timer_count(uint16_t division, int32_t tempo);
 // The period in timer clocks that a count gives.

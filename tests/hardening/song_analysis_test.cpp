@@ -42,6 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
                     OddStatus{"DataByteFirst", {0x00, 0x7F}, 1}),
     [](const testing::TestParamInfo<OddStatus> &p) { return p.param.name; });
 
+TEST(SongAnalysis, TempoOfOneClockATickTakesTheDriversShortestPeriod) {
+    // One millisecond a quarter at 1194 and 597 ticks a quarter: counts of 1
+    // and 2, of which the clock driver takes only the second as it comes.
+    for (auto [ticks, count] : {std::pair<uint16_t, uint16_t>{1194, 1194}, {597, 2}}) {
+        Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x00, 0x03, 0xE8, 0x00, 0xFF, 0x2F, 0x00};
+        songtool::SongInfo info = songtool::analyse_song(join({header(1, 6, ticks), chunk(track)}));
+        ASSERT_EQ(info.tempos.size(), 1u);
+        EXPECT_EQ(info.tempos[0].count, count) << ticks;
+    }
+}
+
 TEST(SongAnalysis, TimesPastTheSignedRangeWrapAsThePlayersDo) {
     // Nine waits of 0x0FFFFFFF ticks come to more than 2^31.
     Bytes track = {0x00, 0x90, 60, 100};
