@@ -150,6 +150,8 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, PlayerExit,
                          testing::Values(ExitCase{"Escape", "Escape", 0, 0},
+                                         // The sound switched off and on again, then Escape.
+                                         ExitCase{"SoundOffOnThenEscape", "S s Escape", 0, 0},
                                          ExitCase{"SongEnd", nullptr, 0, 0},
                                          ExitCase{"CtrlC", "C-c", 0, 0},
                                          ExitCase{"Sigterm", nullptr, SIGTERM, 0},

@@ -89,8 +89,13 @@ class TmuxSession {
         return run_program(arguments);
     }
 
-    // Keys by tmux's names (Escape, C-c, a...).
-    void keys(const std::string &names) const { tmux({"send-keys", names}); }
+    // Keys by tmux's names (Escape, C-c, a...), several apart by spaces.
+    void keys(const std::string &names) const {
+        std::vector<std::string> arguments = {"send-keys"};
+        std::istringstream words(names);
+        for (std::string name; words >> name;) arguments.push_back(name);
+        tmux(arguments);
+    }
 
     std::string screen() const { return tmux({"capture-pane", "-p"}); }
 
