@@ -15,33 +15,8 @@
 #include <thread>
 #include <vector>
 
-// Runs a program with its arguments (no shell between) and returns what it
-// wrote on standard output.
-inline std::string run_program(const std::vector<std::string> &arguments) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char *> argv;
-        for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        unsetenv("TMUX");
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-    close(out[0]);
-    int status;
-    waitpid(child, &status, 0);
-    return text;
-}
+#include "support/program_output.h"
+
 
 inline std::string read_text_file(const std::string &path) {
     std::ifstream file(path, std::ios::binary);
@@ -63,7 +38,7 @@ inline bool eventually(const std::function<bool()> &condition,
 
 class TmuxSession {
   public:
-    static bool available() { return !run_program({"sh", "-c", "command -v tmux"}).empty(); }
+    static bool available() { return !program_output({"sh", "-c", "command -v tmux"}).empty(); }
 
     TmuxSession() : socket_("hardening-" + std::to_string(getpid())) {}
     ~TmuxSession() {
@@ -86,7 +61,7 @@ class TmuxSession {
 
     std::string tmux(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-        return run_program(arguments);
+        return program_output(arguments);
     }
 
     // Keys by tmux's names (Escape, C-c, a...), several apart by spaces.
@@ -111,7 +86,7 @@ class TmuxSession {
     std::string terminal_settings() const {
         std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
         while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-        std::string settings = run_program({"stty", "-g", "-F", tty});
+        std::string settings = program_output({"stty", "-g", "-F", tty});
         while (!settings.empty() && settings.back() == '\n') settings.pop_back();
         return settings;
     }

@@ -10,41 +10,13 @@
 #include <thread>
 
 #include "menu_fixture.h"
+#include "support/program_output.h"
 
 namespace {
 
-// Runs a program with its arguments (no shell between) and returns what it
-// wrote on standard output.
-std::string run(const std::vector<std::string> &arguments) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char *> argv;
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        unsetenv("TMUX");
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, got);
-    close(out[0]);
-    int status;
-    waitpid(child, &status, 0);
-    return text;
-}
 
 bool tmux_available() {
-    return run({"sh", "-c", "command -v tmux"}).size() > 0;
+    return program_output({"sh", "-c", "command -v tmux"}).size() > 0;
 }
 
 bool eventually(const std::function<bool()> &condition) {
@@ -114,7 +86,7 @@ class MenuTerminal : public MenuTest {
 
     std::string tmux(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"tmux", "-L", socket, "-f", "/dev/null"});
-        return run(arguments);
+        return program_output(arguments);
     }
 
     // Starts a shell in an 80x25 terminal and types a script there that
