@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,4 +59,13 @@ ProgramResult run_program(const std::string &program, const std::vector<std::str
     return result;
 }
 
-std::string scratch_path(const std::string &name) { return std::string(TOOLS_SCRATCH_DIR) + "/" + name; }
+// Tests run in processes of their own, in parallel: each process has a
+// folder of its own, so that two tests never write the same file.
+std::string scratch_path(const std::string &name) {
+    static const std::string folder = [] {
+        std::string path = std::string(TOOLS_SCRATCH_DIR) + "/process-" + std::to_string(getpid());
+        mkdir(path.c_str(), 0755);
+        return path;
+    }();
+    return folder + "/" + name;
+}
