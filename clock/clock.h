@@ -22,6 +22,9 @@ void clock_set_countdown(uint16_t n);
 // gives the standard period.
 void clock_set_tempo(uint16_t division, int32_t tempo);
 
+// The count that clock_set_tempo gives the timer, without programming it.
+uint16_t clock_tempo_count(uint16_t division, int32_t tempo);
+
 // Takes over vector 08h at the standard period; sequencer_tick is not called
 // until clock_set_countdown arms the countdown. Foreground only, once.
 void clock_install();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clock/clock.h"
+
 namespace songtool {
 
 const std::array<uint8_t, operator_field_count> operator_field_max = {
@@ -38,14 +40,7 @@ OperatorValues timbre_carrier(const Timbre &timbre) {
     return values;
 }
 
-uint16_t timer_count(uint16_t division, int32_t tempo) {
-    if (division == 0) return 0;
-    int32_t quotient = tempo / 1000 * 1194 / static_cast<int32_t>(division);
-    if (quotient > 65535) return 0;
-    // A count of 1 would leave the machine nothing but timer interrupts.
-    if (quotient < 2) return 1194;
-    return static_cast<uint16_t>(quotient);
-}
+uint16_t timer_count(uint16_t division, int32_t tempo) { return clock_tempo_count(division, tempo); }
 
 namespace {
 
