@@ -167,6 +167,7 @@ struct Track {
     bool drums = false;
     std::vector<int> voices;
     std::vector<Event> events;
+    uint32_t end = 0; // where what the track writes ends, trailing rests included
     Token where;
 };
 
@@ -257,6 +258,7 @@ class Compiler {
 
     // The header.
     std::string title_;
+    std::string composer_;
     uint16_t division_ = 480;
     double start_bpm_ = 120;
     uint32_t meter_ticks_ = 0;
@@ -368,14 +370,14 @@ void Compiler::read_header(size_t &index) {
             if (t.size() != 2) throw error(t[0], word + " takes one value");
             return t[1];
         };
-        if (word == "title") {
-            size_t at = line.raw.find("title") + 5;
-            std::string title = line.raw.substr(at);
-            title.erase(0, title.find_first_not_of(" \t"));
-            title.erase(title.find_last_not_of(" \t") + 1);
-            if (title.size() >= 2 && title.front() == '"' && title.back() == '"')
-                title = title.substr(1, title.size() - 2);
-            title_ = title;
+        if (word == "title" || word == "composer") {
+            size_t at = line.raw.find(word) + word.size();
+            std::string text = line.raw.substr(at);
+            text.erase(0, text.find_first_not_of(" \t"));
+            text.erase(text.find_last_not_of(" \t") + 1);
+            if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+                text = text.substr(1, text.size() - 2);
+            (word == "title" ? title_ : composer_) = text;
         } else if (word == "division") {
             const Token &arg = one_argument();
             auto value = parse_integer(arg.text);
@@ -467,6 +469,7 @@ void Compiler::read_track(size_t &index) {
         play_line(settings, 0);
     }
     play_lines(lines_, index + 1, end, 0);
+    track().end = state_.time;
     index = end;
 }
 
@@ -673,8 +676,9 @@ void Compiler::play_line(const Line &line, int depth) {
         } else if (!current.drums && word[0] >= 'a' && word[0] <= 'g' &&
                    word.find_first_of("0123456789") != std::string::npos) {
             play_notes(token);
-        } else if (word == "track" || word == "title" || word == "division" || word == "repeat" ||
-                   word == "end" || word == "define" || word == "timbre" || word == "bank") {
+        } else if (word == "track" || word == "title" || word == "composer" || word == "division" ||
+                   word == "repeat" || word == "end" || word == "define" || word == "timbre" ||
+                   word == "bank") {
             throw error(token, "'" + word + "' starts a line of its own");
         } else if (current.drums && word[0] >= 'a' && word[0] <= 'g' &&
                    word.find_first_of("0123456789") != std::string::npos) {
@@ -935,7 +939,10 @@ std::vector<uint8_t> Compiler::write_song() const {
     std::vector<std::vector<uint8_t>> chunks;
 
     TrackWriter conductor;
-    conductor.text(0, 0x03, title_);
+    // The first track's name is the piece: its title and composer.
+    std::string piece = title_;
+    if (!composer_.empty()) piece += (piece.empty() ? "" : " ") + ("(" + composer_ + ")");
+    conductor.text(0, 0x03, piece);
     int start_tempo_us = static_cast<int>(std::lround(60000000.0 / start_bpm_));
     conductor.meta(0, 0x51, {uint8_t(start_tempo_us >> 16), uint8_t(start_tempo_us >> 8), uint8_t(start_tempo_us)});
     if (start_rhythm_) conductor.sub_event(0, sub_rhythm_mode, {1});
@@ -960,7 +967,7 @@ std::vector<uint8_t> Compiler::write_song() const {
         });
         TrackWriter w;
         w.text(0, 0x03, t.name);
-        uint32_t end = 0;
+        uint32_t end = t.end;
         for (const Event &e : events) {
             end = std::max(end, e.tick);
             uint8_t channel = static_cast<uint8_t>(e.voice);

@@ -354,6 +354,8 @@ std::string describe_song(const SongInfo &info, const std::string &name) {
     std::string out;
     out += name + ": format " + std::to_string(info.format) + ", " + std::to_string(info.track_count) +
            " tracks, division " + std::to_string(info.division) + ", " + std::to_string(info.bytes) + " bytes\n";
+    // Our songs name the piece in the first track's name.
+    if (!info.tracks.empty() && !info.tracks[0].name.empty()) out += "title: " + info.tracks[0].name + "\n";
     out += "events: " + counts_text(info.events) + "\n";
     for (size_t i = 0; i < info.tracks.size(); ++i) {
         const TrackInfo &t = info.tracks[i];

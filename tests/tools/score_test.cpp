@@ -61,6 +61,7 @@ TEST(ScoreCompiler, WritesTheSongFileByteForByte) {
 
 const char *feature_score = R"(# every feature of the format
 title "Round trip"
+composer "A. Nonymous, 1900"
 bank trip.bank
 division 96
 tempo 125
@@ -85,7 +86,7 @@ track chords voices 1 2 instrument reed
   end
   |
 track kit drums kit sd=snap tune bd=c2
-  bd+hh/8 hh sd hh tt=g2/4 $fill | bd/4 r/2. | r/1 | hh/4 hh hh hh |
+  bd+hh/8 hh sd hh tt=g2/4 $fill | bd/4 r/2. | r/1 | hh/4 hh hh hh | r/1 |
 )";
 
 class FeatureScore : public ::testing::Test {
@@ -104,7 +105,7 @@ TEST_F(FeatureScore, TracksChannelsAndEvents) {
     ASSERT_EQ(info.track_count, 4);
     EXPECT_EQ(info.format, 1);
     EXPECT_EQ(info.division, 96);
-    EXPECT_EQ(info.tracks[0].name, "Round trip");
+    EXPECT_EQ(info.tracks[0].name, "Round trip (A. Nonymous, 1900)");
     EXPECT_EQ(info.tracks[1].name, "lead");
     EXPECT_EQ(info.tracks[2].name, "chords");
     EXPECT_EQ(info.tracks[3].name, "kit");
@@ -113,6 +114,11 @@ TEST_F(FeatureScore, TracksChannelsAndEvents) {
     EXPECT_EQ(info.tracks[2].channels, std::set<int>({1, 2}));
     EXPECT_EQ(info.tracks[3].channels, std::set<int>({6, 7, 8, 10}));
     for (const TrackInfo &t : info.tracks) EXPECT_EQ(t.events.at("end of track"), 1);
+    // A track ends where its score does: the lead's last note is cut short
+    // by its gate, and the kit ends on a bar of rest after its last hit.
+    EXPECT_EQ(info.tracks[1].end_tick, 4 * 384u);
+    EXPECT_EQ(info.tracks[2].end_tick, 4 * 384u);
+    EXPECT_EQ(info.tracks[3].end_tick, 5 * 384u);
 
     // lead 4+1+1+4 notes; chords 4+1+2+4; drums 10+1+4.
     EXPECT_EQ(info.tracks[1].events.at("note on"), 10);
@@ -169,10 +175,10 @@ TEST_F(FeatureScore, TimbresAreSentAgainAfterEveryChangeOfMode) {
 }
 
 TEST_F(FeatureScore, DurationFollowsThePlayersTimer) {
-    // The last note-off: the chords' g4 at tick 1440, sounding 90 % of 96.
-    EXPECT_EQ(info.end_tick, 1526u);
+    // The end of the kit's closing bar of rest.
+    EXPECT_EQ(info.end_tick, 1920u);
     // The first tick at the starting rate, 384 ticks at 125 bpm, the rest at 150.
-    uint64_t clocks = 1243 + 384 * 5970 + (1526 - 384) * 4975;
+    uint64_t clocks = 1243 + 384 * 5970 + (1920 - 384) * 4975;
     EXPECT_EQ(info.clocks, clocks);
     EXPECT_DOUBLE_EQ(info.seconds, double(clocks) / 1193182);
     EXPECT_EQ(info.late_ticks, 0);
@@ -187,6 +193,7 @@ TEST_F(FeatureScore, CommandLineCompilesAndDescribes) {
     ASSERT_EQ(described.status, 0) << described.err;
     const std::string &text = described.out;
     EXPECT_NE(text.find("format 1, 4 tracks, division 96"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ntitle: Round trip (A. Nonymous, 1900)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("track 3 \"kit\" channels 6 7 8 10"), std::string::npos) << text;
     EXPECT_NE(text.find("voice 7 \"snap\": 0 1 0 15 15 1 8 8 2 0 0 0 0 | 0 0 0 0 0 0 0 0 0 0 0 0 0 | 3 0"),
               std::string::npos)
@@ -197,7 +204,7 @@ TEST_F(FeatureScore, CommandLineCompilesAndDescribes) {
     EXPECT_NE(text.find("150.00 bpm (400000 us a quarter, timer count 4975) at tick 384"), std::string::npos)
         << text;
     char duration[64];
-    snprintf(duration, sizeof duration, "duration: %.3f s (1526 ticks", info.seconds);
+    snprintf(duration, sizeof duration, "duration: %.3f s (1920 ticks", info.seconds);
     EXPECT_NE(text.find(duration), std::string::npos) << text;
 }
 
