@@ -2,10 +2,12 @@
 // exports songs as sound files or register captures through the player.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "loudness.h"
 #include "render.h"
 #include "score.h"
 #include "song_info.h"
@@ -14,8 +16,8 @@ namespace {
 
 const char *usage_text =
     "usage: songtool compile SCORE OUT.dat [--bank FILE]...\n"
-    "       songtool info SONG\n"
-    "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX]\n"
+    "       songtool info SONG [--player TUNBOX]\n"
+    "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
     "       songtool vgm SONG OUT.vgm [--player TUNBOX]\n"
     "       songtool --help\n";
 
@@ -25,13 +27,15 @@ const char *help_text =
     "           format is described in docs/score-format.md); --bank reads a\n"
     "           timbre bank before the score's own 'bank' lines\n"
     "  info     lists a song file's tracks, events by kind, instruments,\n"
-    "           rhythm mode, bend ranges and tempo changes, and how long the\n"
-    "           player takes over it\n"
+    "           rhythm mode, bend ranges and tempo changes, how long the\n"
+    "           player takes over it, and the loudness of its render\n"
+    "           (EBU R 128: integrated loudness, loudness range, true peak)\n"
     "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
-    "           file (the kind follows the file name's ending)\n"
+    "           file (the kind follows the file name's ending); --loudness\n"
+    "           prints the loudness of what it wrote\n"
     "  vgm      the same into a VGM capture of every chip register write\n"
     "\n"
-    "render and vgm run the tunbox found beside songtool unless --player names\n"
+    "info, render and vgm run the tunbox found beside songtool unless --player names\n"
     "another; on a terminal they show how far the export has got.\n";
 
 int usage_error(const std::string &message) {
@@ -43,16 +47,41 @@ bool ends_with(const std::string &text, const std::string &ending) {
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
+// Takes a flag out of the arguments; true when it was there.
+bool take_flag(std::vector<std::string> &args, const std::string &flag) {
+    auto at = std::find(args.begin(), args.end(), flag);
+    if (at == args.end()) return false;
+    args.erase(at);
+    return true;
+}
+
+// Takes "--player TUNBOX" out of the arguments; false when it lacks its value.
+bool take_player(std::vector<std::string> &args, std::string &player) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--player") continue;
+        if (i + 1 >= args.size()) return false;
+        player = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        --i;
+    }
+    return true;
+}
+
+int describe(std::vector<std::string> args) {
+    std::string player;
+    if (!take_player(args, player)) return usage_error("--player needs a program");
+    if (args.size() != 1) return usage_error("info takes one song file");
+    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
+    fputs(songtool::describe_song(info, args[0]).c_str(), stdout);
+    songtool::Loudness loudness = songtool::measure_song(args[0], player);
+    printf("%s\n", songtool::describe_loudness(loudness).c_str());
+    return 0;
+}
+
 int export_song(const std::string &command, std::vector<std::string> args) {
     songtool::RenderRequest request;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--player") {
-            if (i + 1 >= args.size()) return usage_error("--player needs a program");
-            request.player = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-            --i;
-        }
-    }
+    if (!take_player(args, request.player)) return usage_error("--player needs a program");
+    bool loudness = command == "render" && take_flag(args, "--loudness");
     if (args.size() != 2) return usage_error(command + " takes a song file and an output file");
     request.song = args[0];
     request.output = args[1];
@@ -70,6 +99,10 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (!failure.empty()) {
         fprintf(stderr, "songtool: %s: %s\n", request.song.c_str(), failure.c_str());
         return 1;
+    }
+    if (loudness) {
+        songtool::Render render = songtool::read_render(request.output);
+        printf("%s\n", songtool::describe_loudness(songtool::measure_loudness(render)).c_str());
     }
     return 0;
 }
@@ -102,12 +135,7 @@ int main(int argc, char **argv) {
             songtool::write_file(files[1], song);
             return 0;
         }
-        if (command == "info") {
-            if (args.size() != 1) return usage_error("info takes one song file");
-            songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
-            fputs(songtool::describe_song(info, args[0]).c_str(), stdout);
-            return 0;
-        }
+        if (command == "info") return describe(args);
         if (command == "render" || command == "vgm") return export_song(command, args);
     } catch (const songtool::SourceError &e) {
         fprintf(stderr, "%s\n", e.what());
