@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
+#include "platform/pc/program_folder.h"
+#include "platform/pc/wall_clock.h"
 #include "song_info.h"
 
 namespace songtool {
@@ -23,6 +23,9 @@ const std::string played_to_end = "\n" + std::string(38, ' ') + "\n" + std::stri
 
 constexpr double chip_rate = 49716.0;
 constexpr double vgm_rate = 44100.0;
+// How often the player's output is looked at, and the progress shown.
+constexpr uint64_t poll_interval_ms = 20;
+constexpr uint64_t progress_interval_ms = 200;
 
 // Follows a VGM file as it is written and adds up its waits.
 class VgmFollower {
@@ -91,12 +94,8 @@ void show_progress(double done, double total) {
 } // namespace
 
 std::string default_player() {
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "tunbox";
-    std::string self(buffer, static_cast<size_t>(n));
-    size_t slash = self.rfind('/');
-    return self.substr(0, slash + 1) + "tunbox";
+    std::string folder = pc::program_folder();
+    return folder.empty() ? "tunbox" : folder + "/tunbox";
 }
 
 std::string render_song(const RenderRequest &request) {
@@ -143,21 +142,21 @@ std::string render_song(const RenderRequest &request) {
     std::string said;
     VgmFollower follower(request.kind == "vgm" ? request.output : side_capture);
     int status = 0;
-    auto last_shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    uint64_t last_shown_ms = 0;
     while (true) {
         char buffer[256];
         ssize_t got;
         while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
         pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
-        if (request.progress && std::chrono::steady_clock::now() - last_shown > std::chrono::milliseconds(200)) {
-            last_shown = std::chrono::steady_clock::now();
+        if (request.progress && pc::wall_clock_ms() - last_shown_ms > progress_interval_ms) {
+            last_shown_ms = pc::wall_clock_ms();
             double seconds = request.kind == "wav"
                                  ? std::max<double>(0, double(file_size(request.output)) - 44) / 2 / chip_rate
                                  : follower.seconds();
             show_progress(seconds, total);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pc::wall_clock_sleep_ns(poll_interval_ms * 1000000u);
     }
     ssize_t got;
     char buffer[256];

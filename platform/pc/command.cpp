@@ -7,6 +7,8 @@
 // gets the terminal in its normal mode and the menu's environment; the menu
 // waits for it as a shell would, deaf to the keyboard's interrupt and quit
 // signals meanwhile.
+#include "command.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,7 +21,9 @@
 #include <vector>
 
 #include "emulated_pc.h"
+#include "host_signals.h"
 #include "platform/platform.h"
+#include "program_folder.h"
 #include "screen.h"
 #include "terminal.h"
 
@@ -34,18 +38,6 @@ namespace {
 constexpr size_t longest_command = 124;
 
 int fail_next_start = 0;
-
-std::string program_folder() {
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return {};
-    path[length] = 0;
-    char *slash = strrchr(path, '/');
-    if (!slash) return {};
-    if (slash == path) return "/";
-    *slash = 0;
-    return path;
-}
 
 std::string default_search_path() {
     size_t size = confstr(_CS_PATH, nullptr, 0);
@@ -94,12 +86,7 @@ int spawn_and_wait(const char *program, const char *const *arguments,
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction saved_interrupt, saved_quit;
-    sigaction(SIGINT, &ignore, &saved_interrupt);
-    sigaction(SIGQUIT, &ignore, &saved_quit);
+    signals_child_started();
 
     pid_t child;
     int error = posix_spawn(&child, program, nullptr, &attributes,
@@ -110,8 +97,7 @@ int spawn_and_wait(const char *program, const char *const *arguments,
         }
     }
 
-    sigaction(SIGINT, &saved_interrupt, nullptr);
-    sigaction(SIGQUIT, &saved_quit, nullptr);
+    signals_child_ended();
     posix_spawnattr_destroy(&attributes);
     return error;
 }

@@ -8,6 +8,8 @@
 //   short-read  every read delivers one byte fewer than it was asked for
 //               (none when asked for none).
 // Programs never set it.
+#include "dos_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,6 +4,8 @@
 // a program paces it by the wall clock (the menu never opens the FM card,
 // which would otherwise choose the pacing); a test that powered the machine
 // on keeps the fast steps of virtual time.
+#include "keyboard.h"
+
 #include <functional>
 
 #include "console.h"

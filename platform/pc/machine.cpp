@@ -1,11 +1,10 @@
 #include "machine.h"
 
-#include <time.h>
-
 #include "bios.h"
 #include "fm_card.h"
 #include "pic.h"
 #include "pit.h"
+#include "wall_clock.h"
 
 namespace pc {
 
@@ -28,25 +27,14 @@ struct Pacing {
 
 Pacing pacing;
 
-uint64_t wall_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
-void sleep_ns(uint64_t ns) {
-    timespec ts{static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
-    nanosleep(&ts, nullptr);
-}
-
 // Virtual time that the wall clock has reached since pacing began.
 uint64_t wall_clock_target() {
     if (!pacing.anchored) {
         pacing.anchored = true;
-        pacing.wall_start_ns = wall_ns();
+        pacing.wall_start_ns = wall_clock_ns();
         pacing.virtual_start = cpu.now;
     }
-    uint64_t elapsed = wall_ns() - pacing.wall_start_ns;
+    uint64_t elapsed = wall_clock_ns() - pacing.wall_start_ns;
     // 128-bit product: the wall clock may run for days.
     auto clocks = static_cast<unsigned __int128>(elapsed) * timer_clock_hz / 1000000000u;
     return pacing.virtual_start + static_cast<uint64_t>(clocks);
@@ -102,7 +90,7 @@ void idle() {
         // caller's busy loop costs no processor time. Timer edges on the way
         // are still delivered at their own virtual times.
         uint64_t short_by = cpu.now + real_time_idle_step - target;
-        sleep_ns(short_by * 1000000000u / timer_clock_hz + 1);
+        wall_clock_sleep_ns(short_by * 1000000000u / timer_clock_hz + 1);
         target = real_time_target();
     }
     run_until(target);

@@ -51,4 +51,7 @@ void set_pace_source(PaceSource source);
 
 bool interrupt_flag();
 
+// Power-on: time 0, interrupts enabled, wall-clock pacing off.
+void machine_reset_core();
+
 } // namespace pc

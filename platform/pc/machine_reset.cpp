@@ -1,20 +1,19 @@
 // Power-on for tests: every part of the emulated PC back to its start state.
 #include "bios.h"
+#include "command.h"
 #include "console.h"
+#include "dos_files.h"
 #include "emulated_pc.h"
 #include "fm_card.h"
+#include "host_signals.h"
+#include "keyboard.h"
 #include "machine.h"
 #include "pic.h"
 #include "pit.h"
+#include "port_bus.h"
+#include "screen.h"
 
 namespace pc {
-
-void machine_reset_core();
-void bus_reset();
-void dos_reset();
-void screen_reset();
-void keyboard_reset();
-void command_reset();
 
 void machine_reset() {
     machine_reset_core();
@@ -23,6 +22,7 @@ void machine_reset() {
     bios_reset();
     bus_reset();
     console_reset();
+    signals_reset();
     dos_reset();
     screen_reset();
     keyboard_reset();

@@ -57,12 +57,12 @@ OpenedOutputs open_outputs(const std::string &output_list) {
         }
         if (starts_with(item, "vgm:") && item.size() > 4) {
             std::string path = item.substr(4);
-            VgmOutput *vgm = VgmOutput::open(path.c_str());
+            std::unique_ptr<VgmOutput> vgm = VgmOutput::open(path.c_str());
             if (!vgm) {
                 opened.error = "cannot create " + path + ": " + strerror(errno);
                 break;
             }
-            opened.outputs.emplace_back(vgm);
+            opened.outputs.push_back(std::move(vgm));
             continue;
         }
         opened.error = "unknown output '" + item + "'";

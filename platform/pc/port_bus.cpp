@@ -1,5 +1,7 @@
 // The port bus: every in and out costs one clock of virtual time and is an
 // instruction boundary; the port number picks the device.
+#include "port_bus.h"
+
 #include "emulated_pc.h"
 #include "fm_card.h"
 #include "machine.h"

@@ -1,6 +1,5 @@
 #include "screen.h"
 
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,8 +8,8 @@
 #include <cstdlib>
 
 #include "emulated_pc.h"
+#include "host_signals.h"
 #include "platform/platform.h"
-#include "terminal.h"
 
 namespace pc {
 
@@ -39,8 +38,6 @@ struct Screen {
 };
 
 Screen screen;
-
-volatile sig_atomic_t terminal_resized = 0;
 
 void blank_row(int row) {
     for (Cell &cell : screen.cells[row - 1])
@@ -116,31 +113,11 @@ void redraw_all() {
     present();
 }
 
-// The program is killed by a signal: the terminal goes back to its normal
-// mode and colours before the signal takes its usual course.
-void restore_and_reraise(int signal_number) {
-    terminal_restore();
+// Before a signal ends the program: the terminal's colours back to its own.
+void reset_colours_on_end() {
     static const char reset[] = "\033[0m\r\n";
     ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
     (void)ignored;
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-}
-
-void note_resize(int) {
-    terminal_resized = 1;
-}
-
-void install_handler(int signal_number, void (*handler)(int)) {
-    struct sigaction previous;
-    if (sigaction(signal_number, nullptr, &previous) != 0) return;
-    // A handler that someone else installed, or a signal ignored from the
-    // start (nohup), is left as it is.
-    if (previous.sa_handler != SIG_DFL) return;
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
 }
 
 void end_drawing() {
@@ -167,11 +144,8 @@ void attach() {
         dos_exit(2);
     }
     screen.drawing = true;
-    install_handler(SIGINT, restore_and_reraise);
-    install_handler(SIGTERM, restore_and_reraise);
-    install_handler(SIGHUP, restore_and_reraise);
-    install_handler(SIGQUIT, restore_and_reraise);
-    install_handler(SIGWINCH, note_resize);
+    signals_restore_on_end(reset_colours_on_end);
+    signals_watch_resize();
     atexit(end_drawing);
 }
 
@@ -274,9 +248,7 @@ void screen_take_back() {
 }
 
 void screen_redraw_if_resized() {
-    if (!terminal_resized) return;
-    terminal_resized = 0;
-    redraw_all();
+    if (signals_take_resize()) redraw_all();
 }
 
 void screen_reset() {

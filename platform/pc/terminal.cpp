@@ -2,10 +2,11 @@
 
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
+#include "host_signals.h"
 #include "key_decoder.h"
+#include "wall_clock.h"
 
 namespace pc {
 
@@ -36,13 +37,9 @@ void enter_raw_mode() {
     terminal.checked = true;
     terminal.is_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal.saved) == 0;
     if (!terminal.is_terminal) return;
+    // Whatever ends the program, the terminal is left in its normal mode.
+    signals_restore_on_end(terminal_restore);
     apply_raw_mode();
-}
-
-uint64_t wall_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
 // Hands every byte that the terminal has sent to the key decoder.
@@ -53,7 +50,7 @@ void read_pending_bytes() {
         unsigned char bytes[64];
         ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
         if (got <= 0) return;
-        uint64_t now = wall_ms();
+        uint64_t now = wall_clock_ms();
         for (ssize_t i = 0; i < got; ++i)
             terminal.keys.feed(bytes[i], now);
     }
@@ -65,7 +62,7 @@ bool terminal_key_waiting() {
     enter_raw_mode();
     if (!terminal.is_terminal) return false;
     read_pending_bytes();
-    return terminal.keys.ready(wall_ms());
+    return terminal.keys.ready(wall_clock_ms());
 }
 
 uint8_t terminal_take_key() {

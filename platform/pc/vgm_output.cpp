@@ -28,7 +28,7 @@ uint64_t vgm_sample_of(uint64_t time) {
     return static_cast<uint64_t>(scaled / (2 * timer_clock_hz));
 }
 
-VgmOutput *VgmOutput::open(const char *path) {
+std::unique_ptr<VgmOutput> VgmOutput::open(const char *path) {
     FILE *file = fopen(path, "wb");
     if (!file) return nullptr;
     // The header is written at the end, when its sizes are known.
@@ -37,7 +37,7 @@ VgmOutput *VgmOutput::open(const char *path) {
         fclose(file);
         return nullptr;
     }
-    return new VgmOutput(file);
+    return std::unique_ptr<VgmOutput>(new VgmOutput(file));
 }
 
 VgmOutput::VgmOutput(FILE *file) : file_(file) {}

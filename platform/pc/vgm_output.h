@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "card_output.h"
 
@@ -11,7 +12,7 @@ namespace pc {
 class VgmOutput final : public CardOutput {
   public:
     // Opens the file; returns nullptr when it cannot be created.
-    static VgmOutput *open(const char *path);
+    static std::unique_ptr<VgmOutput> open(const char *path);
     ~VgmOutput() override;
     void write(uint64_t time, uint8_t reg, uint8_t value) override;
     void finish(uint64_t time) override;

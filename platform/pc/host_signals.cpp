@@ -1,0 +1,128 @@
+#include "host_signals.h"
+
+#include <signal.h>
+
+namespace pc {
+
+namespace {
+
+volatile sig_atomic_t break_noted = 0;
+volatile sig_atomic_t resize_noted = 0;
+
+constexpr int step_capacity = 4;
+RestoreStep steps[step_capacity];
+volatile sig_atomic_t step_count = 0;
+
+// The signals that come from a fault of the program itself: they always
+// restore the host, whoever took them before.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every other signal whose default ends the program.
+constexpr int ending_signals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGTRAP,  SIGSYS,
+                                  SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int break_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void take(int number, void (*handler)(int)) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(number, &action, nullptr);
+}
+
+bool untaken(int number) {
+    struct sigaction current;
+    return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+}
+
+void on_ending_signal(int number) {
+    for (int i = 0; i < step_count; ++i)
+        steps[i]();
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+// What the keyboard's signals did before a child program took them.
+struct KeyboardSignals {
+    struct sigaction interrupt, quit;
+};
+KeyboardSignals before_child;
+
+void on_break(int) {
+    break_noted = 1;
+}
+void on_resize(int) {
+    resize_noted = 1;
+}
+
+} // namespace
+
+void signals_restore_on_end(RestoreStep step) {
+    static bool taken = false;
+    if (step) {
+        bool known = false;
+        for (int i = 0; i < step_count; ++i)
+            known = known || steps[i] == step;
+        if (!known && step_count < step_capacity) {
+            steps[step_count] = step;
+            step_count = step_count + 1;
+        }
+    }
+    if (taken) return;
+    taken = true;
+    for (int number : crash_signals)
+        take(number, on_ending_signal);
+    for (int number : ending_signals)
+        if (untaken(number)) take(number, on_ending_signal);
+}
+
+void signals_watch_break() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    for (int number : break_signals)
+        take(number, on_break);
+}
+
+bool signals_break_pending() {
+    return break_noted != 0;
+}
+
+bool signals_take_break() {
+    if (!break_noted) return false;
+    break_noted = 0;
+    return true;
+}
+
+void signals_watch_resize() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    if (untaken(SIGWINCH)) take(SIGWINCH, on_resize);
+}
+
+bool signals_take_resize() {
+    if (!resize_noted) return false;
+    resize_noted = 0;
+    return true;
+}
+
+void signals_child_started() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &before_child.interrupt);
+    sigaction(SIGQUIT, &ignore, &before_child.quit);
+}
+
+void signals_child_ended() {
+    sigaction(SIGINT, &before_child.interrupt, nullptr);
+    sigaction(SIGQUIT, &before_child.quit, nullptr);
+}
+
+void signals_reset() {
+    break_noted = 0;
+    resize_noted = 0;
+}
+
+} // namespace pc

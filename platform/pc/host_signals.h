@@ -1,0 +1,47 @@
+// The host's signals, handled in one place for the whole emulated PC.
+//
+// A signal whose default action ends the program first puts the host in
+// order, by the steps that the parts of the machine have asked for (the
+// terminal back in its normal mode, its colours reset), then takes its
+// default course. Two kinds only
+// leave a note that the program reads when it is ready: the break (Ctrl-C,
+// and the request to end from outside, SIGTERM and SIGHUP), which the DOS
+// console services hand over as an Escape key, and a change of the
+// terminal's size, after which the screen draws itself again.
+#pragma once
+
+namespace pc {
+
+// One step of putting the host in order before a signal ends the program.
+// It runs inside the signal handler, so it makes only async-signal-safe calls.
+typedef void (*RestoreStep)();
+
+// From now on every signal whose default ends the program runs the steps
+// given so far, in their order, before it does: the crash signals always,
+// the others only where nobody has taken or ignored them before (a handler
+// of the program's own, a parent that ignores SIGPIPE, nohup). `step` (when
+// given) is added once. Safe to call again.
+void signals_restore_on_end(RestoreStep step = nullptr);
+
+// From now on the break is noted instead of ending the program.
+void signals_watch_break();
+bool signals_break_pending();
+// Takes the noted break: whether there was one.
+bool signals_take_break();
+
+// From now on changes of the terminal's size are noted.
+void signals_watch_resize();
+// Takes the noted change of size: whether there was one.
+bool signals_take_resize();
+
+// A child program runs in the foreground: the keyboard's interrupt and quit
+// (Ctrl-C, Ctrl-\) are the child's alone, as under a shell, until
+// signals_child_ended puts back what the program had. The child itself is to
+// start with their default actions.
+void signals_child_started();
+void signals_child_ended();
+
+// Power-on: nothing noted.
+void signals_reset();
+
+} // namespace pc
