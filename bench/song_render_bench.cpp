@@ -11,6 +11,7 @@
 #include "platform/pc/fm_card.h"
 #include "platform/pc/machine.h"
 #include "player/playback.h"
+#include "player/player_state.h"
 #include "player/sequencer.h"
 
 namespace {

@@ -21,3 +21,7 @@ extern uint8_t clock_busy;
 
 // Writes a count to timer channel 0: mode 3, low byte then high byte.
 void clock_program_timer(uint16_t count);
+
+// The driver's state back to its values at program load (tests and fuzzing
+// play song after song in one process).
+void clock_reset();

@@ -1,8 +1,34 @@
-// The FM driver's state and constant tables. Module-level, zero when the
-// program starts; fm_init gives it its defaults. Only the driver writes it.
+// The FM driver's inside: its state and constant tables, and the steps
+// that its operations are made of. The state is module-level, zero when the
+// program is loaded; fm_init gives it its defaults. Only the driver writes
+// it (tests read it back).
 #pragma once
 
 #include "fm/fm.h"
+
+// The parameters of one operator slot, in the order that timbres and the
+// default rows list them.
+enum OperatorParam {
+    key_scale_level = 0,
+    multiple = 1,
+    feedback = 2,
+    attack = 3,
+    sustain_level = 4,
+    sustaining = 5,
+    decay = 6,
+    release = 7,
+    output_level = 8,
+    tremolo = 9,
+    vibrato = 10,
+    key_scale_rate = 11,
+    modulated = 12,
+    wave = 13,
+};
+inline constexpr int operator_param_count = 14;
+
+struct OperatorParams {
+    uint8_t value[operator_param_count];
+};
 
 inline constexpr int slot_count = 18;
 inline constexpr int melodic_voice_count = 9;
@@ -41,3 +67,31 @@ extern const uint8_t semitone_tone[96];
 
 // The slot pair of a voice in the current mode (the second may be no_slot).
 const uint8_t *fm_voice_slots(uint16_t voice);
+
+// ---- Chip access and board detection ----
+void fm_write(uint16_t reg, uint16_t value);
+uint16_t fm_detect();
+
+// ---- Operator registers and initialisation ----
+void fm_init();
+void fm_load_default_operators();
+void fm_load_slot(uint16_t slot, const uint16_t *values, uint16_t wave);
+void fm_write_slot(uint16_t slot);
+void fm_write_level(uint16_t slot);
+void fm_write_feedback(uint16_t slot);
+void fm_write_attack_decay(uint16_t slot);
+void fm_write_sustain_release(uint16_t slot);
+void fm_write_flags_multiple(uint16_t slot);
+void fm_write_wave(uint16_t slot);
+void fm_write_rhythm_register();
+void fm_write_note_select();
+void fm_enable_wave_select(uint16_t on);
+void fm_set_chip_options(uint8_t am, uint8_t vibrato, uint8_t select);
+
+// ---- Notes and pitch ----
+void fm_update_pitch(uint16_t voice);
+uint8_t fm_write_frequency(uint16_t channel, int16_t n, uint16_t bend, uint8_t key);
+
+// The driver's state back to its values at program load (tests and fuzzing
+// play song after song in one process).
+void fm_reset();

@@ -28,8 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/player_state.h"
+#include "clock/clock_state.h"
+#include "fm/fm_state.h"
 #include "platform/pc/emulated_pc.h"
+#include "player/playback.h"
+#include "player/player_state.h"
 #include "player/song_image.h"
 
 namespace {
@@ -98,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     keep_fuzzer_handlers();
     pc::machine_reset();
-    reset_player_state();
+    player_reset();
+    clock_reset();
+    fm_reset();
     require(fm_detect_and_init(0x388) != 0, "the card answers");
 
     // The loader's block: exactly the file's size.

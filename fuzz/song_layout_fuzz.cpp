@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/player_state.h"
 #include "player/song.h"
 #include "player/song_image.h"
 

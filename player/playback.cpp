@@ -4,10 +4,8 @@
 
 #include "clock/clock.h"
 #include "fm/fm.h"
+#include "player/player_state.h"
 #include "player/sequencer.h"
-#include "player/song.h"
-
-uint8_t clock_installed;
 
 namespace {
 

@@ -3,8 +3,6 @@
 
 #include "player/song.h"
 
-extern uint8_t clock_installed;
-
 void set_sound_enabled(int16_t new_state);
 void control_loop();
 void sequencer_install();

@@ -2,15 +2,7 @@
 
 #include "clock/clock.h"
 #include "fm/fm.h"
-#include "player/song.h"
-
-int16_t sound_enabled = 1;
-int16_t stored_volume[voice_total];
-uint8_t playing;
-uint8_t song_ended;
-int32_t last_event_time;
-// Data bytes of a channel event, by bits 4 to 6 of its status.
-const uint16_t data_byte_count[7] = {2, 2, 2, 2, 1, 1, 2};
+#include "player/player_state.h"
 
 namespace {
 
@@ -27,10 +19,6 @@ constexpr uint8_t meta_sequencer_specific = 0x7F;
 constexpr uint8_t sub_timbre = 1;
 constexpr uint8_t sub_rhythm_mode = 2;
 constexpr uint8_t sub_bend_range = 3;
-
-// The part of a wait longer than the clock driver's 16-bit countdown, still
-// to be waited before the next event.
-uint32_t wait_left;
 
 // The current track's entries in the track table.
 uint16_t &cursor() { return track_table.cursor[track_table.current_track]; }

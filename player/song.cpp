@@ -1,10 +1,7 @@
 // The song's header, the track table and the reading of numbers in the song.
 #include "player/song.h"
 
-SongImage song_image = {0, 0};
-TrackTable track_table;
-int16_t track_count = 0;
-uint16_t division = 0;
+#include "player/player_state.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The song's header values and the track table: where each track is read,
-// its running status and the time of its next event.
+// its running status and the time of its next event (the variables are in
+// player/player_state.h).
 //
 // parse_song fills them from the image, once, before the sequencer starts;
 // from then on only the sequencer changes them.
@@ -27,14 +28,6 @@ struct TrackTable {
     // The track whose cursor read_vlq advances.
     uint16_t current_track;
 };
-
-// The image that parse_song read; the sequencer reads its events from it.
-extern SongImage song_image;
-extern TrackTable track_table;
-// Number of tracks, from the header; at most track_capacity.
-extern int16_t track_count;
-// Ticks per quarter note, from the header, used as it comes.
-extern uint16_t division;
 
 // Reads the header of `image` and fills the track table: every cursor on its
 // track's first event, every next_time that event's absolute time, every

@@ -4,7 +4,10 @@
 // the next one; and tempos that ask for ticks of a timer clock or two.
 #include <unistd.h>
 
-#include "fuzz/player_state.h"
+#include "clock/clock_state.h"
+#include "fm/fm_state.h"
+#include "player/playback.h"
+#include "player/player_state.h"
 #include "player/song_files.h"
 #include "support/emulated_pc_test.h"
 
@@ -34,7 +37,9 @@ class LongWait : public EmulatedPcTest {
   protected:
     void SetUp() override {
         EmulatedPcTest::SetUp();
-        reset_player_state();
+        player_reset();
+        clock_reset();
+        fm_reset();
         fm_detect_and_init(0x388);
     }
 
@@ -105,9 +110,9 @@ TEST_F(LongWait, SoundSwitchDuringTheWaitIsAnsweredAtOnce) {
 TEST_F(LongWait, NextSongAfterAnEscapeDuringALongWaitPlaysFromItsFirstTick) {
     play(song_with_a_wait_of_hours(), {{10 * second, escape_key}});
 
-    // A second song in the same process, its state as at load but for what
-    // the sequencer keeps to itself: its first note is due at the first tick.
-    reset_player_state();
+    // A second song in the same process, with nothing put back in between
+    // but what the playback phase does itself: its first note is due at the
+    // first tick, not after what is left of the stopped song's wait.
     fm_detect_and_init(0x388);
     Bytes track = {0x00, 0x90, 64, 90, 0x60, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00};
     uint64_t returned = play(join({header(1, 6, 96), chunk(track)}), {{20 * second, escape_key}});

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "fm/fm.h"
+#include "fm/fm_state.h"
 #include "platform/pc/fm_card.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vgm_output.h"

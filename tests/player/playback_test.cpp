@@ -4,6 +4,7 @@
 #include "fm/fm_state.h"
 #include "platform/pc/machine.h"
 #include "player/playback.h"
+#include "player/player_state.h"
 #include "player/sequencer.h"
 #include "song_files.h"
 #include "support/emulated_pc_test.h"

@@ -2,6 +2,7 @@
 // merge of the tracks by time, and the ways a track or the song ends.
 #include "clock/clock.h"
 #include "fm/fm_state.h"
+#include "player/player_state.h"
 #include "player/sequencer.h"
 #include "player/song.h"
 #include "song_files.h"

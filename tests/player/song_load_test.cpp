@@ -4,6 +4,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "player/player_state.h"
 #include "player/song.h"
 #include "song_files.h"
 #include "support/emulated_pc_test.h"

@@ -2,6 +2,7 @@
 // quantities, on images handed straight to parse_song.
 #include <gtest/gtest.h>
 
+#include "player/player_state.h"
 #include "player/song.h"
 #include "song_files.h"
 
