@@ -1,6 +1,6 @@
 // Renders the workload register log (60 s of nine busy channels, rhythm
 // mode in its second half) and reports samples per second and the multiple
-// of real time. Without the log, it says so and runs nothing.
+// of real time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -33,8 +33,9 @@ void render_workload(benchmark::State &state, ym3812_log::RenderFunction render)
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (!ym3812_log::read_register_log(YM3812_WORKLOAD_LOG, workload)) {
-        std::printf("workload log %s not readable: nothing to measure\n", YM3812_WORKLOAD_LOG);
-        return 0;
+        std::fprintf(stderr, "ym3812_bench: cannot read the workload log %s\n",
+                     YM3812_WORKLOAD_LOG);
+        return 1;
     }
     benchmark::RegisterBenchmark("workload/chip_render", render_workload, &ym3812::chip_render)
         ->Unit(benchmark::kMillisecond);

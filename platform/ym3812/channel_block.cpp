@@ -97,9 +97,11 @@ void silent_channel(Chip &chip, int c, const Block &b) {
         envelope_update(mod, mod.key, false, any_steps);
         const uint32_t increment = mod.increment[b.vibrato];
         if (waveform(mod) != 0) {
-            // Only the sine's negative half gives -1 at full attenuation.
+            // Only the sine's negative half gives -1 at full attenuation, so
+            // the history fills with 0s (one of them in a block of one sample).
             mod.phase = (mod.phase + n * increment) & phase_mask;
-            newest = previous = 0;
+            previous = n > 1 ? 0 : newest;
+            newest = 0;
         } else {
             uint32_t phase = mod.phase;
             for (size_t i = 0; i < b.length; ++i) {

@@ -8,7 +8,17 @@
 //
 // All state is one plain value: copy it to fork a render, compare two chips
 // with ==. Everything that derives from registers (phase increments, envelope
-// rates, level offsets, keys) is cached on the write that changes it.
+// rates, level offsets, keys) is cached when the register reaches the slots.
+//
+// A write between two samples reaches the slots either before the next
+// sample or one sample later, as on the chip:
+// - at once: registers 01-08 and BD; A_ and B_ (F-number, block, key) for
+//   the carriers of channels 0-2 and both operators of channels 3-8; C3-C8
+//   (feedback, connection);
+// - one sample later: the operator registers (20-95, E0-F5); A0-A2 and
+//   B0-B2 for the modulators of channels 0-2; C0-C2 for the whole channel;
+//   the channel addresses x9-xB, for both operators of the channel they
+//   alias (xE-xF act as x0-x1).
 #pragma once
 
 #include <cstddef>
@@ -36,6 +46,10 @@ struct Operator {
     uint8_t reg_60 = 0;
     uint8_t reg_80 = 0;
     uint8_t reg_e0 = 0;
+    // The channel's registers A0 and B0 (F-number, block, key) as this slot
+    // has taken them.
+    uint8_t reg_a0 = 0;
+    uint8_t reg_b0 = 0;
 
     // Derived from registers.
     bool key = false;            // the channel's key bit, or the slot's drum key
@@ -53,23 +67,33 @@ struct Operator {
 };
 
 struct Channel {
-    uint8_t reg_a0 = 0; // F-number low bits
-    uint8_t reg_b0 = 0; // key, block, F-number high bits
     uint8_t reg_c0 = 0; // feedback, connection
     int16_t feedback[2] = {}; // the modulator's outputs of the last two samples, newest first
 
     bool operator==(const Channel &) const = default;
 };
 
-// The envelope clock: a toggle, a counter that steps on every other sample,
-// and the step shift and low bits taken from that counter.
+// The envelope clock: a toggle, an 18-bit counter that steps on every other
+// sample, and the step shift and low bits taken from that counter. The carry
+// out of the counter's top bit comes back into its lowest bit on the next
+// step, so after each wrap the counter skips the value 1.
 struct EnvelopeClock {
     uint8_t toggle = 0;
     uint8_t shift = 0;
     uint8_t low = 0;
-    uint16_t counter = 0; // only its low 13 bits matter
+    uint8_t carry = 0;
+    uint32_t counter = 0;
 
     bool operator==(const EnvelopeClock &) const = default;
+};
+
+// Writes waiting for the next sample boundary: for each register address,
+// whether one waits and the value written to it last.
+struct PendingWrites {
+    uint64_t waiting[4] = {};
+    uint8_t value[256] = {};
+
+    bool operator==(const PendingWrites &) const = default;
 };
 
 struct Chip {
@@ -86,6 +110,7 @@ struct Chip {
     int32_t late_mix = 0;     // slots 15-17 of the previous sample, mixed into this one
     uint8_t cymbal_bits = 0;  // phase bits 3 and 5 of the cymbal slot, as last latched
     bool csm_key_pulse = false; // composite sine mode keys every operator for the next sample
+    PendingWrites pending;      // writes that reach the slots after the next sample
 
     bool operator==(const Chip &) const = default;
 };
@@ -94,7 +119,7 @@ struct Chip {
 // level 511, all counters 0, the noise register at its seed.
 void chip_reset(Chip &chip);
 
-// A register write, applied between the samples already rendered and the next.
+// A register write, made between the samples already rendered and the next.
 void chip_write(Chip &chip, uint8_t reg, uint8_t value);
 
 // The next `count` samples as the DAC outputs them.

@@ -52,14 +52,19 @@ constexpr unsigned envelope_clock_row(const EnvelopeClock &clock) {
     return envelope_row(clock.toggle, clock.shift, clock.low);
 }
 
+inline constexpr unsigned envelope_counter_bits = 18;
+
 // End of a sample: on every other sample the counter steps, and the shift
 // becomes one more than its trailing zero bits (0 when its low 13 bits are 0).
+// The step adds the carry that the previous step took out of the top bit.
 constexpr void envelope_clock_advance(EnvelopeClock &clock) {
     if (clock.toggle) {
         const unsigned t = clock.counter & 0x1FFF;
         clock.shift = static_cast<uint8_t>(t ? std::countr_zero(t) + 1 : 0);
         clock.low = clock.counter & 3;
-        clock.counter = static_cast<uint16_t>(clock.counter + 1);
+        const uint32_t next = clock.counter + 1 + clock.carry;
+        clock.carry = static_cast<uint8_t>(next >> envelope_counter_bits);
+        clock.counter = next & ((1u << envelope_counter_bits) - 1);
     }
     clock.toggle ^= 1;
 }

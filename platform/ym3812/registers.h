@@ -37,11 +37,18 @@ inline unsigned decay_rate(const Operator &op) { return op.reg_60 & 0x0F; }
 inline unsigned sustain_level(const Operator &op) { return op.reg_80 >> 4; }
 inline unsigned release_rate(const Operator &op) { return op.reg_80 & 0x0F; }
 inline unsigned waveform(const Operator &op) { return op.reg_e0 & 0x03; }
+// The channel's F-number, block and key, as the slot has taken them.
+inline unsigned fnumber(const Operator &op) {
+    return op.reg_a0 | (op.reg_b0 & 0x03u) << 8;
+}
+inline unsigned block(const Operator &op) {
+    return (op.reg_b0 >> 2) & 0x07;
+}
+inline bool key_on(const Operator &op) {
+    return op.reg_b0 & 0x20;
+}
 
 // Channels.
-inline unsigned fnumber(const Channel &ch) { return ch.reg_a0 | (ch.reg_b0 & 0x03u) << 8; }
-inline unsigned block(const Channel &ch) { return (ch.reg_b0 >> 2) & 0x07; }
-inline bool key_on(const Channel &ch) { return ch.reg_b0 & 0x20; }
 inline unsigned feedback(const Channel &ch) { return (ch.reg_c0 >> 1) & 0x07; }
 inline bool additive(const Channel &ch) { return ch.reg_c0 & 0x01; }
 
@@ -94,6 +101,21 @@ constexpr int carrier_slot(int channel) { return modulator_slot(channel) + 3; }
 constexpr int channel_of_nibble(unsigned nibble) {
     constexpr int8_t map[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, -1, -1, 0, 1};
     return map[nibble & 0x0F];
+}
+
+// The chip commits a channel write when its slot counter meets the address.
+// The nibbles 9-B meet it only after both slots of the channel they alias
+// have passed in the sample, so both take the write one sample late.
+constexpr bool late_alias(unsigned nibble) {
+    return nibble >= 0x9 && nibble <= 0xB;
+}
+
+// The modulators of channels 0-2 (slots 0-2) have passed when the counter
+// meets their channel's address, so they take its writes one sample after
+// their carriers. Feedback and connection act through the modulator, so on
+// these channels they come one sample late for both slots.
+constexpr bool modulator_lags(int channel) {
+    return channel < 3;
 }
 
 } // namespace ym3812

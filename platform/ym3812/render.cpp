@@ -9,6 +9,7 @@
 #include "ym3812/registers.h"
 #include "ym3812/rhythm.h"
 #include "ym3812/slot_pipeline.h"
+#include "ym3812/waiting_writes.h"
 
 namespace ym3812 {
 
@@ -57,6 +58,7 @@ void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
         for (size_t i = 0; i < length; ++i) out[i] = clip_mix(on_time[i] + late[i]);
     chip.late_mix = late[length];
     chip.sample += length;
+    if (writes_waiting(chip)) take_waiting_writes(chip);
 }
 
 void render(Chip &chip, int16_t *out, size_t count, bool through_dac) {
@@ -67,7 +69,8 @@ void render(Chip &chip, int16_t *out, size_t count, bool through_dac) {
             --count;
             continue;
         }
-        const size_t length = block_length(chip.sample, count);
+        // Writes waiting for the end of the next sample end the block there.
+        const size_t length = block_length(chip.sample, writes_waiting(chip) ? 1 : count);
         render_block(chip, out, length, through_dac);
         out += length;
         count -= length;

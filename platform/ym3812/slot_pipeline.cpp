@@ -6,6 +6,7 @@
 #include "ym3812/phase.h"
 #include "ym3812/registers.h"
 #include "ym3812/rhythm.h"
+#include "ym3812/waiting_writes.h"
 
 namespace ym3812 {
 
@@ -120,6 +121,7 @@ int16_t slot_pipeline_sample(Chip &chip) {
     envelope_clock_advance(chip.envelope_clock);
     chip.csm_key_pulse = csm_pulse_next;
     chip.sample = n + 1;
+    if (writes_waiting(chip)) take_waiting_writes(chip);
     return mix;
 }
 

@@ -1,5 +1,5 @@
-// Helpers shared by the chip model's tests: a reset chip, register lists,
-// renders of the clipped mix or of the DAC output.
+// Helpers shared by the chip model's tests: a reset chip, register lists
+// written at once, renders of the clipped mix or of the DAC output.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ym3812/chip.h"
+#include "ym3812/waiting_writes.h"
 
 namespace ym3812_test {
 
@@ -19,8 +20,16 @@ inline ym3812::Chip reset_chip() {
     return chip;
 }
 
+// Writes that reach the slots before the next sample, as if made one sample
+// earlier: for tests of what registers do rather than of when they land.
+inline void write_now(ym3812::Chip &chip, uint8_t reg, uint8_t value) {
+    ym3812::chip_write(chip, reg, value);
+    ym3812::take_waiting_writes(chip);
+}
+
 inline void write_all(ym3812::Chip &chip, Writes writes) {
-    for (auto [reg, value] : writes) ym3812::chip_write(chip, reg, value);
+    for (auto [reg, value] : writes)
+        write_now(chip, reg, value);
 }
 
 inline std::vector<int16_t> render_mix(ym3812::Chip &chip, size_t count) {

@@ -62,11 +62,14 @@ TEST(EnvelopeTiming, AttackFromKeyOnToFullLevel) {
     for (auto [rate, samples] : table) EXPECT_EQ(attack_samples(rate), samples) << "rate " << rate;
 }
 
+// The two slowest decays outlast the envelope counter's first wrap (sample
+// 524,288) and come out 2 samples shorter for each wrap they span.
 TEST(EnvelopeTiming, DecayFromFullLevelToMute) {
     const std::pair<unsigned, long> table[] = {
-        {4, 2062338}, {8, 1031170}, {12, 515586}, {16, 257794}, {20, 128898}, {24, 64450}, {28, 32226},
-        {32, 16114},  {36, 8058},   {40, 4030},   {44, 2016},   {48, 1008},   {52, 505},   {56, 253},
-        {57, 202},    {58, 169},    {59, 145},    {60, 127},    {63, 127}};
+        {4, 2062332}, {8, 1031168}, {12, 515586}, {16, 257794}, {20, 128898},
+        {24, 64450},  {28, 32226},  {32, 16114},  {36, 8058},   {40, 4030},
+        {44, 2016},   {48, 1008},   {52, 505},    {56, 253},    {57, 202},
+        {58, 169},    {59, 145},    {60, 127},    {63, 127}};
     for (auto [rate, samples] : table) EXPECT_EQ(decay_samples(rate), samples) << "rate " << rate;
 }
 
@@ -92,6 +95,22 @@ TEST(EnvelopeTiming, FastRateStepPatterns) {
     for (unsigned rate = 60; rate < 64; ++rate) EXPECT_EQ(decay_increments(rate, 0, 8), (std::vector<int>(8, 4)));
     // Rate 0 ... 3 never step.
     for (unsigned rate = 0; rate < 4; ++rate) EXPECT_EQ(decay_increments(rate, 0, 5000), (std::vector<int>(5000, 0)));
+}
+
+// The 18-bit counter steps on every other sample. Its carry out comes back
+// into its lowest bit on the next step: after the first wrap (sample 524,288)
+// it goes 0, 2, and it wraps again every 524,286 samples.
+TEST(EnvelopeTiming, CounterWrapsWithAnEndAroundCarry) {
+    EnvelopeClock clock;
+    const std::pair<uint64_t, uint32_t> counter_at[] = {
+        {524286, 0x3FFFF},  {524288, 0},  {524290, 2}, {524292, 3},
+        {1048572, 0x3FFFF}, {1048574, 0}, {1048576, 2}};
+    uint64_t n = 0;
+    for (auto [sample, counter] : counter_at) {
+        for (; n < sample; ++n)
+            envelope_clock_advance(clock);
+        EXPECT_EQ(clock.counter, counter) << "after " << sample << " samples";
+    }
 }
 
 TEST(EnvelopeRates, KeyScalingRaisesTheRateWithinItsCap) {
@@ -178,7 +197,7 @@ TEST_F(CarrierEnvelope, KeyOffReleasesFromTheCurrentLevelAndReKeyRestartsAttack)
     EXPECT_LT(released, 504u);
     // Re-keying while on does nothing; keying a released operator attacks
     // from where it is.
-    chip_write(chip, 0x6B, 0xC0);
+    write_now(chip, 0x6B, 0xC0);
     chip_write(chip, 0xB3, 0x32);
     run(1);
     EXPECT_EQ(carrier().state, EnvelopeState::attack);

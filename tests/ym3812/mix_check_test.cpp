@@ -100,7 +100,8 @@ class MixCheckTest : public testing::TestWithParam<std::tuple<MixCheck, bool>> {
 TEST_P(MixCheckTest, MatchesSampleForSample) {
     const auto &[check, by_slot] = GetParam();
     ym3812::Chip chip = reset_chip();
-    for (auto [reg, value] : check.writes) ym3812::chip_write(chip, reg, value);
+    for (auto [reg, value] : check.writes)
+        write_now(chip, reg, value);
     size_t length = std::max<size_t>(check.sum_length, 1);
     for (const Span &s : check.spans) length = std::max(length, s.first + s.values.size());
     std::vector<int16_t> out(length);

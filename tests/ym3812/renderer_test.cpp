@@ -5,6 +5,7 @@
 
 #include "chip_fixture.h"
 #include "register_log.h"
+#include "ym3812/registers.h"
 #include "ym3812/slot_pipeline.h"
 
 namespace {
@@ -22,15 +23,24 @@ struct Random {
     uint32_t below(uint32_t n) { return next() % n; }
 };
 
+// A channel's nibble, now and then one of the aliases 9-F.
+unsigned channel_nibble(Random &r) {
+    return r.below(8) == 0 ? 9 + r.below(7) : r.below(9);
+}
+
 uint8_t random_register(Random &r) {
     static const uint8_t operator_groups[] = {0x20, 0x40, 0x60, 0x80, 0xE0};
     static const uint8_t offsets[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x09, 0x0A,
                                       0x0B, 0x0C, 0x0D, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
     switch (r.below(10)) {
     case 0: case 1: case 2: case 3: return static_cast<uint8_t>(operator_groups[r.below(5)] + offsets[r.below(18)]);
-    case 4: return static_cast<uint8_t>(0xA0 + r.below(9));
-    case 5: case 6: return static_cast<uint8_t>(0xB0 + r.below(9));
-    case 7: return static_cast<uint8_t>(0xC0 + r.below(9));
+    case 4:
+        return static_cast<uint8_t>(0xA0 + channel_nibble(r));
+    case 5:
+    case 6:
+        return static_cast<uint8_t>(0xB0 + channel_nibble(r));
+    case 7:
+        return static_cast<uint8_t>(0xC0 + channel_nibble(r));
     case 8: return 0xBD;
     default: {
         static const uint8_t others[] = {0x01, 0x08, 0x02, 0x03, 0x04};
@@ -98,25 +108,62 @@ TEST(Registers, AddressesThatSelectNothing) {
     EXPECT_TRUE(chip == before);
 }
 
-TEST(Registers, ChannelNibblesNineToFAliasTheFirstChannels) {
-    const std::pair<uint8_t, int> aliases[] = {{0x9, 0}, {0xA, 1}, {0xB, 2}, {0xE, 0}, {0xF, 1}};
-    for (auto [nibble, channel] : aliases) {
+// A0-A8 and B0-B8 reach the carrier at once, and the modulator at once on
+// channels 3-8 but one sample later on channels 0-2. The nibbles 9-B alias
+// channels 0-2 one sample later for both slots; E-F act as 0-1.
+TEST(Registers, ChannelWritesReachTheSlotsOnTime) {
+    struct Case {
+        uint8_t reg;
+        int channel;
+        bool modulator_at_once;
+        bool carrier_at_once;
+    };
+    const Case cases[] = {{0xB0, 0, false, true}, {0xB2, 2, false, true},  {0xB3, 3, true, true},
+                          {0xB8, 8, true, true},  {0xB9, 0, false, false}, {0xBB, 2, false, false},
+                          {0xBE, 0, false, true}, {0xBF, 1, false, true},  {0xA1, 1, false, true},
+                          {0xA5, 5, true, true},  {0xAA, 1, false, false}, {0xAF, 1, false, true}};
+    for (const Case &c : cases) {
         Chip chip = reset_chip();
-        chip_write(chip, static_cast<uint8_t>(0xA0 | nibble), 0x5A);
-        chip_write(chip, static_cast<uint8_t>(0xB0 | nibble), 0x2B);
-        chip_write(chip, static_cast<uint8_t>(0xC0 | nibble), 0x07);
-        EXPECT_EQ(chip.channel[channel].reg_a0, 0x5A) << int(nibble);
-        EXPECT_EQ(chip.channel[channel].reg_b0, 0x2B) << int(nibble);
-        EXPECT_EQ(chip.channel[channel].reg_c0, 0x07) << int(nibble);
+        const uint8_t value = 0x2B;
+        chip_write(chip, c.reg, value);
+        auto taken = [&](int slot) {
+            return ((c.reg & 0xF0) == 0xA0 ? chip.slot[slot].reg_a0 : chip.slot[slot].reg_b0) ==
+                   value;
+        };
+        EXPECT_EQ(taken(modulator_slot(c.channel)), c.modulator_at_once) << std::hex << int(c.reg);
+        EXPECT_EQ(taken(carrier_slot(c.channel)), c.carrier_at_once) << std::hex << int(c.reg);
+        render(chip, 1);
+        EXPECT_TRUE(taken(modulator_slot(c.channel)) && taken(carrier_slot(c.channel)))
+            << std::hex << int(c.reg);
     }
 }
 
-TEST(Registers, OperatorOffsetsReachTheirSlots) {
+// Feedback and connection act at once on channels 3-8, one sample later on
+// channels 0-2 and through their aliases.
+TEST(Registers, FeedbackAndConnectionActOnTime) {
+    const std::pair<uint8_t, int> cases[] = {{0xC0, 0}, {0xC2, 2}, {0xC3, 3}, {0xC8, 8},
+                                             {0xC9, 0}, {0xCB, 2}, {0xCE, 0}, {0xCF, 1}};
+    for (auto [reg, channel] : cases) {
+        Chip chip = reset_chip();
+        chip_write(chip, reg, 0x0F);
+        EXPECT_EQ(chip.channel[channel].reg_c0, channel >= 3 ? 0x0F : 0x00) << std::hex << int(reg);
+        render(chip, 1);
+        EXPECT_EQ(chip.channel[channel].reg_c0, 0x0F) << std::hex << int(reg);
+    }
+}
+
+// Operator registers reach their slots one sample after the write.
+TEST(Registers, OperatorOffsetsReachTheirSlotsAfterASample) {
     Chip chip = reset_chip();
     const uint8_t offsets[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x09, 0x0A,
                                0x0B, 0x0C, 0x0D, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
-    for (int s = 0; s < slot_count; ++s) chip_write(chip, static_cast<uint8_t>(0x40 + offsets[s]), static_cast<uint8_t>(s));
-    for (int s = 0; s < slot_count; ++s) EXPECT_EQ(chip.slot[s].reg_40, s);
+    for (int s = 0; s < slot_count; ++s)
+        chip_write(chip, static_cast<uint8_t>(0x40 + offsets[s]), static_cast<uint8_t>(s + 1));
+    for (int s = 0; s < slot_count; ++s)
+        EXPECT_EQ(chip.slot[s].reg_40, 0);
+    render(chip, 1);
+    for (int s = 0; s < slot_count; ++s)
+        EXPECT_EQ(chip.slot[s].reg_40, s + 1);
 }
 
 // FNV-1a over the samples.
@@ -136,7 +183,7 @@ class Workload : public testing::Test {
     static constexpr uint64_t samples = 1u << 20;
     ym3812_log::RegisterLog log;
     void SetUp() override {
-        if (!ym3812_log::read_register_log(YM3812_WORKLOAD_LOG, log)) GTEST_SKIP() << "no workload log";
+        ASSERT_TRUE(ym3812_log::read_register_log(YM3812_WORKLOAD_LOG, log)) << YM3812_WORKLOAD_LOG;
     }
 };
 
@@ -154,7 +201,7 @@ TEST_F(Workload, DigestOfTheFirstMillionSamples) {
     std::vector<int16_t> out(samples);
     Chip chip = reset_chip();
     ym3812_log::play_register_log(log, chip, out.data(), samples, chip_render);
-    EXPECT_EQ(digest(out), 0xf9db4adaa1e4fffeull);
+    EXPECT_EQ(digest(out), 0xcf0fa9a3bf3c9f3full);
 }
 
 } // namespace
