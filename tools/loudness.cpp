@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
-
-#include <unistd.h>
 
 #include "render.h"
 
@@ -34,23 +31,6 @@ void feed(ebur128_state *meter, const float *samples, size_t count) {
     if (count && ebur128_add_frames_float(meter, samples, count) != EBUR128_SUCCESS)
         throw std::runtime_error("the loudness meter refused the samples");
 }
-
-// A WAV file in a folder of its own, both removed at the end.
-struct TemporaryRender {
-    TemporaryRender() {
-        const char *tmp = getenv("TMPDIR");
-        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/songtool-XXXXXX";
-        if (!mkdtemp(folder.data()))
-            throw std::runtime_error("cannot make a folder for the render");
-        path = folder + "/render.wav";
-    }
-    ~TemporaryRender() {
-        unlink(path.c_str());
-        rmdir(folder.c_str());
-    }
-    std::string folder;
-    std::string path;
-};
 
 double decibels(double ratio) {
     return ratio > 0 ? 20 * std::log10(ratio) : -HUGE_VAL;
@@ -121,7 +101,7 @@ double rms_level(const Render &render, double from, double to) {
 }
 
 Loudness measure_song(const std::string &song, const std::string &player) {
-    TemporaryRender wav;
+    TemporaryOutput wav(".wav");
     RenderRequest request;
     request.song = song;
     request.output = wav.path;

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/pc/program_folder.h"
@@ -181,6 +183,31 @@ std::string render_song(const RenderRequest &request) {
     }
     if (file_size(request.output) == 0) return "the player wrote nothing to " + request.output;
     return "";
+}
+
+TemporaryOutput::TemporaryOutput(const std::string &ending) {
+    const char *tmp = getenv("TMPDIR");
+    folder_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/songtool-XXXXXX";
+    if (!mkdtemp(folder_.data())) throw std::runtime_error("cannot make a folder for a render");
+    path = folder_ + "/render" + ending;
+}
+
+TemporaryOutput::~TemporaryOutput() {
+    unlink(path.c_str());
+    rmdir(folder_.c_str());
+}
+
+std::vector<uint8_t> render_to_memory(const std::string &song, const std::string &kind,
+                                      const std::string &player) {
+    TemporaryOutput output("." + kind);
+    RenderRequest request;
+    request.song = song;
+    request.output = output.path;
+    request.kind = kind;
+    request.player = player;
+    std::string failure = render_song(request);
+    if (!failure.empty()) throw std::runtime_error(failure);
+    return read_file(output.path);
 }
 
 } // namespace songtool

@@ -2,7 +2,9 @@
 // emulated PC in fast mode: the player writes the chosen output itself.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace songtool {
 
@@ -19,5 +21,25 @@ std::string default_player();
 
 // Runs the player; returns an empty text on success, else what went wrong.
 std::string render_song(const RenderRequest &request);
+
+// A file of the given ending in a folder of its own, both removed when it
+// goes: for a render that is read back and thrown away.
+class TemporaryOutput {
+  public:
+    explicit TemporaryOutput(const std::string &ending);
+    ~TemporaryOutput();
+    TemporaryOutput(const TemporaryOutput &) = delete;
+    TemporaryOutput &operator=(const TemporaryOutput &) = delete;
+    std::string path;
+
+  private:
+    std::string folder_;
+};
+
+// Renders a song into a temporary file of `kind` ("wav", "vgm" ...) through
+// `player` (empty: the one beside this program) and returns its bytes, or
+// throws std::runtime_error with what went wrong.
+std::vector<uint8_t> render_to_memory(const std::string &song, const std::string &kind,
+                                      const std::string &player);
 
 } // namespace songtool

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "capture_notes.h"
 #include "loudness.h"
 #include "render.h"
 #include "score.h"
 #include "song_info.h"
+#include "timbre_sound.h"
 
 namespace {
 
@@ -19,6 +22,8 @@ const char *usage_text =
     "       songtool info SONG [--player TUNBOX]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
     "       songtool vgm SONG OUT.vgm [--player TUNBOX]\n"
+    "       songtool notes SONG [--every TICKS] [--player TUNBOX]\n"
+    "       songtool timbre BANK NAME [NOTE] [--player TUNBOX]\n"
     "       songtool --help\n";
 
 const char *help_text =
@@ -34,8 +39,13 @@ const char *help_text =
     "           file (the kind follows the file name's ending); --loudness\n"
     "           prints the loudness of what it wrote\n"
     "  vgm      the same into a VGM capture of every chip register write\n"
+    "  notes    plays the song through tunbox and lists the notes that each\n"
+    "           track sounds at every step of TICKS (a quarter note unless\n"
+    "           given), read back from the chip's registers\n"
+    "  timbre   plays one note (c4 unless given) of a bank's timbre and prints\n"
+    "           its partials and its envelope\n"
     "\n"
-    "info, render and vgm run the tunbox found beside songtool unless --player names\n"
+    "All but compile run the tunbox found beside songtool unless --player names\n"
     "another; on a terminal they show how far the export has got.\n";
 
 int usage_error(const std::string &message) {
@@ -75,6 +85,33 @@ int describe(std::vector<std::string> args) {
     fputs(songtool::describe_song(info, args[0]).c_str(), stdout);
     songtool::Loudness loudness = songtool::measure_song(args[0], player);
     printf("%s\n", songtool::describe_loudness(loudness).c_str());
+    return 0;
+}
+
+int list_notes(std::vector<std::string> args) {
+    std::string player;
+    if (!take_player(args, player)) return usage_error("--player needs a program");
+    long every = 0;
+    auto at = std::find(args.begin(), args.end(), "--every");
+    if (at != args.end()) {
+        if (at + 1 == args.end() || (every = std::atol((at + 1)->c_str())) <= 0)
+            return usage_error("--every needs a number of ticks");
+        args.erase(at, at + 2);
+    }
+    if (args.size() != 1) return usage_error("notes takes one song file");
+    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
+    songtool::CaptureNotes notes = songtool::capture_notes(songtool::render_to_memory(args[0], "vgm", player));
+    fputs(songtool::describe_capture(notes, info, static_cast<uint32_t>(every)).c_str(), stdout);
+    return 0;
+}
+
+int describe_timbre(std::vector<std::string> args) {
+    std::string player;
+    if (!take_player(args, player)) return usage_error("--player needs a program");
+    if (args.size() != 2 && args.size() != 3) return usage_error("timbre takes a bank, a timbre's name and a note");
+    std::string note = args.size() == 3 ? args[2] : "c4";
+    songtool::TimbreSound sound = songtool::measure_timbre(args[0], args[1], note, player);
+    fputs(songtool::describe_timbre(args[1], sound).c_str(), stdout);
     return 0;
 }
 
@@ -136,6 +173,8 @@ int main(int argc, char **argv) {
             return 0;
         }
         if (command == "info") return describe(args);
+        if (command == "notes") return list_notes(args);
+        if (command == "timbre") return describe_timbre(args);
         if (command == "render" || command == "vgm") return export_song(command, args);
     } catch (const songtool::SourceError &e) {
         fprintf(stderr, "%s\n", e.what());

@@ -30,13 +30,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Usage{"CompileOneFile", {"compile", "x.score"}, "compile takes a score and an output file"},
                       Usage{"InfoTwoFiles", {"info", "a.dat", "b.dat"}, "info takes one song file"},
                       Usage{"RenderUnknownKind", {"render", "a.dat", "a.mp3"}, "render writes a .wav or a .flac file, not a.mp3"},
-                      Usage{"VgmWithoutOutput", {"vgm", "a.dat"}, "vgm takes a song file and an output file"}),
+                      Usage{"VgmWithoutOutput", {"vgm", "a.dat"}, "vgm takes a song file and an output file"},
+                      Usage{"InfoPlayerWithoutProgram", {"info", "a.dat", "--player"}, "--player needs a program"},
+                      Usage{"NotesEveryWithoutTicks", {"notes", "a.dat", "--every"}, "--every needs a number of ticks"},
+                      Usage{"NotesEveryZero", {"notes", "a.dat", "--every", "0"}, "--every needs a number of ticks"},
+                      Usage{"NotesTwoFiles", {"notes", "a.dat", "b.dat"}, "notes takes one song file"},
+                      Usage{"TimbreWithoutName", {"timbre", "a.bank"}, "timbre takes a bank, a timbre's name and a note"}),
     [](const ::testing::TestParamInfo<Usage> &p) { return std::string(p.param.name); });
 
 TEST(Songtool, HelpNamesEveryCommand) {
     ProgramResult result = run_program(SONGTOOL_PATH, {"--help"});
     EXPECT_EQ(result.status, 0);
-    for (const char *word : {"compile", "info", "render", "vgm", "docs/score-format.md", "--player"})
+    for (const char *word : {"compile", "info", "render", "vgm", "notes", "timbre", "--loudness", "--every",
+                             "docs/score-format.md", "--player"})
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
 }
 

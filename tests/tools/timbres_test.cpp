@@ -1,0 +1,84 @@
+// The timbres of our bank that have to sound like their names, each played
+// through the player and measured: the partials that make a plucked or
+// struck sound, the bell at its written pitch, the square lead's odd
+// harmonics under its fundamental, and how long each rings.
+#include <gtest/gtest.h>
+
+#include "timbre_sound.h"
+
+using namespace songtool;
+
+namespace {
+
+struct Partial {
+    double multiple;
+    double at_least, at_most; // dB under the strongest partial
+    bool late = false;        // at 0.5-0.7 s, not just after the attack
+};
+
+struct TimbreCase {
+    const char *name;
+    const char *note;
+    std::vector<Partial> partials;
+    double fall_20_min, fall_20_max; // seconds, while held; -1: never
+    double fall_40_min = -1, fall_40_max = 99;
+};
+
+void PrintTo(const TimbreCase &c, std::ostream *out) { *out << c.name << " " << c.note; }
+
+constexpr double never = -1;
+
+const TimbreCase cases[] = {
+    // Overtones at the strike, and some left once it settles.
+    {"epiano", "c4", {{1, -1, 0}, {2, -15, -3}, {3, -35, -10}, {2, -25, -3, true}}, 0.6, 2.0},
+    {"pluck", "c4", {{1, -1, 0}, {2, -12, -3}, {3, -25, -6}, {2, -35, -10, true}}, 0.6, 2.0},
+    {"pizzicato", "c4", {{2, -10, 0}, {3, -20, -3}}, 0.2, 0.8},
+    // A wooden bar: its fourth partial, little else.
+    {"marimba", "c5", {{1, -1, 0}, {4, -20, -6}, {2, -99, -40}, {3, -99, -40}}, 0.1, 0.6},
+    // At its pitch: nothing an octave above or below the note, a long ring.
+    {"bell", "c5", {{1, -3, 0}, {0.5, -99, -40}, {2, -99, -40}, {6, -12, 0}}, 1.0, 3.0},
+    // A square: odd harmonics only, falling under the fundamental.
+    {"square",
+     "c5",
+     {{1, -1, 0}, {3, -14, -8}, {5, -20, -10}, {2, -99, -40}, {4, -99, -40}},
+     never,
+     never},
+    // Bright and ringing for about a second.
+    {"banjo", "g4", {{1, -1, 0}, {2, -12, 0}, {3, -20, 0}, {5, -20, 0}}, 0.4, 1.2, 0.8, 2.5},
+};
+
+class Timbre : public ::testing::TestWithParam<TimbreCase> {};
+
+TEST_P(Timbre, SoundsLikeItsName) {
+    const TimbreCase &c = GetParam();
+    TimbreSound sound =
+        measure_timbre(std::string(SONGS_DIR) + "/instruments.bank", c.name, c.note, "");
+    std::string shown = describe_timbre(c.name, sound);
+    ASSERT_EQ(sound.partials.size(), sound.late_partials.size()) << shown;
+    for (const Partial &p : c.partials) {
+        size_t index = p.multiple < 1 ? 0 : static_cast<size_t>(p.multiple);
+        ASSERT_LT(index, sound.partials.size());
+        double level = (p.late ? sound.late_partials : sound.partials)[index];
+        EXPECT_GE(level, p.at_least) << p.multiple << "x " << (p.late ? "late" : "early") << "\n"
+                                     << shown;
+        EXPECT_LE(level, p.at_most) << p.multiple << "x " << (p.late ? "late" : "early") << "\n"
+                                    << shown;
+    }
+    if (c.fall_20_min == never) {
+        EXPECT_EQ(sound.fall_20, never) << shown;
+    } else {
+        EXPECT_GE(sound.fall_20, c.fall_20_min) << shown;
+        EXPECT_LE(sound.fall_20, c.fall_20_max) << shown;
+    }
+    if (c.fall_40_min > 0) {
+        EXPECT_GE(sound.fall_40, c.fall_40_min) << shown;
+        EXPECT_LE(sound.fall_40, c.fall_40_max) << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, Timbre, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<TimbreCase> &p) {
+                             return std::string(p.param.name);
+                         });
+
+} // namespace

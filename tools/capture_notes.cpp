@@ -1,0 +1,224 @@
+#include "capture_notes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace songtool {
+
+namespace {
+
+constexpr double capture_rate = 44100;
+constexpr double chip_rate = 49716; // the chip's clock of 3579545 Hz over 72
+constexpr uint8_t key_on_bit = 0x20;
+constexpr uint64_t burst_gap = 4; // samples between two writes of one tick, at most
+constexpr uint8_t rhythm_bit = 0x20;
+// The drum bits of register BD, for voices 6 to 10 (bass drum, snare
+// drum, tom-tom, cymbal, hi-hat), and the channel that sets each one's pitch.
+constexpr uint8_t drum_bits[5] = {0x10, 0x08, 0x04, 0x02, 0x01};
+constexpr int drum_channel[5] = {6, 7, 8, 8, 7};
+
+uint32_t le32(const std::vector<uint8_t> &b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The pitch of a channel's frequency registers as a MIDI key.
+double channel_key(uint8_t a0, uint8_t b0) {
+    int fnum = a0 | (b0 & 3) << 8;
+    int block = (b0 >> 2) & 7;
+    if (fnum == 0) return 0;
+    double hertz = fnum * chip_rate / double(1 << (20 - block));
+    return 69 + 12 * std::log2(hertz / 440);
+}
+
+} // namespace
+
+std::vector<ChipWrite> read_capture(const std::vector<uint8_t> &vgm, double &seconds) {
+    if (vgm.size() < 0x40 || std::string(vgm.begin(), vgm.begin() + 4) != "Vgm ")
+        throw std::runtime_error("not a VGM capture");
+    size_t at = 0x34 + le32(vgm, 0x34);
+    std::vector<ChipWrite> writes;
+    uint64_t sample = 0;
+    while (at < vgm.size()) {
+        uint8_t command = vgm[at];
+        size_t size = command == 0x5A || command == 0x61 ? 3 : 1;
+        if (at + size > vgm.size()) break;
+        if (command == 0x5A)
+            writes.push_back({sample, vgm[at + 1], vgm[at + 2]});
+        else if (command == 0x61)
+            sample += vgm[at + 1] | vgm[at + 2] << 8;
+        else if (command == 0x62)
+            sample += 735;
+        else if (command == 0x63)
+            sample += 882;
+        else if ((command & 0xF0) == 0x70)
+            sample += (command & 0x0F) + 1u;
+        else if (command == 0x66) {
+            seconds = double(sample) / capture_rate;
+            return writes;
+        } else {
+            throw std::runtime_error("unknown VGM command " + std::to_string(command));
+        }
+        at += size;
+    }
+    throw std::runtime_error("the VGM capture has no end");
+}
+
+CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
+    CaptureNotes result;
+    std::vector<ChipWrite> writes = read_capture(vgm, result.seconds);
+    uint8_t a0[9] = {}, b0[9] = {}, bd = 0;
+    bool sounded[9] = {};
+    long open[11]; // the note each voice sounds, an index into notes
+    std::fill(std::begin(open), std::end(open), -1);
+    auto close = [&](int voice, double time) {
+        if (open[voice] >= 0) result.notes[static_cast<size_t>(open[voice])].end = time;
+        open[voice] = -1;
+    };
+    auto start = [&](int voice, double time, double key, bool drum) {
+        close(voice, time);
+        open[voice] = static_cast<long>(result.notes.size());
+        result.notes.push_back({voice, time, result.seconds, key, drum});
+    };
+
+    // The writes of one tick of the player are taken together: a note-on
+    // writes the frequency and then the key, and a key-off and key-on in
+    // one tick strike the note again. Each write takes the emulated PC some
+    // 36 us, so a tick's writes follow each other within a sample or two,
+    // while ticks are a millisecond or more apart.
+    for (size_t i = 0; i < writes.size();) {
+        size_t j = i + 1;
+        while (j < writes.size() && writes[j].sample <= writes[j - 1].sample + burst_gap)
+            ++j;
+        double time = double(writes[i].sample) / capture_rate;
+        uint8_t old_a0[9], old_b0[9];
+        std::copy(std::begin(a0), std::end(a0), old_a0);
+        std::copy(std::begin(b0), std::end(b0), old_b0);
+        bool struck[9] = {};
+        uint8_t old_bd = bd, drums_struck = 0;
+        for (size_t k = i; k < j; ++k) {
+            uint8_t reg = writes[k].reg, value = writes[k].value;
+            if (reg >= 0xA0 && reg <= 0xA8) a0[reg - 0xA0] = value;
+            if (reg >= 0xB0 && reg <= 0xB8) {
+                int channel = reg - 0xB0;
+                if ((value & key_on_bit) && !(b0[channel] & key_on_bit)) struck[channel] = true;
+                b0[channel] = value;
+            }
+            if (reg == 0xBD) {
+                if (value & rhythm_bit) drums_struck |= value & ~bd & 0x1F;
+                bd = value;
+            }
+        }
+        bool rhythm = bd & rhythm_bit;
+        for (int channel = 0; channel < 9; ++channel) {
+            if (rhythm && channel >= 6) continue; // tunes a drum
+            double before = channel_key(old_a0[channel], old_b0[channel]);
+            double after = channel_key(a0[channel], b0[channel]);
+            if (struck[channel] && (b0[channel] & key_on_bit)) {
+                start(channel, time, after, false);
+                sounded[channel] = true;
+            } else {
+                if (!(b0[channel] & key_on_bit)) close(channel, time);
+                // The tuning of a channel before its first note is not heard.
+                if (sounded[channel] && std::fabs(after - before) > 1e-9)
+                    result.changes.push_back(
+                        {channel, time, before, after, (b0[channel] & key_on_bit) != 0});
+            }
+        }
+        for (int d = 0; d < 5; ++d) {
+            int voice = 6 + d;
+            if (drums_struck & drum_bits[d]) {
+                int channel = drum_channel[d];
+                start(voice, time, channel_key(a0[channel], b0[channel]), true);
+            } else if ((old_bd & drum_bits[d]) && !(bd & drum_bits[d])) {
+                close(voice, time);
+            }
+        }
+        i = j;
+    }
+    std::stable_sort(
+        result.notes.begin(), result.notes.end(),
+        [](const SoundingNote &a, const SoundingNote &b) { return a.start < b.start; });
+    return result;
+}
+
+namespace {
+
+// The song's tick at a time of the capture: the capture starts a few
+// milliseconds before the song, with the player's initialisation.
+double tick_at(const SongInfo &song, double capture_seconds, double lead) {
+    double seconds = capture_seconds - lead;
+    double tick = 0, from = 0, tempo = 500000;
+    uint16_t division = song.division ? song.division : 480;
+    for (const SettingInfo &change : song.tempos) {
+        if (change.seconds > seconds) break;
+        tick = change.tick;
+        from = change.seconds;
+        tempo = change.value;
+    }
+    return tick + (seconds - from) * 1e6 / tempo * division;
+}
+
+const char *drum_names[5] = {"bd", "sd", "tt", "cy", "hh"};
+
+} // namespace
+
+std::string describe_capture(const CaptureNotes &capture, const SongInfo &song, uint32_t every) {
+    if (every == 0) every = song.division ? song.division : 480;
+    double lead = std::max(0.0, capture.seconds - song.seconds);
+    // Writes of one tick reach the chip over a few samples.
+    double slack = (song.division ? song.division : 480) / 48.0;
+    std::string out = "   tick";
+    for (const TrackInfo &track : song.tracks)
+        if (!track.channels.empty()) out += " | " + track.name;
+    out += "\n";
+    for (uint32_t step = 0; step < song.end_tick; step += every) {
+        char head[48];
+        snprintf(head, sizeof head, "%7u", step);
+        out += head;
+        for (const TrackInfo &track : song.tracks) {
+            if (track.channels.empty()) continue;
+            std::string words;
+            for (const SoundingNote &note : capture.notes) {
+                if (!track.channels.count(note.voice)) continue;
+                // A drum belongs to the track that plays its voice; in
+                // rhythm mode channels 6 to 8 are drums, never tones.
+                double begin = tick_at(song, note.start, lead), end = tick_at(song, note.end, lead);
+                if (begin >= step + every - slack || end <= step + slack) continue;
+                bool held = begin < step - slack;
+                if (note.drum && held) continue;
+                words += " ";
+                if (note.drum) {
+                    words += drum_names[note.voice - 6];
+                    continue;
+                }
+                // The pitch at the step, or at the note's start, with the
+                // bends made since.
+                double pitch = note.pitch;
+                for (const PitchChange &change : capture.changes)
+                    if (change.voice == note.voice && change.time > note.start &&
+                        change.time < note.end && tick_at(song, change.time, lead) <= step + slack)
+                        pitch = change.to;
+                words += key_name(pitch) + (held ? "~" : "");
+            }
+            out += " |" + (words.empty() ? std::string(" -") : words);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string key_name(double key) {
+    static const char *names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                    "F#", "G",  "G#", "A",  "A#", "B"};
+    int whole = static_cast<int>(std::lround(key));
+    int cents = static_cast<int>(std::lround((key - whole) * 100));
+    int octave = whole / 12 - 1;
+    std::string name = names[((whole % 12) + 12) % 12] + std::to_string(octave);
+    // The chip's tuning is off by a cent or two; only a bend is shown.
+    if (std::abs(cents) >= 5) name += (cents > 0 ? "+" : "") + std::to_string(cents);
+    return name;
+}
+
+} // namespace songtool
