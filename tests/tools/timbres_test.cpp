@@ -24,9 +24,12 @@ struct TimbreCase {
     double fall_40_min = -1, fall_40_max = 99;
 };
 
-void PrintTo(const TimbreCase &c, std::ostream *out) { *out << c.name << " " << c.note; }
+void PrintTo(const TimbreCase &c, std::ostream *out) {
+    *out << c.name << " " << c.note;
+}
 
 constexpr double never = -1;
+constexpr double silent = -300; // no lower bound on a partial
 
 const TimbreCase cases[] = {
     // Overtones at the strike, and some left once it settles.
@@ -34,13 +37,13 @@ const TimbreCase cases[] = {
     {"pluck", "c4", {{1, -1, 0}, {2, -12, -3}, {3, -25, -6}, {2, -35, -10, true}}, 0.6, 2.0},
     {"pizzicato", "c4", {{2, -10, 0}, {3, -20, -3}}, 0.2, 0.8},
     // A wooden bar: its fourth partial, little else.
-    {"marimba", "c5", {{1, -1, 0}, {4, -20, -6}, {2, -99, -40}, {3, -99, -40}}, 0.1, 0.6},
+    {"marimba", "c5", {{1, -1, 0}, {4, -20, -6}, {2, silent, -40}, {3, silent, -40}}, 0.1, 0.6},
     // At its pitch: nothing an octave above or below the note, a long ring.
-    {"bell", "c5", {{1, -3, 0}, {0.5, -99, -40}, {2, -99, -40}, {6, -12, 0}}, 1.0, 3.0},
+    {"bell", "c5", {{1, -3, 0}, {0.5, silent, -40}, {2, silent, -40}, {6, -12, 0}}, 1.0, 3.0},
     // A square: odd harmonics only, falling under the fundamental.
     {"square",
      "c5",
-     {{1, -1, 0}, {3, -14, -8}, {5, -20, -10}, {2, -99, -40}, {4, -99, -40}},
+     {{1, -1, 0}, {3, -14, -8}, {5, -20, -10}, {2, silent, -40}, {4, silent, -40}},
      never,
      never},
     // Bright and ringing for about a second.
