@@ -1,12 +1,13 @@
 // The score compiler of the song tools on fuzzed text. A score it cannot take
 // must be refused with a SourceError (which names the place); one it takes
 // must give a song that the player loads: at most 65535 bytes, a layout that
-// the loader's check lets through, and tracks that the tools' own walk
+// the loader's check lets through, and tracks that the tools' listing
 // follows to their ends.
 //
 // The first byte chooses what the rest is, by its remainder over 3: 0, a
 // score; 1, a timbre bank; 2, a song file for the tools' analysis (songtool
-// info), which must refuse what it cannot walk with an error, never crash.
+// info), which must refuse what it cannot list with an error, never crash,
+// and plays the song with the player for at most 20 s of virtual time.
 // A score is compiled as if it lay in the folder of our songs, so
 // that the line "bank instruments.bank" of their scores reads our bank;
 // any other mention of a bank could name any file (a device that never
@@ -22,6 +23,8 @@
 #include "tools/song_info.h"
 
 namespace {
+
+const songtool::PlayLimits play_limits = {20ull * 1193182, 2000000};
 
 void require(bool holds, const char *what) {
     if (holds) return;
@@ -62,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (data[0] % 3 == 2) {
         std::vector<uint8_t> bytes(data + 1, data + size);
         try {
-            songtool::describe_song(songtool::analyse_song(bytes), "fuzz.dat");
+            songtool::describe_song(songtool::analyse_song(bytes, play_limits), "fuzz.dat");
         } catch (const std::runtime_error &) {
         }
         return 0;
@@ -78,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(song.size() <= 0xFFFF, "a compiled song fits the player's block");
     SongImage image = {song.data(), static_cast<uint16_t>(song.size())};
     require(song_layout_fits(image), "a compiled song passes the loader's layout check");
-    songtool::analyse_song(song);  // throws, and so fails, when a track cannot be walked
+    songtool::list_song(song); // throws, and so fails, when a track cannot be read to its end
     return 0;
 }

@@ -146,10 +146,10 @@ CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
 namespace {
 
 // The song's tick at a time of the capture: the capture starts a few
-// milliseconds before the song, with the player's initialisation.
-double tick_at(const SongInfo &song, double capture_seconds, double lead) {
-    double seconds = capture_seconds - lead;
-    double tick = 0, from = 0, tempo = 500000;
+// milliseconds before the song, with the player's initialisation, and the
+// times of the tempo changes are the capture's.
+double tick_at(const SongInfo &song, double seconds) {
+    double tick = 0, from = song.start_seconds, tempo = 500000;
     uint16_t division = song.division ? song.division : 480;
     for (const SettingInfo &change : song.tempos) {
         if (change.seconds > seconds) break;
@@ -166,7 +166,6 @@ const char *drum_names[5] = {"bd", "sd", "tt", "cy", "hh"};
 
 std::string describe_capture(const CaptureNotes &capture, const SongInfo &song, uint32_t every) {
     if (every == 0) every = song.division ? song.division : 480;
-    double lead = std::max(0.0, capture.seconds - song.seconds);
     // Writes of one tick reach the chip over a few samples.
     double slack = (song.division ? song.division : 480) / 48.0;
     std::string out = "   tick";
@@ -184,7 +183,7 @@ std::string describe_capture(const CaptureNotes &capture, const SongInfo &song, 
                 if (!track.channels.count(note.voice)) continue;
                 // A drum belongs to the track that plays its voice; in
                 // rhythm mode channels 6 to 8 are drums, never tones.
-                double begin = tick_at(song, note.start, lead), end = tick_at(song, note.end, lead);
+                double begin = tick_at(song, note.start), end = tick_at(song, note.end);
                 if (begin >= step + every - slack || end <= step + slack) continue;
                 bool held = begin < step - slack;
                 if (note.drum && held) continue;
@@ -198,7 +197,7 @@ std::string describe_capture(const CaptureNotes &capture, const SongInfo &song, 
                 double pitch = note.pitch;
                 for (const PitchChange &change : capture.changes)
                     if (change.voice == note.voice && change.time > note.start &&
-                        change.time < note.end && tick_at(song, change.time, lead) <= step + slack)
+                        change.time < note.end && tick_at(song, change.time) <= step + slack)
                         pitch = change.to;
                 words += key_name(pitch) + (held ? "~" : "");
             }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "song_info.h"
+#include "song_listing.h"
 
 namespace songtool {
 
@@ -1006,10 +1006,11 @@ std::vector<uint8_t> Compiler::write_song() const {
         throw SourceError(file_, 0, 0, "the song comes to " + std::to_string(song.size()) +
                                            " bytes; the player takes at most 65535");
     // The player counts a wait between two events in 16 bits.
-    SongInfo info = analyse_song(song);
-    if (info.longest_wait > 65535)
-        throw SourceError(file_, 0, 0, "a wait of " + std::to_string(info.longest_wait) +
-                                           " ticks between two events; the player waits at most 65535");
+    SongListing listing = list_song(song);
+    if (listing.longest_wait > 65535)
+        throw SourceError(file_, 0, 0,
+                          "a wait of " + std::to_string(listing.longest_wait) +
+                              " ticks between two events; the player waits at most 65535");
     return song;
 }
 

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clock/clock.h"
-
 namespace songtool {
 
 const std::array<uint8_t, operator_field_count> operator_field_max = {
@@ -39,8 +37,6 @@ OperatorValues timbre_carrier(const Timbre &timbre) {
     values[wave] = timbre[27];
     return values;
 }
-
-uint16_t timer_count(uint16_t division, int32_t tempo) { return clock_tempo_count(division, tempo); }
 
 namespace {
 

@@ -1,5 +1,5 @@
-// What the song tools share: the timbre layout, the song file's constants, the
-// player's timer arithmetic, and the error that carries a place in a source.
+// What the song tools share: the timbre layout, the song file's constants,
+// and the error that carries a place in a source.
 #pragma once
 
 #include <array>
@@ -56,19 +56,6 @@ constexpr uint8_t maker_id[3] = {0x00, 0x00, 0x3F};
 constexpr uint16_t sub_timbre = 1;
 constexpr uint16_t sub_rhythm_mode = 2;
 constexpr uint16_t sub_bend_range = 3;
-
-// The player's timer: input clock, the tempo conversion, and the rate every
-// song starts at until its first tempo event.
-constexpr uint32_t timer_clock_hz = 1193182;
-constexpr uint16_t start_division = 480;
-constexpr int32_t start_tempo = 500000;
-// The timer count for a tempo, as the clock driver computes it: the tempo cut
-// to whole milliseconds, times 1194 clocks a millisecond, over the division;
-// a quotient above 65535 takes the longest period, one below 2 the shortest
-// the driver allows (one millisecond). 0 stands for 65536.
-uint16_t timer_count(uint16_t division, int32_t tempo);
-// The period in timer clocks that a count gives.
-inline uint32_t timer_period(uint16_t count) { return count == 0 ? 65536u : count; }
 
 // The player takes files of at most this many bytes and at most 16 tracks.
 constexpr size_t largest_song = 65535;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
 
 #include "emulated_pc.h"
 #include "fm_card.h"
@@ -22,6 +23,9 @@ struct PlacedKey {
 struct Console {
     std::deque<PlacedKey> placed;  // in order of time
     bool shutdown_registered = false;
+    // The host's terminal, standard output and break are the program's.
+    bool host = true;
+    std::string output; // standard output, kept while the host is not used
 };
 
 Console console;
@@ -46,9 +50,9 @@ void place_key(uint64_t time, uint8_t character) {
 }
 
 bool key_waiting() {
-    register_shutdown();
+    if (console.host) register_shutdown();
     if (!console.placed.empty() && console.placed.front().time <= now()) return true;
-    return terminal_key_waiting();
+    return console.host && terminal_key_waiting();
 }
 
 uint8_t take_key() {
@@ -57,7 +61,7 @@ uint8_t take_key() {
         console.placed.pop_front();
         return character;
     }
-    return terminal_take_key();
+    return console.host ? terminal_take_key() : 0;
 }
 
 void machine_shutdown() {
@@ -66,13 +70,32 @@ void machine_shutdown() {
     fflush(stdout);
 }
 
+void console_use_host(bool on) {
+    console.host = on;
+}
+
+const std::string &console_output() {
+    return console.output;
+}
+
+bool console_uses_host() {
+    return console.host;
+}
+
 void console_reset() {
     console.placed.clear();
+    console.host = true;
+    console.output.clear();
 }
 
 } // namespace pc
 
-void write_stdout(const char *text) { fputs(text, stdout); }
+void write_stdout(const char *text) {
+    if (pc::console_uses_host())
+        fputs(text, stdout);
+    else
+        pc::console.output += text;
+}
 
 void write_stderr(const char *text) {
     fputs(text, stderr);
@@ -83,13 +106,13 @@ void write_stderr(const char *text) {
 // playing song stops by its own way out and the timer is always given back;
 // the keyboard poll does not.
 bool console_key_waiting() {
-    pc::signals_watch_break();
+    if (pc::console_uses_host()) pc::signals_watch_break();
     pc::idle();
     return pc::signals_break_pending() || pc::key_waiting();
 }
 
 uint8_t console_read_char() {
-    pc::signals_watch_break();
+    if (pc::console_uses_host()) pc::signals_watch_break();
     while (!pc::signals_break_pending() && !pc::key_waiting())
         pc::idle();
     if (pc::signals_take_break()) return pc::escape_key;

@@ -16,6 +16,9 @@ uint8_t take_key();
 // finished, the terminal restored, standard output flushed. Safe to call twice.
 void machine_shutdown();
 
+// Whether the console is the host's (console_use_host).
+bool console_uses_host();
+
 void console_reset();
 
 } // namespace pc

@@ -1,10 +1,12 @@
-// The emulated PC's test interface: what a test may set up, run and read
-// back on the machine. Programs never use it.
+// The emulated PC's test interface: what a test, or a tool that runs a
+// program in process, may set up, run and read back on the machine.
+// Programs never use it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pc {
@@ -19,6 +21,17 @@ uint64_t now();
 void run_until(uint64_t target);
 // A key that the console and the keyboard poll see from virtual time `time` on.
 void place_key(uint64_t time, uint8_t character);
+
+// ---- The host ----
+// Whether the console is the host's, as for a program (on at power-on): keys
+// from the host's terminal as well, standard output written to the host's,
+// and Ctrl-C taken as the break. Off, keys come only from place_key and
+// standard output is kept for console_output: a tool that runs a program in
+// process keeps its terminal, its output and its signals to itself.
+void console_use_host(bool on);
+// What the program wrote to standard output while the console was not the
+// host's, since power-on.
+const std::string &console_output();
 
 // ---- The FM card ----
 struct RegisterWrite {

@@ -2,8 +2,8 @@
 // takes in its stride: status bytes it reads as events without data (the
 // system common and real-time bytes, a data byte where a track's first
 // status belongs), times that pass the signed 32-bit range, and a length
-// that would carry the cursor past 64 KiB. The analysis walks them as the
-// player does: without reading outside its tables, without undefined
+// that would carry the cursor past 64 KiB. The analysis lists them as the
+// player reads them: without reading outside its tables, without undefined
 // arithmetic, and never back into a track it has read.
 #include <gtest/gtest.h>
 
@@ -58,8 +58,11 @@ TEST(SongAnalysis, TimesPastTheSignedRangeWrapAsThePlayersDo) {
     Bytes track = {0x00, 0x90, 60, 100};
     for (int i = 0; i < 9; ++i) track.insert(track.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100});
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    songtool::SongInfo info = songtool::analyse_song(join({header(1), chunk(track)}));
+    // The player is stopped after a minute, in its first wait.
+    songtool::SongInfo info =
+        songtool::analyse_song(join({header(1), chunk(track)}), {60ull * 1193182});
     EXPECT_EQ(info.events["note on"], 10);
+    EXPECT_FALSE(info.to_its_end);
 }
 
 TEST(SongAnalysis, LengthThatWouldWrapTheCursorStopsAtTheChunksEnd) {

@@ -177,11 +177,14 @@ TEST_F(FeatureScore, TimbresAreSentAgainAfterEveryChangeOfMode) {
 TEST_F(FeatureScore, DurationFollowsThePlayersTimer) {
     // The end of the kit's closing bar of rest.
     EXPECT_EQ(info.end_tick, 1920u);
-    // The first tick at the starting rate, 384 ticks at 125 bpm, the rest at 150.
+    // From the sequencer's start, the first tick at the starting rate, 384
+    // ticks at 125 bpm, the rest at 150, and the player notices the end at
+    // its next look at the keys, within a millisecond.
     uint64_t clocks = 1243 + 384 * 5970 + (1920 - 384) * 4975;
-    EXPECT_EQ(info.clocks, clocks);
-    EXPECT_DOUBLE_EQ(info.seconds, double(clocks) / 1193182);
-    EXPECT_EQ(info.late_ticks, 0);
+    EXPECT_GE(info.clocks - info.start_clock, clocks);
+    EXPECT_LE(info.clocks - info.start_clock, clocks + 1193 + 20);
+    EXPECT_EQ(info.interrupts, 1921u);
+    EXPECT_EQ(info.dropped_ticks, 0u);
 }
 
 TEST_F(FeatureScore, CommandLineCompilesAndDescribes) {

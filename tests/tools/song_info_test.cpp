@@ -1,9 +1,10 @@
-// The analysis of song files made by hand: it walks them as the player's
-// sequencer does and times them with the player's timer.
+// The analysis of song files made by hand: it lists them as the player reads
+// them, and its times and counts are those of the player playing them.
 #include <gtest/gtest.h>
 
 #include "run_program.h"
 #include "song_info.h"
+#include "support/vgm_reader.h"
 
 using namespace songtool;
 
@@ -12,11 +13,24 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes song(uint16_t division, const std::vector<Bytes> &tracks) {
-    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<uint8_t>(tracks.size()),
-                 static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+    Bytes out = {'M',
+                 'T',
+                 'h',
+                 'd',
+                 0,
+                 0,
+                 0,
+                 6,
+                 0,
+                 1,
+                 0,
+                 static_cast<uint8_t>(tracks.size()),
+                 static_cast<uint8_t>(division >> 8),
+                 static_cast<uint8_t>(division)};
     for (const Bytes &t : tracks) {
         uint32_t n = static_cast<uint32_t>(t.size());
-        Bytes head = {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+        Bytes head = {'M',       'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8),
+                      uint8_t(n)};
         out.insert(out.end(), head.begin(), head.end());
         out.insert(out.end(), t.begin(), t.end());
     }
@@ -28,34 +42,37 @@ const Bytes end_of_track = {0xFF, 0x2F, 0x00};
 
 Bytes join(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+constexpr uint64_t clock_hz = 1193182;
+
+// The song's own time on the player: from the sequencer's start, the first
+// tick at the starting rate and each later one at its tempo's period, the
+// end noticed at the player's next look at the keys, within a millisecond.
+void expect_played_for(const SongInfo &info, uint64_t tick_clocks) {
+    uint64_t played = info.clocks - info.start_clock;
+    EXPECT_GE(played, tick_clocks);
+    EXPECT_LE(played, tick_clocks + clock_hz / 1000 + 20);
 }
 
 TEST(SongInfo, TrackZerosFirstEventPlaysAtTheFirstTickWhateverItsDelta) {
     // Track 0 waits 100 ticks before its tempo event, track 1 plays at 0 and
-    // 50. The tempo still comes at the first tick; track 0's end keeps its
-    // time of 100.
+    // 50. The tempo still comes at the first tick, two port accesses after
+    // the starting rate was set; track 0's end keeps its time of 100.
     Bytes t0 = join({{100}, tempo_500000, {0}, end_of_track});
     Bytes t1 = join({{0, 0x90, 60, 100}, {50, 0x80, 60, 0}, {0}, end_of_track});
     SongInfo info = analyse_song(song(96, {t0, t1}));
     ASSERT_EQ(info.tempos.size(), 1u);
     EXPECT_EQ(info.tempos[0].tick, 100u);
-    EXPECT_DOUBLE_EQ(info.tempos[0].seconds, 1243.0 / 1193182);
+    EXPECT_DOUBLE_EQ(info.tempos[0].seconds, double(info.start_clock + 2 + 1243) / clock_hz);
     EXPECT_EQ(info.tempos[0].count, 6218); // 500 ms x 1194 / 96
     EXPECT_EQ(info.end_tick, 100u);
     // The first interrupt at the starting rate, then 100 ticks at the song's.
-    EXPECT_EQ(info.clocks, 1243u + 100u * 6218u);
+    expect_played_for(info, 1243u + 100u * 6218u);
     EXPECT_EQ(info.interrupts, 101u);
-}
-
-TEST(SongInfo, WaitsCountInSixteenBitsAsThePlayerCountsThem) {
-    // A wait of 70000 ticks is counted as 70000 - 65536 = 4464 interrupts.
-    Bytes t0 = join({{0}, tempo_500000, {0x84, 0xA2, 0x70}, end_of_track}); // 70000
-    SongInfo info = analyse_song(song(480, {t0}));
-    EXPECT_EQ(info.longest_wait, 70000u);
-    EXPECT_EQ(info.end_tick, 70000u);
-    EXPECT_EQ(info.clocks, 1243u + 4464u * 1243u);
 }
 
 TEST(SongInfo, TempoChangesTakeEffectFromTheirTick) {
@@ -65,46 +82,113 @@ TEST(SongInfo, TempoChangesTakeEffectFromTheirTick) {
     SongInfo info = analyse_song(song(480, {t0}));
     ASSERT_EQ(info.tempos.size(), 2u);
     EXPECT_EQ(info.tempos[1].count, 2487); // 1000 ms x 1194 / 480
-    EXPECT_EQ(info.clocks, 1243u + 240u * 1243u + 240u * 2487u);
-    EXPECT_DOUBLE_EQ(info.tempos[1].seconds, (1243.0 + 240 * 1243) / 1193182);
+    expect_played_for(info, 1243u + 240u * 1243u + 240u * 2487u);
+    // 240 periods after the first tempo, which set the timer again three port
+    // accesses into the first tick.
+    EXPECT_DOUBLE_EQ(info.tempos[1].seconds - info.tempos[0].seconds,
+                     (3 + 240.0 * 1243) / clock_hz);
 }
 
 TEST(SongInfo, DivisionZeroRunsAtTheStandardPeriod) {
     Bytes t0 = join({{0}, tempo_500000, {10}, end_of_track});
     SongInfo info = analyse_song(song(0, {t0}));
     EXPECT_EQ(info.tempos[0].count, 0);
-    EXPECT_EQ(info.clocks, 1243u + 10u * 65536u);
+    expect_played_for(info, 1243u + 10u * 65536u);
 }
 
+// A rest longer than the clock driver's 16-bit countdown, which the player
+// waits in parts: the analysis times it as the player plays it.
+struct LongRest {
+    const char *name;
+    uint16_t division;
+    uint32_t tempo; // microseconds a quarter
+    uint32_t rest;  // ticks
+};
+
+void PrintTo(const LongRest &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SongWithALongRest : public ::testing::TestWithParam<LongRest> {};
+
+TEST_P(SongWithALongRest, LastsAsLongAsThePlayersCaptureOfIt) {
+    const LongRest &c = GetParam();
+    Bytes rest = {static_cast<uint8_t>(0x80 | c.rest >> 21),
+                  static_cast<uint8_t>(0x80 | (c.rest >> 14 & 0x7F)),
+                  static_cast<uint8_t>(0x80 | (c.rest >> 7 & 0x7F)),
+                  static_cast<uint8_t>(c.rest & 0x7F)};
+    Bytes tempo = {
+        0xFF, 0x51, 0x03, uint8_t(c.tempo >> 16), uint8_t(c.tempo >> 8), uint8_t(c.tempo)};
+    Bytes bytes = song(
+        c.division, {join({{0}, tempo, {0, 0x90, 60, 100}, rest, {0x80, 60, 0, 0}, end_of_track})});
+    SongInfo info = analyse_song(bytes);
+    EXPECT_EQ(info.longest_wait, c.rest);
+    EXPECT_EQ(info.interrupts, c.rest + 1u);
+
+    std::string path = scratch_path(std::string(c.name) + ".dat"),
+                capture = scratch_path(std::string(c.name) + ".vgm");
+    write_file(path, bytes);
+    ProgramResult run = run_program(TUNBOX_PATH, {path}, {{"TUNBOX_OUTPUT", "vgm:" + capture}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    VgmFile vgm = read_vgm(capture);
+    ASSERT_TRUE(vgm.valid) << vgm.error;
+    EXPECT_NEAR(vgm.total_samples / 44100.0, info.seconds, 0.001);
+    EXPECT_EQ(vgm.writes.size(), info.register_writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rests, SongWithALongRest,
+    ::testing::Values(LongRest{"OneCountdown", 480, 500000, 65536},         // 68.3 s
+                      LongRest{"JustPastOneCountdown", 480, 500000, 65566}, // in 16 bits, 30 ticks
+                      LongRest{"SeventyThousand", 96, 500000, 70000},       // 364.8 s
+                      LongRest{"ThreeParts", 96, 2000000, 150000},          // 52 minutes
+                      LongRest{"StandardPeriod", 0, 500000, 70000}),        // 64 minutes
+    [](const ::testing::TestParamInfo<LongRest> &p) { return std::string(p.param.name); });
+
 TEST(SongInfo, EventsByKindWithRunningStatusAndSkippedOnes) {
-    Bytes t0 = join({{0, 0xF0, 2, 1, 2},                                 // system exclusive
-                     {0, 0xFF, 0x7F, 6, 0, 0, 0x41, 0, 2, 1},            // another maker
-                     {0, 0xFF, 0x7F, 6, 0, 0, 0x3F, 0, 9, 1},            // an unknown sub-type
-                     {0, 0xFF, 0x7F, 6, 0, 0, 0x3F, 0, 2, 1},            // rhythm mode on
-                     {0, 0xFF, 0x01, 2, 'h', 'i'},                       // a text
-                     {0, 0x9B, 60, 100},                                 // channel 11
-                     {0, 0x92, 60, 100}, {0, 62, 100},                   // running status
-                     {0, 0xC2, 5}, {0, 0xB2, 7, 100}, {0, 0xD2, 90},     //
-                     {0, 0xA2, 60, 80}, {0, 0xE2, 0, 0x40}, {0}, end_of_track});
+    Bytes t0 = join({{0, 0xF0, 2, 1, 2},                      // system exclusive
+                     {0, 0xFF, 0x7F, 6, 0, 0, 0x41, 0, 2, 1}, // another maker
+                     {0, 0xFF, 0x7F, 6, 0, 0, 0x3F, 0, 9, 1}, // an unknown sub-type
+                     {0, 0xFF, 0x7F, 6, 0, 0, 0x3F, 0, 2, 1}, // rhythm mode on
+                     {0, 0xFF, 0x01, 2, 'h', 'i'},            // a text
+                     {0, 0x9B, 60, 100},                      // channel 11
+                     {0, 0x92, 60, 100},
+                     {0, 62, 100}, // running status
+                     {0, 0xC2, 5},
+                     {0, 0xB2, 7, 100},
+                     {0, 0xD2, 90}, //
+                     {0, 0xA2, 60, 80},
+                     {0, 0xE2, 0, 0x40},
+                     {0},
+                     end_of_track});
     SongInfo info = analyse_song(song(480, {t0}));
     const std::map<std::string, int> expected = {
-        {"system exclusive", 1}, {"other sequencer-specific", 2}, {"rhythm mode", 1}, {"other meta", 1},
-        {"note on", 3},          {"program change", 1},           {"control change", 1},
-        {"channel pressure", 1}, {"key pressure", 1},             {"pitch bend", 1}, {"end of track", 1}};
+        {"system exclusive", 1}, {"other sequencer-specific", 2},
+        {"rhythm mode", 1},      {"other meta", 1},
+        {"note on", 3},          {"program change", 1},
+        {"control change", 1},   {"channel pressure", 1},
+        {"key pressure", 1},     {"pitch bend", 1},
+        {"end of track", 1}};
     EXPECT_EQ(info.events, expected);
     EXPECT_EQ(info.tracks[0].channels, std::set<int>({2, 11}));
     ASSERT_EQ(info.rhythm_modes.size(), 1u);
     EXPECT_EQ(info.rhythm_modes[0].value, 1);
 }
 
-TEST(SongInfo, FindsTicksThatCannotFinishBeforeTheNextEvent) {
+TEST(SongInfo, CountsTheTicksDroppedWhenATickRunsPastTheNext) {
     // A switch into rhythm mode takes 185 chip writes, about 8000 timer
-    // clocks: far more than one tick of 1243.
-    Bytes t0 = join({{0}, tempo_500000, {0, 0xFF, 0x7F, 6, 0, 0, 0x3F, 0, 2, 1}, {1, 0x90, 60, 100},
-                     {100, 0x80, 60, 0}, {0}, end_of_track});
-    EXPECT_EQ(analyse_song(song(480, {t0})).late_ticks, 1);
+    // clocks: six ticks of 1243 come while it runs, of which the next
+    // event, one tick on, needs one; the clock driver drops the other five.
+    Bytes t0 = join({{0},
+                     tempo_500000,
+                     {0, 0xFF, 0x7F, 6, 0, 0, 0x3F, 0, 2, 1},
+                     {1, 0x90, 60, 100},
+                     {100, 0x80, 60, 0},
+                     {0},
+                     end_of_track});
+    EXPECT_EQ(analyse_song(song(480, {t0})).dropped_ticks, 5u);
     t0[17] = 20; // the note 20 ticks after the switch
-    EXPECT_EQ(analyse_song(song(480, {t0})).late_ticks, 0);
+    EXPECT_EQ(analyse_song(song(480, {t0})).dropped_ticks, 0u);
 }
 
 struct BadFile {
@@ -128,9 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadableSong,
     ::testing::Values(BadFile{"TooShort", {'M', 'T', 'h', 'd', 0, 0}, "too short"},
                       BadFile{"NoTracks", song(480, {}), "1 to 16 tracks, not 0"},
-                      BadFile{"TrackWithoutEnd", song(480, {{0, 0x90, 60, 100}}), "runs past the end of its chunk"},
+                      BadFile{"TrackWithoutEnd", song(480, {{0, 0x90, 60, 100}}),
+                              "runs past the end of its chunk"},
                       BadFile{"ChunkPastTheEnd",
-                              Bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T', 'r', 'k', 0}),
+                              Bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T',
+                                     'r', 'k', 0}),
                               "too short for its header and chunks"},
                       BadFile{"TooLarge", Bytes(65536, 0), "at most 65535"}),
     [](const ::testing::TestParamInfo<BadFile> &p) { return std::string(p.param.name); });

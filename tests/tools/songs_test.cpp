@@ -10,6 +10,7 @@
 #include "run_program.h"
 #include "score.h"
 #include "song_info.h"
+#include "support/vgm_reader.h"
 
 using namespace songtool;
 
@@ -25,10 +26,6 @@ std::string song_name(int number) {
 }
 
 std::string song_path(int number, const char *ending) { return std::string(SONGS_DIR) + "/" + song_name(number) + ending; }
-
-uint32_t le32(const std::vector<uint8_t> &b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
-}
 
 // The samples of a 16-bit mono WAV file.
 std::vector<int16_t> wav_samples(const std::string &path, uint32_t &rate) {
@@ -72,34 +69,35 @@ TEST_P(Song, LastsLongEnoughWithSeveralVoicesBendsAndATempoChange) {
     for (int voice : voices) EXPECT_LE(voice, 10);
     // Every tick's chip writes finish before the next event is due, so the
     // player keeps the song's time.
-    EXPECT_EQ(song.late_ticks, 0);
+    EXPECT_EQ(song.dropped_ticks, 0u);
 }
 
-TEST_P(Song, PlaysToItsEndThroughThePlayerForAsLongAsTheAnalysisSays) {
+TEST_P(Song, PlaysToItsEndThroughThePlayerAsTheAnalysisSays) {
     std::string capture = scratch_path(song_name(GetParam()) + ".vgm");
     ProgramResult run =
         run_program(TUNBOX_PATH, {song_path(GetParam(), ".dat")}, {{"TUNBOX_OUTPUT", "vgm:" + capture}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, played_to_end);
     EXPECT_EQ(run.err, "");
-    std::vector<uint8_t> vgm = read_file(capture);
-    ASSERT_GE(vgm.size(), 0x80u);
-    // The capture runs from the player's start-up to its end: a few
-    // milliseconds of initialisation before the song, none after.
-    double seconds = le32(vgm, 0x18) / 44100.0;
-    EXPECT_NEAR(seconds, info().seconds + 0.015, 0.015);
+    VgmFile vgm = read_vgm(capture);
+    ASSERT_TRUE(vgm.valid) << vgm.error;
+    // The analysis plays the song with the player itself: the capture, from
+    // the player's start-up to its end, is as long to the millisecond and
+    // holds every register write that it counted.
+    SongInfo song = info();
+    EXPECT_NEAR(vgm.total_samples / 44100.0, song.seconds, 0.001);
+    EXPECT_EQ(vgm.writes.size(), song.register_writes);
     std::remove(capture.c_str());
 }
 
 TEST_P(Song, RendersNeitherSilentNorClipped) {
     std::string wav = scratch_path(song_name(GetParam()) + ".wav");
     ProgramResult run = run_program(SONGTOOL_PATH, {"render", song_path(GetParam(), ".dat"), wav});
-    if (run.err.find("unknown output") != std::string::npos) GTEST_SKIP() << "the player has no WAV output yet";
     ASSERT_EQ(run.status, 0) << run.err;
     uint32_t rate = 0;
     std::vector<int16_t> samples = wav_samples(wav, rate);
     ASSERT_GT(rate, 0u);
-    EXPECT_NEAR(double(samples.size()) / rate, info().seconds + 0.015, 0.015);
+    EXPECT_NEAR(double(samples.size()) / rate, info().seconds, 0.001);
     double energy = 0;
     size_t clipped = 0;
     for (int16_t s : samples) {

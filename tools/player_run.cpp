@@ -1,0 +1,82 @@
+#include "player_run.h"
+
+#include <stdexcept>
+
+#include "clock/clock_state.h"
+#include "fm/fm_state.h"
+#include "player/playback.h"
+#include "player/player_state.h"
+#include "player/song_image.h"
+
+namespace songtool {
+
+namespace {
+
+constexpr uint16_t card_port = 0x388; // where the player looks for the card
+constexpr uint8_t timer_vector = 0x08;
+constexpr uint8_t escape_key = 27;
+
+// The run being watched, and its limit in interrupts.
+PlayerRun *watched = nullptr;
+uint64_t interrupt_limit = 0;
+
+// Sits on vector 08h in front of the clock driver's handler, as a resident
+// program would chain the timer interrupt, and notes what each interrupt
+// did. It takes no virtual time of its own.
+void watch_timer_interrupt() {
+    bool counts = playing != 0;
+    // The clock driver calls the sequencer when its countdown runs out.
+    bool sequencer_due = clock_countdown == 1 && clock_busy == 0;
+    uint64_t time = pc::now();
+    clock_interrupt();
+    if (!counts) return;
+    if (++watched->interrupts == interrupt_limit) pc::place_key(pc::now(), escape_key);
+    if (!sequencer_due) return;
+    SequencerStep step{time, {}};
+    for (int track = 0; track < track_capacity; ++track)
+        step.cursors[track] = track_table.cursor[track];
+    if (watched->steps.empty() || watched->steps.back().cursors != step.cursors)
+        watched->steps.push_back(step);
+}
+
+} // namespace
+
+PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits) {
+    pc::machine_reset();
+    player_reset();
+    clock_reset();
+    fm_reset();
+    pc::console_use_host(false);
+    pc::card_log_writes(true);
+
+    PlayerRun run;
+    // The player's entry: the card first, then the song as its loader takes it.
+    if (!fm_detect_and_init(card_port))
+        throw std::runtime_error("the emulated card does not answer");
+    SongImage image = {song.data(), static_cast<uint16_t>(song.size())};
+    if (song.empty() || song.size() > 0xFFFF || !song_layout_fits(image)) return run;
+    run.played = true;
+
+    // Its playback phase, all but the end of the process.
+    sequencer_install();
+    watched = &run;
+    interrupt_limit = limits.interrupts;
+    dos_set_vector(timer_vector, watch_timer_interrupt);
+    for (int16_t &volume : stored_volume)
+        volume = 0;
+    run.start_clock = pc::now();
+    pc::place_key(run.start_clock + limits.clocks, escape_key);
+    sequencer_play(image);
+    control_loop();
+    sequencer_remove();
+    watched = nullptr;
+
+    run.end_clock = pc::now();
+    run.to_its_end = song_ended != 0;
+    run.end_tick = static_cast<uint32_t>(last_event_time);
+    run.writes = pc::card_writes();
+    run.output = pc::console_output();
+    return run;
+}
+
+} // namespace songtool
