@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds and runs every test: once in a plain build, once with the address
-# and undefined-behaviour sanitizers; then runs each fuzz target for 25
-# seconds, built with clang under the same sanitizers.
+# Builds and runs every test: once in a plain optimised build (the one a
+# user makes), once with the address and undefined-behaviour sanitizers;
+# then runs each fuzz target for 25 seconds, built with clang under the same
+# sanitizers. Compiler warnings are errors in all three.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-packages"
 jobs=$(nproc)
 
-"$top/scripts/build" "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$top/scripts/build" "$top/build-test" -DCMAKE_BUILD_TYPE=Release -DTUNBOX_WERROR=ON
 ctest --test-dir "$top/build-test" --output-on-failure --parallel "$jobs"
 
-"$top/scripts/build" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNBOX_SANITIZE=ON
+"$top/scripts/build" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNBOX_SANITIZE=ON -DTUNBOX_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$top/build-asan" --output-on-failure --parallel "$jobs"
 
