@@ -82,6 +82,23 @@ uint8_t scan_of_number(int number) {
     }
 }
 
+// The PC's key with Alt held for a character: the scan code of its key
+// (letters in either case, the digits, '-' and '='); 0 for the others.
+uint8_t scan_with_alt(uint8_t character) {
+    static constexpr uint8_t letter_scans[26] = {
+        0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, // A to M
+        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, // N to Z
+    };
+    if (character >= 'a' && character <= 'z') return letter_scans[character - 'a'];
+    if (character >= 'A' && character <= 'Z') return letter_scans[character - 'A'];
+    // Alt with 1 to 9 gives 78h to 80h, with 0 81h, then '-' and '='.
+    if (character >= '1' && character <= '9') return static_cast<uint8_t>(0x78 + character - '1');
+    if (character == '0') return 0x81;
+    if (character == '-') return 0x82;
+    if (character == '=') return 0x83;
+    return 0;
+}
+
 bool is_parameter(uint8_t byte) {
     return (byte >= 0x20 && byte <= 0x3F);
 }
@@ -131,9 +148,10 @@ void KeyDecoder::decode_pending() {
             feed(escape, escape_at_ms_);
             return;
         }
-        // Escape followed by an ordinary character (Alt with a key): both keys.
-        keys_.push_back(escape);
-        feed(kind, escape_at_ms_);
+        // Escape followed at once by a character is that key with Alt,
+        // as the PC gives it: a character 0 and the key's scan code. It is
+        // neither Escape nor the character.
+        emit_scan(scan_with_alt(kind));
         return;
     }
     // The Linux console's F1 to F5: ESC [ [ A to E.
@@ -165,11 +183,17 @@ void KeyDecoder::decode_pending() {
 
 bool KeyDecoder::ready(uint64_t now_ms) {
     if (pending_length_ > 0 && now_ms - escape_at_ms_ >= escape_timeout_ms) {
-        // Nothing completed the sequence in time: what came are keys.
+        // Nothing completed the sequence in time: a lone Escape is the
+        // Escape key, Escape and '[' or 'O' that key with Alt, and a longer
+        // beginning the keys that came.
         int length = pending_length_;
         pending_length_ = 0;
-        for (int at = 0; at < length; ++at)
-            keys_.push_back(pending_[at]);
+        if (length == 2) {
+            emit_scan(scan_with_alt(pending_[1]));
+        } else {
+            for (int at = 0; at < length; ++at)
+                keys_.push_back(pending_[at]);
+        }
     }
     return !keys_.empty();
 }

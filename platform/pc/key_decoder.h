@@ -1,8 +1,10 @@
 // Turns the bytes that a terminal sends for its keys into the PC's keys:
 // ordinary characters as they are (Backspace as 08h), the escape sequences
-// of cursor and function keys as a character 0 followed by the PC scan code.
-// A lone Escape is told from the start of a sequence by time: when nothing
-// follows it within `escape_timeout_ms`, it is the Escape key.
+// of cursor and function keys as a character 0 followed by the PC scan code,
+// and Escape followed at once by a character (the terminal's Alt) as that key
+// with Alt, again a character 0 and the scan code. A lone Escape is told from
+// the start of a sequence by time: when nothing follows it within
+// `escape_timeout_ms`, it is the Escape key.
 #pragma once
 
 #include <cstdint>

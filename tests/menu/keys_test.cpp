@@ -71,9 +71,17 @@ TEST(MenuKeySequences, BecomeThePcsKeys) {
         // Sequences of no key give nothing; what follows them still counts.
         Sequence{"\x1b[99~x", {'x'}},
         Sequence{"\x1b[200~", {}},
-        // Several keys in one read; Escape with a character (Alt) is both.
+        // Several keys in one read.
         Sequence{"\x1b[Aq\x1b[3~", {0, 0x48, 'q', 0, 0x53}},
-        Sequence{"\x1bx", {0x1B, 'x'}},
+        // Escape with a character is the key with Alt, as the PC's scan code;
+        // Alt with a character the PC has no Alt key for gives nothing.
+        Sequence{"\x1bx", {0, 0x2D}},
+        Sequence{"\x1b" "C", {0, 0x2E}},
+        Sequence{"\x1bs", {0, 0x1F}},
+        Sequence{"\x1b" "1", {0, 0x78}},
+        Sequence{"\x1b" "0", {0, 0x81}},
+        Sequence{"\x1b=", {0, 0x83}},
+        Sequence{"\x1b,q", {'q'}},
         Sequence{"\x1b\x1b[B", {0x1B, 0, 0x50}},
         // A control character breaks a sequence off and is a key itself.
         Sequence{"\x1b[1\r", {'\r'}},
@@ -98,10 +106,14 @@ TEST(MenuKeyTiming, ALoneEscapeIsAKeyOnceNothingFollowsInTime) {
     EXPECT_EQ(decode(decoder, "1", 210), std::vector<int>{});
     EXPECT_EQ(decode(decoder, "8~", 220), (std::vector<int>{0, 0x41}));
 
-    // A beginning that nothing completes is the keys that came.
+    // Escape and 'O' that nothing completes is Alt-O; a longer beginning is
+    // the keys that came.
     EXPECT_EQ(decode(decoder, "\x1bO", 300), std::vector<int>{});
     EXPECT_EQ(decode(decoder, "", 300 + pc::KeyDecoder::escape_timeout_ms),
-              (std::vector<int>{0x1B, 'O'}));
+              (std::vector<int>{0, 0x18}));
+    EXPECT_EQ(decode(decoder, "\x1b[1", 400), std::vector<int>{});
+    EXPECT_EQ(decode(decoder, "", 400 + pc::KeyDecoder::escape_timeout_ms),
+              (std::vector<int>{0x1B, '[', '1'}));
 }
 
 class MenuKeyboardPoll : public MenuTest {};

@@ -194,10 +194,12 @@ TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
         "printf 'stty %s\\n' \"$(stty -g)\" >>\"$0.log\"\n"
         "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done");
     start_menu("COMSPEC='" + recorder + "'\nexport COMSPEC");
-    // Undecoded, these would give letters of the table (Up is ESC [ A, F4 ESC O S).
+    // Undecoded, these would give letters of the table (Up is ESC [ A, F4 ESC O S,
+    // Alt-A ESC a).
     tmux({"send-keys", "Up", "Down", "Left", "Right", "Home", "End",   "PPage", "NPage",
           "IC",        "DC", "F1",   "F2",   "F3",    "F4",   "F5",    "F6",    "F7",
-          "F8",        "F9", "F10",  "F11",  "F12",   "BTab", "Escape"});
+          "F8",        "F9", "F10",  "F11",  "F12",   "BTab", "Escape", "M-a",  "M-C",
+          "M-s"});
     tmux({"send-keys", "b"});
     ASSERT_TRUE(eventually([&] { return !calls().empty() && !calls().back().terminal.empty(); }));
 
