@@ -1,28 +1,16 @@
 // The score compiler: a line-based text score in, a song file for the player
-// out. The format is described in docs/score-format.md.
+// out. The format is described in docs/score-format.md. It reads the score
+// (score_reader.h, over the lexer of score_lexer.h and the banks of
+// timbre_bank.h), settles it (score_settle.h) and writes the song
+// (song_writer.h).
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "song_file.h"
+#include "timbre_bank.h"
 
 namespace songtool {
-
-// A named timbre and where it was defined.
-struct NamedTimbre {
-    Timbre timbre{};
-    bool one_operator = false; // defined with the modulator's values only (a drum of one slot)
-    std::string file;
-    int line = 0;
-};
-
-using TimbreBank = std::map<std::string, NamedTimbre>;
-
-// Reads the `timbre` lines of a bank file (comments and blank lines aside)
-// into `bank`. Throws SourceError.
-void read_bank(const std::string &path, const std::string &text, TimbreBank &bank);
 
 // Compiles the score in `text`, read from `path` (used in messages, and as
 // the folder that `bank` lines are relative to). `extra_banks` are read
