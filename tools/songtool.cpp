@@ -10,6 +10,8 @@
 
 #include "capture_notes.h"
 #include "loudness.h"
+#include "midi_file.h"
+#include "midi_import.h"
 #include "render.h"
 #include "score.h"
 #include "song_info.h"
@@ -19,6 +21,7 @@ namespace {
 
 const char *usage_text =
     "usage: songtool compile SCORE OUT.dat [--bank FILE]...\n"
+    "       songtool import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
     "       songtool info SONG [--player TUNBOX]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
     "       songtool vgm SONG OUT.vgm [--player TUNBOX]\n"
@@ -31,6 +34,11 @@ const char *help_text =
     "  compile  turns a text score into a song file for tunbox (the score\n"
     "           format is described in docs/score-format.md); --bank reads a\n"
     "           timbre bank before the score's own 'bank' lines\n"
+    "  import   turns a MIDI file (.mid, .midi, .kar, .rmi) into a song file:\n"
+    "           its notes on the chip's voices, its programs and drums from\n"
+    "           our General MIDI bank (--bank reads a bank of the same form\n"
+    "           over it), rhythm mode's drums when it has percussion (--rhythm\n"
+    "           chooses); --report tells what became of the notes\n"
     "  info     lists a song file's tracks, events by kind, instruments,\n"
     "           rhythm mode, bend ranges and tempo changes, how long the\n"
     "           player takes over it, and the loudness of its render\n"
@@ -54,7 +62,8 @@ int usage_error(const std::string &message) {
 }
 
 bool ends_with(const std::string &text, const std::string &ending) {
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // Takes a flag out of the arguments; true when it was there.
@@ -100,7 +109,8 @@ int list_notes(std::vector<std::string> args) {
     }
     if (args.size() != 1) return usage_error("notes takes one song file");
     songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
-    songtool::CaptureNotes notes = songtool::capture_notes(songtool::render_to_memory(args[0], "vgm", player));
+    songtool::CaptureNotes notes =
+        songtool::capture_notes(songtool::render_to_memory(args[0], "vgm", player));
     fputs(songtool::describe_capture(notes, info, static_cast<uint32_t>(every)).c_str(), stdout);
     return 0;
 }
@@ -108,7 +118,8 @@ int list_notes(std::vector<std::string> args) {
 int describe_timbre(std::vector<std::string> args) {
     std::string player;
     if (!take_player(args, player)) return usage_error("--player needs a program");
-    if (args.size() != 2 && args.size() != 3) return usage_error("timbre takes a bank, a timbre's name and a note");
+    if (args.size() != 2 && args.size() != 3)
+        return usage_error("timbre takes a bank, a timbre's name and a note");
     std::string note = args.size() == 3 ? args[2] : "c4";
     songtool::TimbreSound sound = songtool::measure_timbre(args[0], args[1], note, player);
     fputs(songtool::describe_timbre(args[1], sound).c_str(), stdout);
@@ -144,6 +155,54 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     return 0;
 }
 
+std::string file_stem(const std::string &path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    return name.substr(0, name.rfind('.'));
+}
+
+int import_command(const std::vector<std::string> &args) {
+    songtool::ImportOptions options;
+    bool report = false;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--bank") {
+            if (i + 1 >= args.size()) return usage_error("--bank needs a file");
+            options.banks.push_back(args[++i]);
+        } else if (args[i] == "--rhythm") {
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            if (value == "auto")
+                options.rhythm = songtool::ImportOptions::Rhythm::automatic;
+            else if (value == "on")
+                options.rhythm = songtool::ImportOptions::Rhythm::on;
+            else if (value == "off")
+                options.rhythm = songtool::ImportOptions::Rhythm::off;
+            else
+                return usage_error("--rhythm takes auto, on or off");
+        } else if (args[i] == "--report") {
+            report = true;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2) return usage_error("import takes a MIDI file and an output file");
+    options.title = file_stem(files[0]);
+    try {
+        songtool::ImportResult result =
+            songtool::import_midi(songtool::read_file(files[0]), options);
+        songtool::write_file(files[1], result.song);
+        if (report)
+            fputs(songtool::describe_import(result.report).c_str(), stdout);
+        else
+            for (const std::string &w : result.report.warnings)
+                fprintf(stderr, "songtool: %s: warning: %s\n", files[0].c_str(), w.c_str());
+        printf("%s: %s\n", files[1].c_str(), songtool::import_summary(result.report).c_str());
+    } catch (const songtool::MidiError &e) {
+        fprintf(stderr, "songtool: %s: %s\n", files[0].c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -172,6 +231,7 @@ int main(int argc, char **argv) {
             songtool::write_file(files[1], song);
             return 0;
         }
+        if (command == "import") return import_command(args);
         if (command == "info") return describe(args);
         if (command == "notes") return list_notes(args);
         if (command == "timbre") return describe_timbre(args);

@@ -1,0 +1,114 @@
+// The import converter over a folder of real MIDI files: each file converted,
+// played by tunbox into a VGM capture, and its key-ons matched to the
+// source's notes. Prints, per file and in all, the share of note-ons heard,
+// the median and worst timing error, the conversion time, and the files that
+// could not be converted and why.
+//
+//   midi_import_bench FOLDER [TUNBOX]
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "key_on_capture.h"
+#include "midi_import.h"
+#include "render.h"
+#include "song_file.h"
+
+namespace {
+
+bool midi_name(const std::string &name) {
+    std::string lower;
+    for (char c : name)
+        lower += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    for (const char *ending : {".mid", ".midi", ".kar", ".rmi"}) {
+        const std::string e = ending;
+        if (lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The median of a few conversions, in milliseconds.
+double conversion_ms(const std::vector<uint8_t> &midi) {
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        songtool::import_midi(midi, {});
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: midi_import_bench FOLDER [TUNBOX]\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *entry = readdir(dir))
+            if (midi_name(entry->d_name)) names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    const std::string scratch = std::string(P_tmpdir) + "/midi-import-bench";
+    long notes = 0, heard = 0;
+    std::vector<double> all_errors_median;
+    double worst = 0;
+    std::vector<std::string> failures;
+    printf("%-32s %7s %7s %7s %6s %9s %9s %9s %8s\n", "file", "KB", "notes", "heard%", "extra",
+           "median ms", "worst ms", "convert", "bytes");
+    for (const std::string &name : names) {
+        std::vector<uint8_t> midi;
+        songtool::ImportResult result;
+        try {
+            midi = songtool::read_file(folder + "/" + name);
+            result = songtool::import_midi(midi, {});
+        } catch (const std::exception &e) {
+            failures.push_back(name + ": " + e.what());
+            continue;
+        }
+        songtool::write_file(scratch + ".dat", result.song);
+        songtool::RenderRequest request;
+        request.song = scratch + ".dat";
+        request.output = scratch + ".vgm";
+        request.kind = "vgm";
+        if (argc > 2) request.player = argv[2];
+        std::string failure = songtool::render_song(request);
+        if (!failure.empty()) {
+            failures.push_back(name + ": the player: " + failure);
+            continue;
+        }
+        TimingCheck check = check_timing(result.report, key_ons(read_vgm(request.output)));
+        notes += result.report.notes_in;
+        heard += check.heard;
+        worst = std::max(worst, check.worst_error_ms);
+        all_errors_median.push_back(check.median_error_ms);
+        printf("%-32s %7.1f %7d %7.2f %6d %9.3f %9.3f %7.2fms %8zu\n", name.c_str(),
+               midi.size() / 1024.0, result.report.notes_in,
+               100.0 * check.heard / std::max(1, result.report.notes_in), check.extra,
+               check.median_error_ms, check.worst_error_ms, conversion_ms(midi),
+               result.song.size());
+    }
+    std::sort(all_errors_median.begin(), all_errors_median.end());
+    printf("\n%zu files, %zu converted; %ld note-ons, %ld heard (%.2f %%); median of the files' "
+           "median errors "
+           "%.3f ms, worst error %.3f ms\n",
+           names.size(), names.size() - failures.size(), notes, heard,
+           100.0 * heard / std::max(1L, notes),
+           all_errors_median.empty() ? 0.0 : all_errors_median[all_errors_median.size() / 2],
+           worst);
+    for (const std::string &f : failures)
+        printf("not converted: %s\n", f.c_str());
+    return 0;
+}

@@ -1,0 +1,221 @@
+// The import converter on our MIDI fixtures, each converted and played by the
+// real tunbox into a VGM capture: every note placed sounds (a key-on or a
+// drum stroke) within a millisecond of its time, what the report counts as
+// dropped does not, and the speed, pitch and loudness are the source's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "key_on_capture.h"
+#include "midi_fixtures.h"
+#include "midi_import.h"
+#include "run_program.h"
+#include "song_file.h"
+#include "song_info.h"
+
+namespace {
+
+struct Played {
+    songtool::ImportResult result;
+    VgmFile vgm;
+    std::vector<KeyOn> ons;
+    TimingCheck timing;
+};
+
+Played import_and_play(const std::string &name, const std::vector<uint8_t> &midi,
+                       const songtool::ImportOptions &options = {}) {
+    Played p;
+    p.result = songtool::import_midi(midi, options);
+    const std::string song = scratch_path(name + ".dat");
+    const std::string capture = scratch_path(name + ".vgm");
+    songtool::write_file(song, p.result.song);
+    ProgramResult run = run_program(TUNBOX_PATH, {song}, {{"TUNBOX_OUTPUT", "vgm:" + capture}});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    p.vgm = read_vgm(capture);
+    EXPECT_TRUE(p.vgm.valid) << p.vgm.error;
+    p.ons = key_ons(p.vgm);
+    p.timing = check_timing(p.result.report, p.ons);
+    return p;
+}
+
+// Every note placed is heard, none that was not, each within a millisecond.
+void expect_every_note_on_time(const Played &p) {
+    const songtool::ImportReport &r = p.result.report;
+    EXPECT_EQ(p.timing.placed, r.placed - r.left_out_to_fit);
+    EXPECT_EQ(p.timing.heard, p.timing.placed);
+    EXPECT_EQ(p.timing.extra, 0);
+    EXPECT_LE(p.timing.worst_error_ms, 1.0);
+    EXPECT_EQ(r.notes_in, r.placed + r.dropped + r.unmapped);
+}
+
+// The times of the key-ons of one voice.
+std::vector<double> key_on_times(const Played &p, int voice) {
+    std::vector<double> times;
+    for (const KeyOn &k : p.ons)
+        if (k.voice == voice) times.push_back(k.seconds);
+    return times;
+}
+
+// The pitch a melodic voice sounds after each write of its B0 register, in
+// semitones above MIDI note 0 (F-number and block as the chip takes them).
+std::vector<std::pair<double, double>> pitches(const VgmFile &vgm, int channel) {
+    std::vector<std::pair<double, double>> result;
+    int a0 = 0;
+    for (const VgmWrite &w : vgm.writes) {
+        if (w.reg == 0xA0 + channel) a0 = w.value;
+        if (w.reg == 0xB0 + channel && (w.value & 0x20)) {
+            const int fnum = (w.value & 3) << 8 | a0;
+            const int block = (w.value >> 2) & 7;
+            const double hz = fnum * 49716.0 * std::pow(2.0, block - 20);
+            result.push_back({double(w.sample) / 44100, 69 + 12 * std::log2(hz / 440)});
+        }
+    }
+    return result;
+}
+
+TEST(MidiImport, ChordsOnOneChannelSpreadOverTheVoicesAndTheClusterKeepsItsOuterNotes) {
+    Played p = import_and_play("chords", chords_fixture());
+    expect_every_note_on_time(p);
+    const songtool::ImportReport &r = p.result.report;
+    EXPECT_FALSE(r.rhythm_mode);
+    // 4 + 12 + 2 notes; the cluster has three more than the nine voices.
+    EXPECT_EQ(r.notes_in, 18);
+    EXPECT_EQ(r.dropped, 3);
+    EXPECT_EQ(r.shortened, 0);
+    int chord_voices = 0;
+    bool lowest = false, highest = false;
+    for (const songtool::ImportedNote &n : r.notes) {
+        if (n.seconds == 0) chord_voices |= 1 << n.voice;
+        if (n.key == 48) lowest = n.voice >= 0;
+        if (n.key == 81) highest = n.voice >= 0;
+    }
+    EXPECT_EQ(__builtin_popcount(chord_voices), 4);
+    EXPECT_TRUE(lowest);
+    EXPECT_TRUE(highest);
+    // The key struck again sounds twice, the first ended by the second.
+    int struck = 0;
+    for (const songtool::ImportedNote &n : r.notes)
+        struck += n.key == 62 && n.voice >= 0;
+    EXPECT_EQ(struck, 2);
+}
+
+TEST(MidiImport, DrumsPlayOnRhythmModeAndTomsOnMelodicVoices) {
+    Played p = import_and_play("drums", drums_fixture());
+    expect_every_note_on_time(p);
+    const songtool::ImportReport &r = p.result.report;
+    EXPECT_TRUE(r.rhythm_mode);
+    EXPECT_EQ(r.dropped, 0);
+    EXPECT_EQ(r.merged, 2); // the layered kick and snare
+    std::map<int, int> strokes;
+    for (const KeyOn &k : p.ons)
+        ++strokes[k.voice];
+    EXPECT_EQ(strokes[songtool::bass_drum_voice], 5);
+    EXPECT_EQ(strokes[songtool::snare_voice], 4);
+    EXPECT_EQ(strokes[songtool::cymbal_voice], 2);
+    // Three toms at their pitches and the cowbell, on melodic voices.
+    int melodic = 0;
+    for (int v = 0; v < 6; ++v)
+        melodic += strokes[v];
+    EXPECT_EQ(melodic, 4);
+}
+
+TEST(MidiImport, VolumeExpressionPedalAndAllNotesOff) {
+    Played p = import_and_play("controllers", controllers_fixture());
+    expect_every_note_on_time(p);
+    // The carrier's attenuation before each of the first three notes: at the
+    // start's volume of 100, 4.2 dB down (40 log10 of 100/127); at volume 64,
+    // 11.9 dB; with expression 32, 23.9 dB more.
+    std::vector<int> levels;
+    int voice0_level = -1;
+    for (const VgmWrite &w : p.vgm.writes) {
+        if (w.reg == 0x43) voice0_level = w.value & 0x3F;
+        if (w.reg == 0xB0 && (w.value & 0x20)) levels.push_back(voice0_level);
+    }
+    ASSERT_GE(levels.size(), 3u);
+    EXPECT_NEAR((levels[1] - levels[0]) * 0.75, 11.9 - 4.2, 0.8);
+    EXPECT_NEAR((levels[2] - levels[1]) * 0.75, 23.8, 0.8);
+    // Each note ends when the pedal lets go, and at all notes off and all
+    // sound off.
+    const songtool::ImportReport &r = p.result.report;
+    std::vector<double> key_offs;
+    int b0[9] = {};
+    for (const VgmWrite &w : p.vgm.writes)
+        if (w.reg >= 0xB0 && w.reg <= 0xB8) {
+            if (!(w.value & 0x20) && (b0[w.reg - 0xB0] & 0x20))
+                key_offs.push_back(double(w.sample) / 44100 - p.timing.offset);
+            b0[w.reg - 0xB0] = w.value;
+        }
+    for (double expected : {2.0, 3.0, 4.0}) {
+        bool found = false;
+        for (double t : key_offs)
+            found = found || std::fabs(t - expected) < 0.002;
+        EXPECT_TRUE(found) << "a note off at " << expected << " s";
+    }
+    EXPECT_EQ(r.instruments.size(), 2u);
+}
+
+TEST(MidiImport, BendRangesOfEachChannelAreHonoured) {
+    Played p = import_and_play("bendrange", bend_range_fixture());
+    expect_every_note_on_time(p);
+    EXPECT_EQ(p.result.report.bend_range, 12);
+    // Each voice's pitch before and after the bend: +12 semitones on the
+    // channel of range 12, -2 on the one of General MIDI's range.
+    std::map<int, std::vector<double>> by_voice;
+    for (int c = 0; c < 2; ++c)
+        for (auto [t, pitch] : pitches(p.vgm, c))
+            by_voice[c].push_back(pitch);
+    std::vector<double> bends;
+    for (auto &[voice, list] : by_voice) {
+        ASSERT_GE(list.size(), 2u);
+        bends.push_back(list.back() - list.front());
+    }
+    std::sort(bends.begin(), bends.end());
+    EXPECT_NEAR(bends[0], -2, 1 / 16.0);
+    // The player's widest bend is 255/256 of its range.
+    EXPECT_NEAR(bends[1], 12 * 255 / 256.0, 1 / 16.0);
+}
+
+TEST(MidiImport, SmpteAndTempoLessFilesPlayAtTheirSpeed) {
+    for (auto [name, midi, spacing] : {std::tuple{"smpte", smpte_fixture(), 1.0},
+                                       std::tuple{"notempo", no_tempo_fixture(), 0.5}}) {
+        Played p = import_and_play(name, midi);
+        expect_every_note_on_time(p);
+        std::vector<double> times = key_on_times(p, 0);
+        ASSERT_EQ(times.size(), 5u) << name;
+        for (size_t i = 1; i < times.size(); ++i)
+            EXPECT_NEAR(times[i] - times[i - 1], spacing, 0.001) << name << " note " << i;
+    }
+}
+
+TEST(MidiImport, RunningStatusAfterMetaEventsAndTwentyTracks) {
+    Played running = import_and_play("running", running_status_fixture());
+    expect_every_note_on_time(running);
+    EXPECT_EQ(running.result.report.notes_in, 3);
+    Played tracks = import_and_play("tracks20", twenty_tracks_fixture());
+    expect_every_note_on_time(tracks);
+    EXPECT_EQ(tracks.result.report.notes_in, 19);
+    EXPECT_EQ(tracks.result.report.dropped, 0);
+    EXPECT_LE(tracks.result.report.tracks, songtool::most_tracks);
+}
+
+TEST(MidiImport, AFileTooLargeIsThinnedToFitAndSaysHow) {
+    Played p = import_and_play("large", large_fixture());
+    const songtool::ImportReport &r = p.result.report;
+    EXPECT_LE(p.result.song.size(), songtool::largest_song);
+    EXPECT_FALSE(r.thinned.empty());
+    EXPECT_EQ(p.timing.heard, p.timing.placed);
+    EXPECT_LE(p.timing.worst_error_ms, 1.0);
+    EXPECT_NE(songtool::describe_import(r).find("thinned to fit: "), std::string::npos);
+}
+
+TEST(MidiImport, TenMinutesOfTempoChangesStayWithinAMillisecond) {
+    Played p = import_and_play("tenmin", ten_minutes_fixture());
+    expect_every_note_on_time(p);
+    EXPECT_GT(p.result.report.source_seconds, 599);
+    // The song's length on the player's clock is the source's.
+    EXPECT_NEAR(songtool::analyse_song(p.result.song).seconds,
+                p.result.report.source_seconds + p.result.report.lead_in_seconds + 0.5, 0.01);
+}
+
+} // namespace

@@ -1,0 +1,894 @@
+#include "midi_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+#include "general_midi_bank.h"
+#include "note_loudness.h"
+#include "midi_performance.h"
+#include "song_info.h"
+#include "voice_allocation.h"
+
+namespace songtool {
+
+namespace {
+
+// The song's clock. One tempo for the whole song, and every event placed on
+// the tick nearest its time: ticks of 597 timer clocks (0.5003 ms, from 120
+// beats a minute at 1000 ticks a quarter note, which the player's whole
+// millisecond arithmetic keeps exact) put each event within a quarter of a
+// millisecond of its time, and since every time is counted from the start,
+// nothing drifts however long the song.
+constexpr uint16_t song_division = 1000;
+constexpr int32_t song_tempo = 500000;
+
+// The first tick carries the mode switch and a timbre for every voice, a few
+// hundred register writes; the music starts once they are done.
+constexpr double lead_in_seconds = 0.03;
+// After the last note the song runs on for its release.
+constexpr double release_tail_seconds = 0.5;
+// A note is held at least this long, so that its attack is heard.
+constexpr double shortest_note_seconds = 0.01;
+// What a voice needs before a note (a timbre, a volume, a bend) is sent up
+// to this many ticks early, in the tick that carries the fewest register
+// writes, so that the note's own tick holds only the note.
+constexpr uint32_t preset_window_ticks = 10;
+
+// How long the player takes over the events of a tick, in timer clocks. Each
+// register write to the FM chip is 43 port accesses (the index, six status
+// reads, the data, 35 status reads) of one clock each. A note on sends the
+// two frequency registers (a drum of one slot only register BD; the bass
+// drum both and BD), after two level registers when its velocity differs
+// from the voice's stored volume (one for a drum of one slot); a note off
+// one register; a bend two; a timbre every register of its slots, eight for
+// a modulator and seven for a carrier; the switch into rhythm mode 185.
+// When a tick's work runs past the next event's tick, the clock driver drops
+// the ticks it overran and the song falls behind for good: so the next tick
+// with an event must come after the work is done.
+constexpr uint32_t clocks_per_write = 43;
+constexpr uint32_t clocks_per_tick_call = 8; // the interrupt's own port accesses
+constexpr int rhythm_switch_writes = 185;
+constexpr int note_on_writes = 2;
+constexpr int note_off_writes = 1;
+constexpr int bend_writes = 2;
+
+constexpr int lowest_key = 12;
+constexpr int highest_key = 107;
+
+constexpr int rhythm_drums = 5;
+constexpr int tom_tuning_key = 36; // the tom-tom's pitch after the mode switch
+
+double tick_seconds() {
+    return timer_period(timer_count(song_division, song_tempo)) / double(timer_clock_hz);
+}
+
+uint32_t to_tick(double seconds) {
+    return static_cast<uint32_t>(std::llround((seconds + lead_in_seconds) / tick_seconds()));
+}
+
+// A note moved into the range of the chip's pitches by octaves.
+int fold_key(int key) {
+    while (key > highest_key)
+        key -= 12;
+    while (key < lowest_key)
+        key += 12;
+    return key;
+}
+
+// The value of each channel setting at any time.
+class ChannelSettings {
+  public:
+    explicit ChannelSettings(const Performance &performance) {
+        for (const ChannelChange &c : performance.changes) {
+            by_channel_[c.channel].push_back(c);
+            by_kind_[c.channel][c.kind].push_back({c.seconds, c.value});
+        }
+    }
+    int at(int channel, ChannelChange::Kind kind, double t) const {
+        const std::vector<std::pair<double, int>> &list = by_kind_[channel][kind];
+        auto after = std::upper_bound(
+            list.begin(), list.end(), t,
+            [](double time, const std::pair<double, int> &c) { return time < c.first; });
+        if (after != list.begin()) return (after - 1)->second;
+        return kind == ChannelChange::volume       ? default_volume
+               : kind == ChannelChange::expression ? default_expression
+               : kind == ChannelChange::bend       ? bend_centre
+                                                   : default_bend_range_cents;
+    }
+    // The changes of a channel after `from` and before `to`.
+    std::pair<const ChannelChange *, const ChannelChange *> between(int channel, double from,
+                                                                    double to) const {
+        const std::vector<ChannelChange> &list = by_channel_[channel];
+        auto first =
+            std::upper_bound(list.begin(), list.end(), from,
+                             [](double t, const ChannelChange &c) { return t < c.seconds; });
+        auto last = std::lower_bound(
+            first, list.end(), to, [](const ChannelChange &c, double t) { return c.seconds < t; });
+        return {list.data() + (first - list.begin()), list.data() + (last - list.begin())};
+    }
+
+  private:
+    std::vector<ChannelChange> by_channel_[midi_channels];
+    std::vector<std::pair<double, int>> by_kind_[midi_channels][4];
+};
+
+// How much of the song is left out when it does not fit, step by step.
+struct Thinning {
+    const char *told = nullptr; // what the report says of this step
+    int bend_step = 1;          // bends rounded to this many of the player's steps
+    double change_gap = 0;      // seconds between a voice's volume or bend changes
+    bool changes = true;        // volume and bend changes while a note sounds
+    bool names = true;          // instrument names beside the timbres
+    bool zero_velocity_offs = false;
+    double quiet_share = 0; // the share of notes left out, the quietest first
+    double end_seconds = std::numeric_limits<double>::infinity(); // notes from here on left out
+};
+
+const Thinning thinning_steps[] = {
+    {},
+    {"note-offs written as note-ons of velocity 0 (each note then carries its volume)", 1, 0, true,
+     true, true},
+    {"instrument and track names", 1, 0, true, false, true},
+    {"fine pitch bends (rounded to 1/128 of the range, 10 ms apart)", 2, 0.010, true, false, true},
+    {"volume and bend changes closer than 40 ms", 4, 0.040, true, false, true},
+    {"volume and bend changes while notes sound", 4, 0.040, false, false, true},
+    {"", 4, 0.040, false, false, true, 0.05},
+    {"", 4, 0.040, false, false, true, 0.10},
+};
+
+enum class Kind : uint8_t { note_off, timbre, volume, bend, note_on, change_volume, change_bend };
+
+struct SongEvent {
+    uint32_t tick = 0;
+    Kind kind = Kind::note_on;
+    int key = 0;
+    int value = 0; // velocity, volume, bend, or timbre index
+    size_t sequence = 0;
+    int note = -1; // a note-on's note in the performance
+};
+
+// A note as it is played on its voice.
+struct Played {
+    size_t note = 0; // in the performance
+    int voice = 0;
+    int timbre = 0; // index; the drum's timbre on a drum voice
+    bool drum_voice = false;
+    int key = 60;
+    int channel = 0;
+    bool follows_channel = true; // melodic notes follow volume and bend changes
+    double level_db = 0;         // the percussion key's level
+    double on = 0, off = 0;
+    uint32_t on_tick = 0, off_tick = 0;
+};
+
+// The register writes that an event of a voice's track costs the player,
+// given the volume the player holds for the voice (which it updates).
+int event_writes(const SongEvent &e, int voice, bool rhythm_mode, int &stored_volume) {
+    const bool drum = rhythm_mode && voice >= bass_drum_voice;
+    const bool one_slot = drum && voice != bass_drum_voice;
+    const int level_writes = one_slot ? 1 : 2;
+    switch (e.kind) {
+    case Kind::timbre:
+        if (!one_slot) return 15;
+        return voice == tom_voice || voice == hihat_voice ? 8 : 7; // the modulator slots
+    case Kind::volume:
+    case Kind::change_volume:
+        stored_volume = e.value;
+        return level_writes;
+    case Kind::bend:
+    case Kind::change_bend:
+        return bend_writes;
+    case Kind::note_off:
+        return note_off_writes;
+    case Kind::note_on: {
+        int writes = 0;
+        if (e.value != stored_volume) writes += level_writes;
+        stored_volume = e.value;
+        if (!drum) return writes + note_on_writes;
+        return writes + (voice == bass_drum_voice ? note_on_writes + 1 : 1);
+    }
+    }
+    return 0;
+}
+
+// Moves events later where the tick before them would still be busy when
+// they are due (see clocks_per_write); returns how many note-ons moved.
+int keep_ticks_apart(std::vector<std::vector<SongEvent>> &voices, bool rhythm_mode,
+                     bool zero_velocity_offs) {
+    struct Ref {
+        uint32_t tick;
+        int voice;
+        size_t index;
+    };
+    std::vector<Ref> all;
+    for (size_t v = 0; v < voices.size(); ++v)
+        for (size_t i = 0; i < voices[v].size(); ++i)
+            all.push_back({voices[v][i].tick, static_cast<int>(v), i});
+    std::stable_sort(all.begin(), all.end(), [](const Ref &a, const Ref &b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.voice < b.voice;
+    });
+    const uint32_t tick_clocks = timer_period(timer_count(song_division, song_tempo));
+    int stored[voice_limit] = {};
+    int moved = 0;
+    uint32_t allowed = 0;
+    // The conductor's first tick: the mode switch.
+    uint32_t first_tick_writes = rhythm_mode ? rhythm_switch_writes : 0;
+    size_t i = 0;
+    while (i < all.size()) {
+        const uint32_t tick = std::max(all[i].tick, allowed);
+        uint32_t clocks = clocks_per_tick_call;
+        if (tick == 0) clocks += first_tick_writes * clocks_per_write;
+        for (; i < all.size() && all[i].tick <= tick; ++i) {
+            SongEvent &e = voices[static_cast<size_t>(all[i].voice)][all[i].index];
+            if (e.tick != tick && e.kind == Kind::note_on) ++moved;
+            e.tick = tick;
+            int &volume = stored[all[i].voice];
+            clocks += static_cast<uint32_t>(event_writes(e, all[i].voice, rhythm_mode, volume)) *
+                      clocks_per_write;
+            if (zero_velocity_offs && e.kind == Kind::note_off) volume = 0;
+        }
+        allowed = tick + clocks / tick_clocks + 1;
+    }
+    return moved;
+}
+
+class Importer {
+  public:
+    Importer(const std::vector<uint8_t> &midi, const ImportOptions &options);
+    ImportResult run();
+
+  private:
+    int timbre_index(const std::string &name);
+    std::vector<VoiceRequest> requests(bool rhythm_mode);
+    void choose_mode();
+    std::vector<Played> played_notes(const Thinning &thinning);
+    std::vector<uint8_t> write(const Thinning &thinning, ImportReport &report);
+    int volume_of(const Played &p, double t) const;
+    int bend_of(const Played &p, double t) const;
+    bool one_operator_drum(const Played &p) const {
+        return p.drum_voice && p.voice != bass_drum_voice;
+    }
+
+    const ImportOptions &options_;
+    MidiFile file_;
+    MidiTimeline timeline_;
+    Performance performance_;
+    GeneralMidiBank bank_;
+    ChannelSettings settings_;
+    std::vector<std::string> timbre_names_;
+    std::map<std::string, int> timbre_indices_;
+    bool rhythm_mode_ = false;
+    std::vector<VoiceRequest> requests_;
+    std::vector<VoicePlacement> placements_;
+    AllocationCounts counts_;
+    int unmapped_ = 0;
+    int bend_range_ = 0;
+};
+
+Importer::Importer(const std::vector<uint8_t> &midi, const ImportOptions &options)
+    : options_(options), file_(read_midi(midi)), timeline_(time_midi(file_)),
+      performance_(perform(timeline_)), bank_(general_midi_bank(options.banks)),
+      settings_(performance_) {}
+
+int Importer::timbre_index(const std::string &name) {
+    auto found = timbre_indices_.find(name);
+    if (found != timbre_indices_.end()) return found->second;
+    const int index = static_cast<int>(timbre_names_.size());
+    timbre_names_.push_back(name);
+    timbre_indices_[name] = index;
+    return index;
+}
+
+// What each note asks of the chip in one mode.
+std::vector<VoiceRequest> Importer::requests(bool rhythm_mode) {
+    std::vector<VoiceRequest> result;
+    result.reserve(performance_.notes.size());
+    unmapped_ = 0;
+    for (const PerformedNote &n : performance_.notes) {
+        VoiceRequest r;
+        r.on = n.on;
+        r.off = n.off;
+        r.key_off = n.key_off;
+        const double db =
+            loudness_db(n.velocity, settings_.at(n.channel, ChannelChange::volume, n.on),
+                        settings_.at(n.channel, ChannelChange::expression, n.on));
+        r.loudness_db = db;
+        std::string fade_timbre;
+        if (n.percussion) {
+            const PercussionKey &key = bank_.percussion[n.key];
+            r.melodic = false;
+            if (!key.defined) {
+                ++unmapped_;
+            } else {
+                // A percussion sound rings for its own time, whatever the
+                // note's length; a new stroke of the same drum ends it.
+                r.off = r.key_off = n.on + key.ring_seconds;
+                r.loudness_db = std::min(0.0, db + key.level_db);
+                if (rhythm_mode)
+                    for (const DrumSound &s : key.rhythm)
+                        r.choices.push_back({s.drum, s.drum >= 0 ? -1 : timbre_index(s.timbre)});
+                if (r.choices.empty()) r.choices.push_back({-1, timbre_index(key.melodic.timbre)});
+                r.key = key.melodic.note;
+                r.steals = !rhythm_mode;
+                fade_timbre = key.melodic.timbre;
+            }
+        } else {
+            fade_timbre = bank_.programs[n.program];
+            r.choices.push_back({-1, timbre_index(fade_timbre)});
+            r.key = fold_key(n.key);
+        }
+        if (!fade_timbre.empty()) {
+            const Fade fade = timbre_fade(bank_.timbres.at(fade_timbre).timbre, false);
+            r.decay_db_per_s = fade.decay_db_per_s;
+            r.sustain_db = fade.sustain_db;
+            r.sustain_fade_db_per_s = fade.sustain_fade_db_per_s;
+        }
+        result.push_back(std::move(r));
+    }
+    return result;
+}
+
+// Rhythm mode gives real drums at the cost of three melodic voices; it is
+// taken, when the choice is ours, if the song has percussion and no more
+// than one note in a hundred is lost for it.
+void Importer::choose_mode() {
+    bool percussion = false;
+    for (const PerformedNote &n : performance_.notes)
+        percussion = percussion || n.percussion;
+    bool rhythm = options_.rhythm == ImportOptions::Rhythm::on ||
+                  (options_.rhythm == ImportOptions::Rhythm::automatic && percussion);
+    requests_ = requests(rhythm);
+    placements_ = allocate_voices(requests_, rhythm, counts_);
+    if (options_.rhythm == ImportOptions::Rhythm::automatic && rhythm) {
+        AllocationCounts melodic_counts;
+        std::vector<VoiceRequest> melodic_requests = requests(false);
+        std::vector<VoicePlacement> melodic =
+            allocate_voices(melodic_requests, false, melodic_counts);
+        const int lost = counts_.dropped + counts_.shortened;
+        const int lost_melodic = melodic_counts.dropped + melodic_counts.shortened;
+        if (lost > lost_melodic + static_cast<int>(performance_.notes.size()) / 100) {
+            rhythm = false;
+            requests_ = std::move(melodic_requests);
+            placements_ = std::move(melodic);
+            counts_ = melodic_counts;
+        }
+    }
+    rhythm_mode_ = rhythm;
+
+    // One bend range for the song: the widest that a bending channel uses
+    // (the player's range is one for all voices), each bend scaled to it.
+    int widest = 0;
+    for (const ChannelChange &c : performance_.changes)
+        if (c.kind == ChannelChange::bend && c.value != bend_centre)
+            widest =
+                std::max(widest, settings_.at(c.channel, ChannelChange::bend_range, c.seconds));
+    bend_range_ = widest == 0 ? 0 : std::clamp((widest + 99) / 100, 1, 12);
+}
+
+int Importer::volume_of(const Played &p, double t) const {
+    const PerformedNote &n = performance_.notes[p.note];
+    double db = loudness_db(n.velocity, settings_.at(p.channel, ChannelChange::volume, t),
+                            settings_.at(p.channel, ChannelChange::expression, t));
+    db = std::min(0.0, db + p.level_db);
+    return player_volume(bank_.timbres.at(timbre_names_[static_cast<size_t>(p.timbre)]).timbre,
+                         one_operator_drum(p), db);
+}
+
+// The bend in the player's steps of the song's range: -256 to 255, each
+// range/256 of a semitone.
+int Importer::bend_of(const Played &p, double t) const {
+    if (!p.follows_channel || bend_range_ == 0) return 0;
+    const int bend = settings_.at(p.channel, ChannelChange::bend, t);
+    const int range = settings_.at(p.channel, ChannelChange::bend_range, t);
+    const double semitones = (bend - bend_centre) / 8192.0 * range / 100.0;
+    return std::clamp(static_cast<int>(std::lround(semitones * 256 / bend_range_)), -256, 255);
+}
+
+std::vector<Played> Importer::played_notes(const Thinning &thinning) {
+    std::vector<Played> played;
+    // The quietest notes left out first, when the song must be thinned.
+    std::vector<bool> left_out(requests_.size(), false);
+    if (thinning.quiet_share > 0) {
+        std::vector<size_t> order;
+        for (size_t i = 0; i < requests_.size(); ++i)
+            if (placements_[i].voice >= 0) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return requests_[a].loudness_db < requests_[b].loudness_db;
+        });
+        const size_t count =
+            static_cast<size_t>(thinning.quiet_share * static_cast<double>(order.size()));
+        for (size_t i = 0; i < count; ++i)
+            left_out[order[i]] = true;
+    }
+    for (size_t i = 0; i < requests_.size(); ++i) {
+        const VoicePlacement &placement = placements_[i];
+        if (placement.voice < 0 || placement.merged || left_out[i] ||
+            performance_.notes[i].on >= thinning.end_seconds)
+            continue;
+        const PerformedNote &n = performance_.notes[i];
+        const VoiceRequest::Choice &choice =
+            requests_[i].choices[static_cast<size_t>(placement.choice)];
+        Played p;
+        p.note = i;
+        p.voice = placement.voice;
+        p.channel = n.channel;
+        p.on = n.on;
+        p.off = std::max(placement.off, n.on + shortest_note_seconds);
+        p.on_tick = to_tick(p.on);
+        p.off_tick = std::max(to_tick(p.off), p.on_tick + 1);
+        if (choice.drum >= 0) {
+            p.drum_voice = true;
+            p.timbre = timbre_index(
+                bank_.rhythm_timbres[static_cast<size_t>(choice.drum - bass_drum_voice)]);
+            p.key = choice.drum == tom_voice ? tom_tuning_key : n.key;
+        } else {
+            p.timbre = choice.timbre;
+            p.key = requests_[i].key;
+        }
+        if (n.percussion) {
+            const PercussionKey &key = bank_.percussion[n.key];
+            p.follows_channel = false;
+            p.level_db = key.level_db;
+            if (choice.drum == bass_drum_voice) {
+                for (const DrumSound &s : key.rhythm)
+                    if (s.drum == bass_drum_voice && s.note >= 0) p.key = s.note;
+            } else if (choice.drum < 0) {
+                for (const DrumSound &s : key.rhythm)
+                    if (s.drum < 0 && timbre_index(s.timbre) == choice.timbre) p.key = s.note;
+            }
+        }
+        played.push_back(p);
+    }
+    return played;
+}
+
+// Writes the song with one thinning step; the report gets its figures.
+std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &report) {
+    std::vector<Played> played = played_notes(thinning);
+    std::vector<std::vector<SongEvent>> voices(voice_limit);
+    size_t sequence = 0;
+    auto add = [&](int voice, uint32_t tick, Kind kind, int key, int value, int note = -1) {
+        voices[static_cast<size_t>(voice)].push_back({tick, kind, key, value, sequence++, note});
+    };
+
+    // Note-ons are the events whose time is heard: a note-off that would share
+    // their tick goes one tick earlier, when its note has begun by then.
+    std::vector<bool> on_tick_used;
+    auto tick_has_on = [&](uint32_t tick) {
+        return tick < on_tick_used.size() && on_tick_used[tick];
+    };
+    for (const Played &p : played) {
+        if (p.on_tick >= on_tick_used.size()) on_tick_used.resize(p.on_tick + 1, false);
+        on_tick_used[p.on_tick] = true;
+    }
+    for (Played &p : played)
+        if (tick_has_on(p.off_tick) && p.off_tick - 1 > p.on_tick) --p.off_tick;
+
+    // The register writes of each tick, for placing the presets.
+    std::vector<uint16_t> load;
+    auto load_at = [&](uint32_t tick) { return tick < load.size() ? load[tick] : 0; };
+    auto add_load = [&](uint32_t tick, int writes) {
+        if (tick >= load.size()) load.resize(tick + 1024, 0);
+        load[tick] = static_cast<uint16_t>(std::min(60000, load[tick] + writes));
+    };
+    for (const Played &p : played) {
+        add_load(p.on_tick, note_on_writes);
+        add_load(p.off_tick, note_off_writes);
+    }
+
+    struct VoiceState {
+        int timbre = -1;
+        int volume = 0; // the player's stored volume, 0 at the start
+        int bend = 0;
+        bool used = false;
+        uint32_t free_from = 0; // the tick of the last note-off
+    };
+    VoiceState state[voice_limit];
+    std::vector<bool> timbre_used(timbre_names_.size() + 16, false);
+
+    // Notes of a voice one after the other; the allocation keeps them apart.
+    std::stable_sort(played.begin(), played.end(), [](const Played &a, const Played &b) {
+        return a.voice != b.voice ? a.voice < b.voice : a.on_tick < b.on_tick;
+    });
+    for (size_t i = 0; i < played.size(); ++i) {
+        Played &p = played[i];
+        VoiceState &v = state[p.voice];
+        // A note that the next one on its voice starts before its end (the
+        // rounding of both to ticks) ends as that one starts.
+        if (i + 1 < played.size() && played[i + 1].voice == p.voice &&
+            played[i + 1].on_tick < p.off_tick)
+            p.off_tick = std::max(played[i + 1].on_tick, p.on_tick + 1);
+        const int volume = std::max(1, volume_of(p, p.on));
+        const int bend = bend_of(p, p.on);
+        const bool first = !v.used;
+        const Timbre &timbre =
+            bank_.timbres.at(timbre_names_[static_cast<size_t>(p.timbre)]).timbre;
+        const bool additive = !p.drum_voice && timbre[modulated] == 0;
+
+        // The presets: at the start for a voice's first note, else in the
+        // least busy tick shortly before the note, after the last note-off.
+        uint32_t preset_tick = 0;
+        if (!first) {
+            uint32_t from = std::max(
+                v.free_from, p.on_tick > preset_window_ticks ? p.on_tick - preset_window_ticks : 0);
+            uint32_t to = p.on_tick > from ? p.on_tick - 1 : p.on_tick;
+            preset_tick = to;
+            for (uint32_t t = to + 1; t-- > from;)
+                if (load_at(t) < load_at(preset_tick)) preset_tick = t;
+        }
+        if (p.timbre != v.timbre) {
+            add(p.voice, preset_tick, Kind::timbre, 0, p.timbre);
+            add_load(preset_tick, one_operator_drum(p) ? 8 : 15);
+            v.timbre = p.timbre;
+            timbre_used[static_cast<size_t>(p.timbre)] = true;
+        }
+        if (volume != v.volume && !thinning.zero_velocity_offs) {
+            add(p.voice, preset_tick, Kind::volume, p.key, volume);
+            add_load(preset_tick, additive ? 2 : 1);
+            v.volume = volume;
+        }
+        if (bend != v.bend && !p.drum_voice) {
+            add(p.voice, preset_tick, Kind::bend, 0, bend);
+            add_load(preset_tick, bend_writes);
+            v.bend = bend;
+        }
+        add(p.voice, p.on_tick, Kind::note_on, p.key, volume, static_cast<int>(p.note));
+        v.volume = volume;
+        v.used = true;
+
+        // The channel's volume and bend while the note sounds.
+        if (p.follows_channel && thinning.changes) {
+            auto [change, end] = settings_.between(p.channel, p.on, p.off);
+            double last_time = -1;
+            for (; change != end; ++change) {
+                const uint32_t tick = to_tick(change->seconds);
+                if (tick >= p.off_tick) break;
+                if (thinning.change_gap > 0 && change->seconds - last_time < thinning.change_gap &&
+                    change + 1 != end)
+                    continue;
+                if (change->kind == ChannelChange::volume ||
+                    change->kind == ChannelChange::expression) {
+                    const int now = volume_of(p, change->seconds);
+                    if (now != v.volume) {
+                        add(p.voice, tick, Kind::change_volume, p.key, now);
+                        add_load(tick, additive ? 2 : 1);
+                        v.volume = now;
+                        last_time = change->seconds;
+                    }
+                } else if (!p.drum_voice) {
+                    int now = bend_of(p, change->seconds);
+                    if (thinning.bend_step > 1) now = now / thinning.bend_step * thinning.bend_step;
+                    if (now != v.bend) {
+                        add(p.voice, tick, Kind::change_bend, 0, now);
+                        add_load(tick, bend_writes);
+                        v.bend = now;
+                        last_time = change->seconds;
+                    }
+                }
+            }
+        }
+        add(p.voice, p.off_tick, Kind::note_off, p.key, 0);
+        if (thinning.zero_velocity_offs) v.volume = 0; // the player stores a velocity of 0
+        v.free_from = p.off_tick;
+    }
+
+    report.moved_notes = keep_ticks_apart(voices, rhythm_mode_, thinning.zero_velocity_offs);
+
+    // The song's end: its source's, or the release of its last note.
+    double end_seconds = performance_.end_seconds;
+    for (const Played &p : played)
+        end_seconds = std::max(end_seconds, p.off + release_tail_seconds);
+    uint32_t end_tick = to_tick(end_seconds);
+    for (const auto &events : voices)
+        for (const SongEvent &e : events)
+            end_tick = std::max(end_tick, e.tick);
+
+    // ------------------------------------------------------------ bytes --
+    auto put_vlq = [](std::vector<uint8_t> &out, uint32_t value) {
+        uint8_t bytes[5];
+        int n = 0;
+        bytes[n++] = value & 0x7F;
+        while (value >>= 7)
+            bytes[n++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
+        while (n)
+            out.push_back(bytes[--n]);
+    };
+    struct Writer {
+        std::vector<uint8_t> bytes;
+        uint32_t last = 0;
+        uint8_t running = 0;
+    };
+    auto delta = [&](Writer &w, uint32_t tick) {
+        put_vlq(w.bytes, tick - w.last);
+        w.last = tick;
+    };
+    auto channel = [&](Writer &w, uint32_t tick, uint8_t status, uint8_t a, uint8_t b) {
+        delta(w, tick);
+        if (status != w.running) w.bytes.push_back(status);
+        w.running = status;
+        w.bytes.push_back(a);
+        w.bytes.push_back(b);
+    };
+    auto meta = [&](Writer &w, uint32_t tick, uint8_t type, const std::vector<uint8_t> &data) {
+        delta(w, tick);
+        w.bytes.push_back(0xFF);
+        w.bytes.push_back(type);
+        put_vlq(w.bytes, static_cast<uint32_t>(data.size()));
+        w.bytes.insert(w.bytes.end(), data.begin(), data.end());
+        w.running = 0xFF; // the player keeps every status byte as the running status
+    };
+    auto sub_event = [&](Writer &w, uint32_t tick, uint16_t type,
+                         const std::vector<uint8_t> &data) {
+        std::vector<uint8_t> body(std::begin(maker_id), std::end(maker_id));
+        body.push_back(static_cast<uint8_t>(type >> 8));
+        body.push_back(static_cast<uint8_t>(type));
+        body.insert(body.end(), data.begin(), data.end());
+        meta(w, tick, 0x7F, body);
+    };
+    auto text = [&](Writer &w, uint32_t tick, uint8_t type, const std::string &s) {
+        meta(w, tick, type, std::vector<uint8_t>(s.begin(), s.end()));
+    };
+    auto end = [&](Writer &w, uint32_t tick) {
+        delta(w, tick);
+        w.bytes.insert(w.bytes.end(), {0xFF, 0x2F, 0x00});
+    };
+
+    std::vector<std::vector<uint8_t>> chunks;
+    Writer conductor;
+    std::string title = options_.title;
+    for (const MidiEvent &e : file_.tracks[0].events)
+        if (e.status == 0xFF && e.type == 0x03 && !e.bytes.empty()) {
+            title = std::string(e.bytes.begin(), e.bytes.end());
+            break;
+        }
+    text(conductor, 0, 0x03, title);
+    meta(conductor, 0, 0x51,
+         {uint8_t(song_tempo >> 16), uint8_t(song_tempo >> 8), uint8_t(song_tempo)});
+    if (rhythm_mode_) sub_event(conductor, 0, sub_rhythm_mode, {1});
+    if (bend_range_ > 0) sub_event(conductor, 0, sub_bend_range, {uint8_t(bend_range_)});
+    end(conductor, end_tick);
+    chunks.push_back(conductor.bytes);
+
+    const char *voice_names[voice_limit] = {"voice 0",
+                                            "voice 1",
+                                            "voice 2",
+                                            "voice 3",
+                                            "voice 4",
+                                            "voice 5",
+                                            rhythm_mode_ ? "bass drum" : "voice 6",
+                                            rhythm_mode_ ? "snare drum" : "voice 7",
+                                            rhythm_mode_ ? "tom-tom" : "voice 8",
+                                            "cymbal",
+                                            "hi-hat"};
+    for (int voice = 0; voice < voice_limit; ++voice) {
+        std::vector<SongEvent> &events = voices[static_cast<size_t>(voice)];
+        if (events.empty()) continue;
+        std::stable_sort(events.begin(), events.end(), [](const SongEvent &a, const SongEvent &b) {
+            if (a.tick != b.tick) return a.tick < b.tick;
+            if (a.kind != b.kind) return a.kind < b.kind;
+            return a.sequence < b.sequence;
+        });
+        Writer w;
+        if (thinning.names) text(w, 0, 0x03, voice_names[voice]);
+        const uint8_t ch = static_cast<uint8_t>(voice);
+        bool named = false;
+        for (const SongEvent &e : events) {
+            switch (e.kind) {
+            case Kind::timbre: {
+                // The voice's first instrument is named; the names of the
+                // later ones would cost more than the song can spare.
+                const std::string &name = timbre_names_[static_cast<size_t>(e.value)];
+                if (thinning.names && !named) text(w, e.tick, 0x04, name);
+                named = true;
+                std::vector<uint8_t> data{ch};
+                const Timbre &timbre = bank_.timbres.at(name).timbre;
+                data.insert(data.end(), timbre.begin(), timbre.end());
+                sub_event(w, e.tick, sub_timbre, data);
+                break;
+            }
+            case Kind::volume:
+            case Kind::change_volume:
+                channel(w, e.tick, 0xA0 | ch, static_cast<uint8_t>(e.key),
+                        static_cast<uint8_t>(e.value));
+                break;
+            case Kind::bend:
+            case Kind::change_bend: {
+                const int value = 0x2000 + e.value * 32;
+                channel(w, e.tick, 0xE0 | ch, static_cast<uint8_t>(value & 0x7F),
+                        static_cast<uint8_t>(value >> 7));
+                break;
+            }
+            case Kind::note_on:
+                channel(w, e.tick, 0x90 | ch, static_cast<uint8_t>(e.key),
+                        static_cast<uint8_t>(e.value));
+                break;
+            case Kind::note_off:
+                if (thinning.zero_velocity_offs)
+                    channel(w, e.tick, 0x90 | ch, static_cast<uint8_t>(e.key), 0);
+                else
+                    channel(w, e.tick, 0x80 | ch, static_cast<uint8_t>(e.key), 0);
+                break;
+            }
+        }
+        end(w, end_tick);
+        chunks.push_back(std::move(w.bytes));
+    }
+
+    std::vector<uint8_t> song{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
+    song.push_back(0);
+    song.push_back(static_cast<uint8_t>(chunks.size()));
+    song.push_back(static_cast<uint8_t>(song_division >> 8));
+    song.push_back(static_cast<uint8_t>(song_division & 0xFF));
+    for (const std::vector<uint8_t> &chunk : chunks) {
+        song.insert(song.end(), {'M', 'T', 'r', 'k'});
+        const uint32_t size = static_cast<uint32_t>(chunk.size());
+        song.insert(song.end(),
+                    {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
+        song.insert(song.end(), chunk.begin(), chunk.end());
+    }
+
+    // The report's figures for this step.
+    report.tracks = static_cast<int>(chunks.size());
+    report.instruments.clear();
+    for (size_t t = 0; t < timbre_names_.size(); ++t)
+        if (timbre_used[t]) report.instruments.push_back(timbre_names_[t]);
+    report.notes.clear();
+    std::vector<const Played *> by_note(performance_.notes.size(), nullptr);
+    for (const Played &p : played)
+        by_note[p.note] = &p;
+    std::vector<uint32_t> on_ticks(performance_.notes.size(), 0);
+    for (const auto &events : voices)
+        for (const SongEvent &e : events)
+            if (e.kind == Kind::note_on) on_ticks[static_cast<size_t>(e.note)] = e.tick;
+    int left_out = 0;
+    for (size_t i = 0; i < performance_.notes.size(); ++i) {
+        const PerformedNote &n = performance_.notes[i];
+        ImportedNote note;
+        note.seconds = n.on;
+        note.channel = n.channel;
+        note.key = n.key;
+        note.shortened = placements_[i].shortened;
+        note.merged = placements_[i].merged && n.on < thinning.end_seconds;
+        if (note.merged) {
+            note.voice = placements_[i].voice;
+            note.tick = to_tick(n.on);
+        } else if (by_note[i]) {
+            note.voice = by_note[i]->voice;
+            note.tick = on_ticks[i];
+        } else if (placements_[i].voice >= 0) {
+            ++left_out;
+        }
+        report.notes.push_back(note);
+    }
+    report.left_out_to_fit = left_out;
+    return song;
+}
+
+ImportResult Importer::run() {
+    choose_mode();
+    ImportResult result;
+    ImportReport &report = result.report;
+    report.warnings = file_.warnings;
+    report.notes_in = static_cast<int>(performance_.notes.size());
+    report.placed = counts_.placed;
+    report.dropped = counts_.dropped - unmapped_;
+    report.shortened = counts_.shortened;
+    report.merged = counts_.merged;
+    report.unmapped = unmapped_;
+    report.rhythm_mode = rhythm_mode_;
+    report.bend_range = bend_range_;
+    report.source_seconds = timeline_.end_seconds;
+    report.tick_seconds = tick_seconds();
+    report.lead_in_seconds = lead_in_seconds;
+
+    for (const Thinning &step : thinning_steps) {
+        std::vector<uint8_t> song = write(step, report);
+        if (step.told && *step.told) report.thinned.push_back(step.told);
+        if (song.size() <= largest_song) {
+            result.song = std::move(song);
+            break;
+        }
+    }
+    if (result.song.empty()) {
+        // Still too large: the song ends early, where it still fits.
+        Thinning last = thinning_steps[std::size(thinning_steps) - 1];
+        double fits = 0, too_long = performance_.end_seconds;
+        for (int i = 0; i < 20 && too_long - fits > 0.5; ++i) {
+            last.end_seconds = (fits + too_long) / 2;
+            (write(last, report).size() <= largest_song ? fits : too_long) = last.end_seconds;
+        }
+        last.end_seconds = fits;
+        if (fits > 0) result.song = write(last, report);
+        if (result.song.empty() || result.song.size() > largest_song)
+            throw std::runtime_error("the song does not fit the player's 65535 bytes");
+        report.ends_early_seconds = fits;
+    }
+    report.bytes = result.song.size();
+    report.result_seconds = analyse_song(result.song).seconds;
+    return result;
+}
+
+std::string seconds_text(double s) {
+    char text[32];
+    snprintf(text, sizeof text, "%d:%06.3f", static_cast<int>(s / 60), std::fmod(s, 60.0));
+    return text;
+}
+
+} // namespace
+
+ImportResult import_midi(const std::vector<uint8_t> &midi, const ImportOptions &options) {
+    return Importer(midi, options).run();
+}
+
+std::string import_summary(const ImportReport &r) {
+    std::string text = std::to_string(r.notes_in) +
+                       " notes: " + std::to_string(r.placed - r.left_out_to_fit) + " placed, " +
+                       std::to_string(r.dropped) + " dropped, " + std::to_string(r.shortened) +
+                       " shortened";
+    if (r.merged)
+        text += " (" + std::to_string(r.merged) + " merged into a stroke of the same drum)";
+    if (r.unmapped) text += ", " + std::to_string(r.unmapped) + " without a percussion sound";
+    if (r.left_out_to_fit) text += ", " + std::to_string(r.left_out_to_fit) + " left out to fit";
+    if (r.ends_early_seconds > 0)
+        text += ", ends at " + seconds_text(r.ends_early_seconds) + " to fit";
+    text += "; " + std::string(r.rhythm_mode ? "rhythm mode" : "melodic mode") + ", " +
+            std::to_string(r.instruments.size()) + " instruments, " +
+            seconds_text(r.source_seconds) + " played in " + seconds_text(r.result_seconds) + ", " +
+            std::to_string(r.bytes) + " bytes";
+    return text;
+}
+
+std::string describe_import(const ImportReport &r) {
+    std::string text;
+    for (const std::string &w : r.warnings)
+        text += "warning: " + w + "\n";
+    text += "notes in:       " + std::to_string(r.notes_in) + "\n";
+    text += "placed:         " + std::to_string(r.placed - r.left_out_to_fit) + "\n";
+    text += "dropped:        " + std::to_string(r.dropped) + " (no voice free when they began)\n";
+    text += "shortened:      " + std::to_string(r.shortened) + " (a later note took their voice)\n";
+    if (r.merged)
+        text += "merged:         " + std::to_string(r.merged) +
+                " (struck at once with a note on the same drum)\n";
+    if (r.unmapped)
+        text += "no sound:       " + std::to_string(r.unmapped) +
+                " (percussion keys our bank does not play)\n";
+    if (r.left_out_to_fit)
+        text += "left out:       " + std::to_string(r.left_out_to_fit) +
+                " of the quietest notes, to fit\n";
+    for (const std::string &t : r.thinned)
+        text += "thinned to fit: " + t + "\n";
+    text += "mode:           " +
+            std::string(r.rhythm_mode ? "rhythm (6 melodic voices and 5 drums)"
+                                      : "melodic (9 voices)") +
+            "\n";
+    text += "bend range:     " +
+            (r.bend_range ? std::to_string(r.bend_range) + " semitones" : std::string("no bends")) +
+            "\n";
+    int in[16] = {}, placed[16] = {}, shortened[16] = {};
+    for (const ImportedNote &n : r.notes) {
+        ++in[n.channel];
+        if (n.voice >= 0) ++placed[n.channel];
+        if (n.shortened) ++shortened[n.channel];
+    }
+    text += "by channel:     notes placed shortened\n";
+    for (int ch = 0; ch < 16; ++ch)
+        if (in[ch]) {
+            char line[80];
+            snprintf(line, sizeof line, "  %2d %17d %6d %9d\n", ch + 1, in[ch], placed[ch],
+                     shortened[ch]);
+            text += line;
+        }
+    text += "instruments:   ";
+    for (const std::string &name : r.instruments)
+        text += " " + name;
+    text += "\n";
+    text += "source:         " + seconds_text(r.source_seconds) + "\n";
+    text += "result:         " + seconds_text(r.result_seconds) + " (" + std::to_string(r.bytes) +
+            " bytes, " + std::to_string(r.tracks) + " tracks)\n";
+    return text;
+}
+
+} // namespace songtool
