@@ -89,7 +89,8 @@ int main(int argc, char **argv) {
             failures.push_back(name + ": the player: " + failure);
             continue;
         }
-        TimingCheck check = check_timing(result.report, key_ons(read_vgm(request.output)));
+        TimingCheck check = check_timing(
+            result.report, key_ons(songtool::capture_notes(songtool::read_file(request.output))));
         notes += result.report.notes_in;
         heard += check.heard;
         worst = std::max(worst, check.worst_error_ms);

@@ -6,10 +6,10 @@
 #include <map>
 #include <stdexcept>
 
+#include "clock/clock.h"
 #include "general_midi_bank.h"
 #include "note_loudness.h"
 #include "midi_performance.h"
-#include "song_info.h"
 #include "voice_allocation.h"
 
 namespace songtool {
@@ -58,12 +58,17 @@ constexpr int bend_writes = 2;
 constexpr int lowest_key = 12;
 constexpr int highest_key = 107;
 
-constexpr int rhythm_drums = 5;
 constexpr int tom_tuning_key = 36; // the tom-tom's pitch after the mode switch
 
-double tick_seconds() {
-    return timer_period(timer_count(song_division, song_tempo)) / double(timer_clock_hz);
+constexpr double timer_clock_hz = 1193182;
+
+// The timer clocks of one of the song's ticks, as the clock driver counts them.
+uint32_t tick_clocks() {
+    const uint16_t count = clock_tempo_count(song_division, song_tempo);
+    return count == 0 ? 65536u : count;
 }
+
+double tick_seconds() { return tick_clocks() / timer_clock_hz; }
 
 uint32_t to_tick(double seconds) {
     return static_cast<uint32_t>(std::llround((seconds + lead_in_seconds) / tick_seconds()));
@@ -210,7 +215,7 @@ int keep_ticks_apart(std::vector<std::vector<SongEvent>> &voices, bool rhythm_mo
     std::stable_sort(all.begin(), all.end(), [](const Ref &a, const Ref &b) {
         return a.tick != b.tick ? a.tick < b.tick : a.voice < b.voice;
     });
-    const uint32_t tick_clocks = timer_period(timer_count(song_division, song_tempo));
+    const uint32_t clocks_of_tick = tick_clocks();
     int stored[voice_limit] = {};
     int moved = 0;
     uint32_t allowed = 0;
@@ -230,7 +235,7 @@ int keep_ticks_apart(std::vector<std::vector<SongEvent>> &voices, bool rhythm_mo
                       clocks_per_write;
             if (zero_velocity_offs && e.kind == Kind::note_off) volume = 0;
         }
-        allowed = tick + clocks / tick_clocks + 1;
+        allowed = tick + clocks / clocks_of_tick + 1;
     }
     return moved;
 }
@@ -732,6 +737,7 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
 
     // The report's figures for this step.
     report.tracks = static_cast<int>(chunks.size());
+    report.end_tick = end_tick;
     report.instruments.clear();
     for (size_t t = 0; t < timbre_names_.size(); ++t)
         if (timbre_used[t]) report.instruments.push_back(timbre_names_[t]);
@@ -807,7 +813,7 @@ ImportResult Importer::run() {
         report.ends_early_seconds = fits;
     }
     report.bytes = result.song.size();
-    report.result_seconds = analyse_song(result.song).seconds;
+    report.result_seconds = report.end_tick * tick_seconds();
     return result;
 }
 

@@ -44,7 +44,8 @@ struct ImportReport {
     int bend_range = 0;                   // 0: no pitch bend
     std::vector<std::string> instruments; // the timbres used, by name
     double source_seconds = 0;
-    double result_seconds = 0; // the player's time over the song
+    double result_seconds = 0; // the song's length on the player's clock
+    uint32_t end_tick = 0;
     double tick_seconds = 0;   // the length of one of the song's ticks
     double lead_in_seconds = 0;
     size_t bytes = 0;

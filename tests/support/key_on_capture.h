@@ -1,15 +1,13 @@
-// The notes a VGM capture of the player sounds: every key-on of a melodic
-// voice (bit 5 of register B0+channel rising) and every stroke of a drum of
-// rhythm mode (a drum bit of register BD rising), with its time; and how
-// they line up with the notes of an import.
+// How the notes that a capture of the player sounds (capture_notes.h) line
+// up with the notes of an import, and how far each is from its time.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "capture_notes.h"
 #include "midi_import.h"
-#include "vgm_reader.h"
 
 namespace {
 
@@ -18,25 +16,10 @@ struct KeyOn {
     int voice; // 0-8 melodic, 6-10 the drums in rhythm mode
 };
 
-inline std::vector<KeyOn> key_ons(const VgmFile &vgm) {
+inline std::vector<KeyOn> key_ons(const songtool::CaptureNotes &capture) {
     std::vector<KeyOn> result;
-    int b0[9] = {};
-    int bd = 0;
-    for (const VgmWrite &w : vgm.writes) {
-        const double t = double(w.sample) / 44100.0;
-        if (w.reg >= 0xB0 && w.reg <= 0xB8) {
-            const int c = w.reg - 0xB0;
-            if ((w.value & 0x20) && !(b0[c] & 0x20)) result.push_back({t, c});
-            b0[c] = w.value;
-        } else if (w.reg == 0xBD) {
-            for (int d = 0; d < 5; ++d) {
-                const int bit = 0x10 >> d;
-                if ((w.value & 0x20) && (w.value & bit) && !((bd & 0x20) && (bd & bit)))
-                    result.push_back({t, 6 + d});
-            }
-            bd = w.value;
-        }
-    }
+    for (const songtool::SoundingNote &n : capture.notes)
+        result.push_back({n.start, n.voice});
     return result;
 }
 

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "general_midi_bank.h"
-#include "midi_builder.h"
+#include "support/midi_builder.h"
 #include "midi_import.h"
 #include "run_program.h"
 #include "song_file.h"

@@ -2,7 +2,7 @@
 // is asked to play.
 #include <gtest/gtest.h>
 
-#include "midi_builder.h"
+#include "support/midi_builder.h"
 #include "midi_file.h"
 #include "midi_performance.h"
 #include "midi_timing.h"

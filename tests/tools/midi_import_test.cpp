@@ -7,18 +7,19 @@
 #include <cmath>
 #include <map>
 
-#include "key_on_capture.h"
-#include "midi_fixtures.h"
 #include "midi_import.h"
 #include "run_program.h"
 #include "song_file.h"
 #include "song_info.h"
+#include "support/key_on_capture.h"
+#include "support/midi_fixtures.h"
 
 namespace {
 
 struct Played {
     songtool::ImportResult result;
-    VgmFile vgm;
+    std::vector<uint8_t> vgm;
+    songtool::CaptureNotes capture;
     std::vector<KeyOn> ons;
     TimingCheck timing;
 };
@@ -32,9 +33,9 @@ Played import_and_play(const std::string &name, const std::vector<uint8_t> &midi
     songtool::write_file(song, p.result.song);
     ProgramResult run = run_program(TUNBOX_PATH, {song}, {{"TUNBOX_OUTPUT", "vgm:" + capture}});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    p.vgm = read_vgm(capture);
-    EXPECT_TRUE(p.vgm.valid) << p.vgm.error;
-    p.ons = key_ons(p.vgm);
+    p.vgm = songtool::read_file(capture);
+    p.capture = songtool::capture_notes(p.vgm);
+    p.ons = key_ons(p.capture);
     p.timing = check_timing(p.result.report, p.ons);
     return p;
 }
@@ -47,6 +48,8 @@ void expect_every_note_on_time(const Played &p) {
     EXPECT_EQ(p.timing.extra, 0);
     EXPECT_LE(p.timing.worst_error_ms, 1.0);
     EXPECT_EQ(r.notes_in, r.placed + r.dropped + r.unmapped);
+    // The player never falls behind: no tick's work outlasts the wait after it.
+    EXPECT_EQ(songtool::analyse_song(p.result.song).dropped_ticks, 0u);
 }
 
 // The times of the key-ons of one voice.
@@ -55,23 +58,6 @@ std::vector<double> key_on_times(const Played &p, int voice) {
     for (const KeyOn &k : p.ons)
         if (k.voice == voice) times.push_back(k.seconds);
     return times;
-}
-
-// The pitch a melodic voice sounds after each write of its B0 register, in
-// semitones above MIDI note 0 (F-number and block as the chip takes them).
-std::vector<std::pair<double, double>> pitches(const VgmFile &vgm, int channel) {
-    std::vector<std::pair<double, double>> result;
-    int a0 = 0;
-    for (const VgmWrite &w : vgm.writes) {
-        if (w.reg == 0xA0 + channel) a0 = w.value;
-        if (w.reg == 0xB0 + channel && (w.value & 0x20)) {
-            const int fnum = (w.value & 3) << 8 | a0;
-            const int block = (w.value >> 2) & 7;
-            const double hz = fnum * 49716.0 * std::pow(2.0, block - 20);
-            result.push_back({double(w.sample) / 44100, 69 + 12 * std::log2(hz / 440)});
-        }
-    }
-    return result;
 }
 
 TEST(MidiImport, ChordsOnOneChannelSpreadOverTheVoicesAndTheClusterKeepsItsOuterNotes) {
@@ -126,31 +112,27 @@ TEST(MidiImport, VolumeExpressionPedalAndAllNotesOff) {
     // The carrier's attenuation before each of the first three notes: at the
     // start's volume of 100, 4.2 dB down (40 log10 of 100/127); at volume 64,
     // 11.9 dB; with expression 32, 23.9 dB more.
+    double seconds = 0;
     std::vector<int> levels;
     int voice0_level = -1;
-    for (const VgmWrite &w : p.vgm.writes) {
+    for (const songtool::ChipWrite &w : songtool::read_capture(p.vgm, seconds)) {
         if (w.reg == 0x43) voice0_level = w.value & 0x3F;
         if (w.reg == 0xB0 && (w.value & 0x20)) levels.push_back(voice0_level);
     }
     ASSERT_GE(levels.size(), 3u);
     EXPECT_NEAR((levels[1] - levels[0]) * 0.75, 11.9 - 4.2, 0.8);
     EXPECT_NEAR((levels[2] - levels[1]) * 0.75, 23.8, 0.8);
-    // Each note ends when the pedal lets go, and at all notes off and all
-    // sound off.
+    // The pedal's note ends when the pedal lets go, the violin's two at all
+    // notes off and all sound off.
     const songtool::ImportReport &r = p.result.report;
-    std::vector<double> key_offs;
-    int b0[9] = {};
-    for (const VgmWrite &w : p.vgm.writes)
-        if (w.reg >= 0xB0 && w.reg <= 0xB8) {
-            if (!(w.value & 0x20) && (b0[w.reg - 0xB0] & 0x20))
-                key_offs.push_back(double(w.sample) / 44100 - p.timing.offset);
-            b0[w.reg - 0xB0] = w.value;
-        }
+    std::vector<double> ends;
+    for (const songtool::SoundingNote &n : p.capture.notes)
+        ends.push_back(n.end - p.timing.offset);
     for (double expected : {2.0, 3.0, 4.0}) {
         bool found = false;
-        for (double t : key_offs)
+        for (double t : ends)
             found = found || std::fabs(t - expected) < 0.002;
-        EXPECT_TRUE(found) << "a note off at " << expected << " s";
+        EXPECT_TRUE(found) << "a note's end at " << expected << " s";
     }
     EXPECT_EQ(r.instruments.size(), 2u);
 }
@@ -159,20 +141,15 @@ TEST(MidiImport, BendRangesOfEachChannelAreHonoured) {
     Played p = import_and_play("bendrange", bend_range_fixture());
     expect_every_note_on_time(p);
     EXPECT_EQ(p.result.report.bend_range, 12);
-    // Each voice's pitch before and after the bend: +12 semitones on the
-    // channel of range 12, -2 on the one of General MIDI's range.
-    std::map<int, std::vector<double>> by_voice;
-    for (int c = 0; c < 2; ++c)
-        for (auto [t, pitch] : pitches(p.vgm, c))
-            by_voice[c].push_back(pitch);
+    // Each bend of a held note: +12 semitones on the channel of range 12 (the
+    // player's widest bend is 255/256 of its range), -2 on the one of General
+    // MIDI's range.
     std::vector<double> bends;
-    for (auto &[voice, list] : by_voice) {
-        ASSERT_GE(list.size(), 2u);
-        bends.push_back(list.back() - list.front());
-    }
+    for (const songtool::PitchChange &c : p.capture.changes)
+        if (c.keyed) bends.push_back(c.to - c.from);
     std::sort(bends.begin(), bends.end());
+    ASSERT_EQ(bends.size(), 2u);
     EXPECT_NEAR(bends[0], -2, 1 / 16.0);
-    // The player's widest bend is 255/256 of its range.
     EXPECT_NEAR(bends[1], 12 * 255 / 256.0, 1 / 16.0);
 }
 
@@ -213,8 +190,10 @@ TEST(MidiImport, TenMinutesOfTempoChangesStayWithinAMillisecond) {
     Played p = import_and_play("tenmin", ten_minutes_fixture());
     expect_every_note_on_time(p);
     EXPECT_GT(p.result.report.source_seconds, 599);
-    // The song's length on the player's clock is the source's.
-    EXPECT_NEAR(songtool::analyse_song(p.result.song).seconds,
+    // The song's length on the player's clock is the source's, with the
+    // lead-in and the release after the last note.
+    songtool::SongInfo info = songtool::analyse_song(p.result.song);
+    EXPECT_NEAR(info.seconds - info.start_seconds,
                 p.result.report.source_seconds + p.result.report.lead_in_seconds + 0.5, 0.01);
 }
 
