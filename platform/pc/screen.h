@@ -1,21 +1,28 @@
 // The PC's colour text screen: an array of 80 by 25 cells (character and
 // attribute byte, foreground | background << 4) with a cursor, behind
-// clear_screen, move_cursor, set_colours, write_text and write_line. When
-// standard output is a terminal the array is drawn there with ANSI escape
-// sequences, characters mapped from code page 437 to UTF-8; otherwise only
-// the array is kept.
+// clear_screen, move_cursor, set_colours, write_text and write_line. The
+// terminal on standard output shows the array (screen_display.h); tests read
+// the array itself.
 #pragma once
 
 #include <cstdint>
+
+#include "emulated_pc.h"
 
 namespace pc {
 
 inline constexpr int screen_rows = 25;
 inline constexpr int screen_columns = 80;
 
-// The UTF-8 bytes that show a code page 437 character (at most 3, plus a
-// terminating 0); returns their count.
-int cp437_to_utf8(uint8_t character, char out[4]);
+struct Cell {
+    uint8_t character;
+    uint8_t attribute;
+};
+
+// The cell at a 1-based row and column, both inside the screen.
+const Cell &screen_at(int row, int column);
+// The colours of the next write.
+uint8_t screen_attribute();
 
 // A child program is about to use the terminal: everything drawn is
 // flushed and the terminal cursor stands at the screen's cursor.

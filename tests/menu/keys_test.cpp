@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "menu_fixture.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/key_decoder.h"
-#include "platform/pc/screen.h"
 
 namespace {
 
@@ -76,10 +76,16 @@ TEST(MenuKeySequences, BecomeThePcsKeys) {
         // Escape with a character is the key with Alt, as the PC's scan code;
         // Alt with a character the PC has no Alt key for gives nothing.
         Sequence{"\x1bx", {0, 0x2D}},
-        Sequence{"\x1b" "C", {0, 0x2E}},
+        Sequence{"\x1b"
+                 "C",
+                 {0, 0x2E}},
         Sequence{"\x1bs", {0, 0x1F}},
-        Sequence{"\x1b" "1", {0, 0x78}},
-        Sequence{"\x1b" "0", {0, 0x81}},
+        Sequence{"\x1b"
+                 "1",
+                 {0, 0x78}},
+        Sequence{"\x1b"
+                 "0",
+                 {0, 0x81}},
         Sequence{"\x1b=", {0, 0x83}},
         Sequence{"\x1b,q", {'q'}},
         Sequence{"\x1b\x1b[B", {0x1B, 0, 0x50}},

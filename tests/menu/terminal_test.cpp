@@ -14,7 +14,6 @@
 
 namespace {
 
-
 bool tmux_available() {
     return program_output({"sh", "-c", "command -v tmux"}).size() > 0;
 }
@@ -89,16 +88,18 @@ class MenuTerminal : public MenuTest {
         return program_output(arguments);
     }
 
-    // Starts a shell in an 80x25 terminal and types a script there that
-    // notes the terminal's settings, runs songmenu and notes them again.
-    void start_menu(const std::string &environment) {
+    // Starts a shell in an 80x25 terminal (or one of `rows` rows) and types
+    // a script there that notes the terminal's settings, runs songmenu and
+    // notes them again.
+    void start_menu(const std::string &environment, int rows = 25) {
         std::ofstream(folder + "/run-menu")
             << environment << "\n"
             << "stty -g >before\n"
                "sh -c 'echo $$ >menu.pid; exec \"$0\"' '" SONGMENU_PATH "'\n"
                "echo \"status $?\"\n"
                "stty -g >after\n";
-        tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", folder, "env PS1='$ ' sh"});
+        tmux({"new-session", "-d", "-x", "80", "-y", std::to_string(rows), "-c", folder,
+              "env PS1='$ ' sh"});
         ASSERT_TRUE(eventually([&] { return row(1).rfind("$", 0) == 0; })) << screen();
         tmux({"send-keys", "-l", "sh run-menu"});
         tmux({"send-keys", "Enter"});
@@ -134,6 +135,11 @@ class MenuTerminal : public MenuTest {
         EXPECT_EQ(row(4), "status 0");
         EXPECT_TRUE(eventually([&] { return row(5) == "$"; })) << screen();
         EXPECT_EQ(read_file(folder + "/after"), read_file(folder + "/before"));
+        // The colours end with the text: the rest of each row, and the rows
+        // below, are in the terminal's own colours, not black.
+        std::string credit = tmux({"capture-pane", "-p", "-e", "-S", "0", "-E", "0"});
+        EXPECT_EQ(credit.substr(credit.find("ploeg.")), "ploeg.\033[39m\033[49m\n");
+        EXPECT_EQ(tmux({"capture-pane", "-p", "-e", "-S", "9", "-E", "23"}), std::string(15, '\n'));
     }
 
     std::string socket;
@@ -167,17 +173,20 @@ TEST_F(MenuTerminal, PlaysASongFileInRealTimeUntilEscape) {
     if (!song) GTEST_SKIP() << "no song files";
     std::ofstream(folder + "/form-03.dat", std::ios::binary) << song.rdbuf();
     start_menu("unset COMSPEC\nexport SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null\n"
-               "export TUNBOX_OUTPUT=sound,vgm:" + folder + "/capture.vgm");
+               "export TUNBOX_OUTPUT=sound,vgm:" +
+               folder + "/capture.vgm");
 
     tmux({"send-keys", "a"});
     // While the tune plays the prompt asks for Escape. (The player's standard
     // output reaches formset.dat when it ends: it is buffered.)
-    EXPECT_TRUE(eventually([&] { return prompt_is("Druk op Escape ") && has_children(menu); })) << screen();
+    EXPECT_TRUE(eventually([&] { return prompt_is("Druk op Escape ") && has_children(menu); }))
+        << screen();
     // Let it play for a moment: the player is paced by the sound device.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(has_children(menu)) << "the tune ended at once: not paced in real time";
     tmux({"send-keys", "Escape"});
-    EXPECT_TRUE(eventually([&] { return menu_alone() && prompt_is("Kies een letter"); })) << screen();
+    EXPECT_TRUE(eventually([&] { return menu_alone() && prompt_is("Kies een letter"); }))
+        << screen();
     // Stopped by Escape: the start text and no end text.
     EXPECT_EQ(read_file(folder + "/formset.dat"), "\n" + std::string(38, ' ') + "\n");
     std::string capture = read_file(folder + "/capture.vgm");
@@ -196,10 +205,9 @@ TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
     start_menu("COMSPEC='" + recorder + "'\nexport COMSPEC");
     // Undecoded, these would give letters of the table (Up is ESC [ A, F4 ESC O S,
     // Alt-A ESC a).
-    tmux({"send-keys", "Up", "Down", "Left", "Right", "Home", "End",   "PPage", "NPage",
-          "IC",        "DC", "F1",   "F2",   "F3",    "F4",   "F5",    "F6",    "F7",
-          "F8",        "F9", "F10",  "F11",  "F12",   "BTab", "Escape", "M-a",  "M-C",
-          "M-s"});
+    tmux({"send-keys", "Up",  "Down", "Left", "Right",  "Home", "End", "PPage", "NPage", "IC",
+          "DC",        "F1",  "F2",   "F3",   "F4",     "F5",   "F6",  "F7",    "F8",    "F9",
+          "F10",       "F11", "F12",  "BTab", "Escape", "M-a",  "M-C", "M-s"});
     tmux({"send-keys", "b"});
     ASSERT_TRUE(eventually([&] { return !calls().empty() && !calls().back().terminal.empty(); }));
 
@@ -220,13 +228,69 @@ TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
     EXPECT_EQ(calls().size(), 1u);
 }
 
-TEST_F(MenuTerminal, RefusesATerminalTooSmallForTheScreen) {
-    tmux({"new-session", "-d", "-x", "79", "-y", "25", "-c", folder,
-          "'" SONGMENU_PATH "' 2>refusal; echo $? >status; sleep 10"});
-    ASSERT_TRUE(eventually([&] { return !read_file(folder + "/status").empty(); }));
-    EXPECT_EQ(read_file(folder + "/status"), "2\n");
-    EXPECT_EQ(read_file(folder + "/refusal"),
-              "songmenu: the terminal is 79 columns by 25 rows; the menu needs 80 by 25.\n");
+TEST_F(MenuTerminal, ShowsItsScreenOnTwentyFourRowsAndANoticeOnASmallerTerminal) {
+    start_menu("", 24);
+    EXPECT_EQ(row(4), std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS");
+    EXPECT_EQ(row(19), std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP");
+
+    // Too small while it runs: a notice in place of rows that would wrap and scroll.
+    tmux({"resize-window", "-x", "60", "-y", "20"});
+    EXPECT_TRUE(eventually([&] {
+        return screen() == "The menu needs a terminal of 80 by 24.\n"
+                           "This one is 60 by 20: make it larger.\n" +
+                               std::string(18, '\n');
+    })) << screen();
+    // Large enough again: the screen as it was.
+    tmux({"resize-window", "-x", "80", "-y", "24"});
+    EXPECT_TRUE(eventually([&] { return prompt_is("Kies een letter"); })) << screen();
+    EXPECT_EQ(row(4), std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS");
+    EXPECT_EQ(row(1), "");
+    tmux({"send-keys", "s"});
+    expect_clean_end();
+}
+
+// A terminal on which the menu could never show its screen or take a key:
+// the menu says why and ends, instead of waiting for ever.
+TEST_F(MenuTerminal, RefusesATerminalThatCannotServeIt) {
+    struct Refusal {
+        const char *name;
+        int columns, rows;
+        const char *before; // shell words before the program
+        const char *after;  // and after it
+        const char *reason;
+    };
+    const Refusal refusals[] = {
+        {"narrow", 79, 25, "", "",
+         "the terminal is 79 columns by 25 rows; the menu needs at least 80 by 24"},
+        {"low", 80, 23, "", "",
+         "the terminal is 80 columns by 23 rows; the menu needs at least 80 by 24"},
+        {"dumb", 80, 25, "TERM=dumb", "",
+         "the terminal cannot place its cursor (TERM is unset or dumb); the menu needs one that "
+         "can, "
+         "such as xterm or linux"},
+        {"no type", 80, 25, "env -u TERM", "",
+         "the terminal cannot place its cursor (TERM is unset or dumb); the menu needs one that "
+         "can, "
+         "such as xterm or linux"},
+        {"input", 80, 25, "", "</dev/null",
+         "standard input is not a terminal; the menu takes its keys from one"},
+        {"output", 80, 25, "", ">/dev/null",
+         "standard output is not a terminal; the menu draws its screen there"},
+    };
+    int session = 0;
+    for (const Refusal &refusal : refusals) {
+        unlink((folder + "/status").c_str());
+        tmux({"new-session", "-d", "-s", std::to_string(++session), "-x",
+              std::to_string(refusal.columns), "-y", std::to_string(refusal.rows), "-c", folder,
+              std::string(refusal.before) + " '" SONGMENU_PATH "' " + refusal.after +
+                  " 2>refusal; echo $? >status; sleep 10"});
+        ASSERT_TRUE(eventually([&] { return !read_file(folder + "/status").empty(); }))
+            << refusal.name;
+        EXPECT_EQ(read_file(folder + "/status"), "2\n") << refusal.name;
+        EXPECT_EQ(read_file(folder + "/refusal"),
+                  std::string("songmenu: ") + refusal.reason + ".\n")
+            << refusal.name;
+    }
 }
 
 } // namespace
