@@ -51,6 +51,9 @@ uint32_t dos_file_length(DosFile file);
 // Reads up to `count` bytes into `block`; returns the number delivered.
 uint16_t dos_read(DosFile file, void *block, uint16_t count);
 void dos_close(DosFile file);
+// Why the last dos_open_read gave no file, in a few words for the user
+// ("no such file", "is a folder").
+const char *dos_open_error();
 // One block of `size` bytes, or 0 when none is to be had.
 void *dos_allocate(uint16_t size);
 // The byte at `offset` in a block from dos_allocate. Under DOS the block is a
@@ -77,6 +80,14 @@ uint8_t console_read_char();
 
 // Ends the program with an exit status; its memory is released.
 [[noreturn]] void dos_exit(int status);
+
+// ---- The player's command line ---------------------------------------------------
+
+// How to use the player: what it does, its command line, its keys, and how
+// this machine chooses where the sound goes; lines that end in a new line.
+const char *player_usage();
+// The player's name and version, one line.
+const char *player_version();
 
 // ---- Text screen and keyboard (the menu) ------------------------------------------
 

@@ -4,6 +4,8 @@ SongImage song_image = {0, 0};
 TrackTable track_table;
 int16_t track_count = 0;
 uint16_t division = 0;
+SongLoadFailure song_load_failure = song_loaded;
+uint16_t refused_track_count = 0;
 
 int16_t sound_enabled = 1;
 int16_t stored_volume[voice_total];
@@ -20,6 +22,8 @@ void player_reset() {
     track_table = TrackTable{};
     track_count = 0;
     division = 0;
+    song_load_failure = song_loaded;
+    refused_track_count = 0;
 
     sound_enabled = 1;
     for (int voice = 0; voice < voice_total; ++voice)

@@ -6,24 +6,86 @@
 namespace {
 
 constexpr uint16_t card_port = 0x388;
+constexpr int refused_status = 1;
+
+bool same_text(const char *a, const char *b) {
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+void write_stderr_number(uint16_t value) {
+    char digits[6];
+    int at = sizeof digits - 1;
+    digits[at] = 0;
+    do {
+        digits[--at] = static_cast<char>('0' + value % 10);
+        value = static_cast<uint16_t>(value / 10);
+    } while (value != 0);
+    write_stderr(digits + at);
+}
+
+// One line on standard error that says why the song file cannot be read:
+// "tunbox: NAME: REASON".
+void report_unreadable(const char *path) {
+    write_stderr("tunbox: ");
+    write_stderr(path);
+    write_stderr(": ");
+    switch (song_load_failure) {
+    case song_not_opened:
+        write_stderr(dos_open_error());
+        break;
+    case song_too_large:
+        write_stderr("is larger than the player's 65535 bytes");
+        break;
+    case song_no_memory:
+        write_stderr("there is no memory to read it into");
+        break;
+    case song_read_short:
+        write_stderr("could not be read to its end");
+        break;
+    case song_track_count:
+        write_stderr("has ");
+        write_stderr_number(refused_track_count);
+        write_stderr(" tracks; the player takes 1 to 16");
+        break;
+    default:
+        write_stderr("is not a song file");
+        break;
+    }
+    write_stderr("\n");
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // Asked how to run it, the player answers before it looks for the card,
+    // so that a machine without one tells it too.
+    if (argc >= 2 && (same_text(argv[1], "--help") || same_text(argv[1], "-h"))) {
+        write_stdout(player_usage());
+        dos_exit(0);
+    }
+    if (argc >= 2 && same_text(argv[1], "--version")) {
+        write_stdout(player_version());
+        dos_exit(0);
+    }
     // The chip is initialised whether or not a card answers.
     if (!fm_detect_and_init(card_port)) {
         write_stdout("\nAdlib board not found!");
         dos_exit(1);
     }
     if (argc < 2) {
-        write_stderr("                                  \n");
+        write_stderr(player_usage());
         dos_exit(1);
     }
     // Only the first argument is used.
     SongImage image = load_song_file(argv[1]);
     if (image.bytes == 0) {
         write_stdout("Can't read file.\n");
-        dos_exit(0);
+        report_unreadable(argv[1]);
+        dos_exit(refused_status);
     }
     playback_phase(image);
 }

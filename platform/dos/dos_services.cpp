@@ -158,9 +158,30 @@ void call_as_interrupt(InterruptHandler handler) {
 
 // ---- Files and memory ----
 
+namespace {
+// DOS's error code of the last open that failed.
+uint16_t open_error = 0;
+} // namespace
+
 DosFile dos_open_read(const char *path) {
     DosResult result = dos_call(0x3D00, 0, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(path)));
+    if (result.failed) open_error = result.ax;
     return result.failed ? DOS_NO_FILE : static_cast<DosFile>(result.ax);
+}
+
+const char *dos_open_error() {
+    switch (open_error) {
+    case 2:
+        return "no such file";
+    case 3:
+        return "no such folder";
+    case 4:
+        return "too many open files";
+    case 5:
+        return "access denied";
+    default:
+        return "cannot be opened";
+    }
 }
 
 uint32_t dos_file_length(DosFile file) {

@@ -1,5 +1,6 @@
-// DOS file and memory services: open for reading in binary, length, one
-// read, close; one memory allocation, which tests can make fail.
+// DOS file and memory services: open for reading in binary (regular files
+// only, and the reason when an open fails), length, one read, close; one
+// memory allocation, which tests can make fail.
 //
 // Tests that run a program as a child process cannot reach the test
 // interface, so the environment variable TUNBOX_TEST_FAULT brings in the
@@ -14,6 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +37,33 @@ constexpr int block_capacity = 16;
 void *blocks[block_capacity];
 int block_count = 0;
 
+// Why the last open failed, as dos_open_error tells it.
+char open_error[80] = "";
+
+DosFile open_failed(const char *why) {
+    snprintf(open_error, sizeof open_error, "%s", why);
+    return DOS_NO_FILE;
+}
+
+// The host's error text in the form of the player's reasons: "no such file",
+// else the system's own words, beginning in lower case.
+const char *error_text(int error) {
+    if (error == ENOENT) return "no such file";
+    static char text[80];
+    snprintf(text, sizeof text, "%s", strerror(error));
+    text[0] = static_cast<char>(tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// What a path that is not a regular file is.
+const char *kind_text(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder";
+    if (S_ISFIFO(mode)) return "is a named pipe, not a file";
+    if (S_ISSOCK(mode)) return "is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
+    return "is not a regular file";
+}
+
 bool fault_set(const char *name) {
     const char *fault = getenv("TUNBOX_TEST_FAULT");
     return fault && strcmp(fault, name) == 0;
@@ -40,23 +71,38 @@ bool fault_set(const char *name) {
 
 } // namespace
 
-void dos_fail_next_allocation() { fail_next_allocation = true; }
+void dos_fail_next_allocation() {
+    fail_next_allocation = true;
+}
 void dos_reset() {
     fail_next_allocation = false;
-    for (int i = 0; i < block_count; ++i) free(blocks[i]);
+    for (int i = 0; i < block_count; ++i)
+        free(blocks[i]);
     block_count = 0;
 }
 
 } // namespace pc
 
 DosFile dos_open_read(const char *path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return DOS_NO_FILE;
-    if (fd > 0x7FFF) {
+    // Only a regular file is opened: a folder, a device, a named pipe or a
+    // socket is refused at once, before an open that could wait for a
+    // writer or wake a device; the kind is checked again on what was opened.
+    struct stat info;
+    if (stat(path, &info) != 0) return pc::open_failed(pc::error_text(errno));
+    if (!S_ISREG(info.st_mode)) return pc::open_failed(pc::kind_text(info.st_mode));
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return pc::open_failed(pc::error_text(errno));
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fd > 0x7FFF) {
         close(fd);
-        return DOS_NO_FILE;
+        return pc::open_failed(S_ISREG(info.st_mode) ? "too many open files"
+                                                     : pc::kind_text(info.st_mode));
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return static_cast<DosFile>(fd);
+}
+
+const char *dos_open_error() {
+    return pc::open_error;
 }
 
 uint32_t dos_file_length(DosFile file) {
@@ -79,7 +125,9 @@ uint16_t dos_read(DosFile file, void *block, uint16_t count) {
     return delivered;
 }
 
-void dos_close(DosFile file) { close(file); }
+void dos_close(DosFile file) {
+    close(file);
+}
 
 void *dos_allocate(uint16_t size) {
     if (pc::fail_next_allocation) {

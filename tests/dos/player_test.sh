@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # TUNBOX.COM in DOSBox: the card found and not found, the texts and exit
-# statuses of a missing argument, a missing file and a file too large, a
-# song played to its end, and the BIOS clock keeping time meanwhile.
+# statuses of its usage and version, a missing argument, a missing file and
+# a file too large, a song played to its end, and the BIOS clock keeping
+# time meanwhile.
 #     tests/dos/player_test.sh DOS_BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,6 +58,8 @@ head -c 65535 /dev/zero > "$folder/LARGEST.DAT"
 head -c 65536 /dev/zero > "$folder/BIG.DAT"
 {
     batch_case NOARG "TUNBOX" NOARG.OUT
+    batch_case HELP "TUNBOX --help" HELP.OUT
+    batch_case VERSION "TUNBOX --version" VERSION.OUT
     batch_case MISSING "TUNBOX NOTHERE.DAT" MISSING.OUT
     batch_case LARGEST "TUNBOX LARGEST.DAT" LARGEST.OUT
     batch_case BIG "TUNBOX BIG.DAT EXTRA.DAT" BIG.OUT
@@ -70,13 +73,21 @@ head -c 65536 /dev/zero > "$folder/BIG.DAT"
 # DOSBox's shell cannot redirect it): nothing on standard output.
 expect_file NOARG.OUT ''
 expect_status NOARG 1
+expect_status HELP 0
+head -n 1 "$folder/HELP.OUT" | cmp -s - <(printf 'usage: TUNBOX SONGFILE\r\n') ||
+    fail "HELP.OUT does not begin with the usage line: $(head -c 80 "$folder/HELP.OUT" | od -An -c | tr -s ' ')"
+grep -q 'S          switches the sound off and on' "$folder/HELP.OUT" || fail "HELP.OUT does not name the keys"
+expect_status VERSION 0
+grep -qx $'TUNBOX [0-9.]*\r' "$folder/VERSION.OUT" || fail "VERSION.OUT: $(od -An -c "$folder/VERSION.OUT" | tr -s ' ')"
+# A file that cannot be read ends with status 1; its reason goes to
+# standard error.
 expect_file MISSING.OUT "Can't read file.\n"
-expect_status MISSING 0
+expect_status MISSING 1
 # 65535 bytes fit in the block but are no song.
 expect_file LARGEST.OUT "Can't read file.\n"
-expect_status LARGEST 0
+expect_status LARGEST 1
 expect_file BIG.OUT "File too large.\nCan't read file.\n"
-expect_status BIG 0
+expect_status BIG 1
 expect_file FORMSET.DAT "\n%38s\n    \n" ""
 expect_status SCALE 0
 
@@ -103,12 +114,16 @@ write_scale_song "$folder/SCALE.DAT"
 {
     batch_case NOCARD "TUNBOX SCALE.DAT" NOCARD.OUT
     batch_case NEITHER "TUNBOX" NEITHER.OUT
+    batch_case HELP "TUNBOX -h" HELP.OUT
 } > "$folder/RUN.BAT"
 TUNBOX_DOSBOX_CARD=none TUNBOX_DOSBOX_OPL=none "$here/dosbox.sh" "$folder" 30 || fail "DOSBox did not end by itself (status $?)"
 expect_file NOCARD.OUT "\nAdlib board not found!"
 expect_status NOCARD 1
 expect_file NEITHER.OUT "\nAdlib board not found!"
 expect_status NEITHER 1
+# Its usage it tells without a card too.
+expect_status HELP 0
+head -n 1 "$folder/HELP.OUT" | cmp -s - <(printf 'usage: TUNBOX SONGFILE\r\n') || fail "no usage without the card"
 
 if [ $failures -ne 0 ]; then
     echo "$failures failed"

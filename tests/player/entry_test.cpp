@@ -2,6 +2,8 @@
 // every exit status, from the real tunbox run as a child process.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 
@@ -16,21 +18,23 @@ const std::string cannot_read = "Can't read file.\n";
 const std::string played = "\n" + std::string(38, ' ') + "\n" + std::string(4, ' ') + "\n";
 const std::string too_large = "File too large.\n";
 const std::string no_memory = "Insufficient memory available for reading input file.\n";
-const std::string no_argument = std::string(34, ' ') + "\n";
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
 struct EntryCase {
     const char *name;
-    std::vector<std::string> files;  // the arguments, as names in the scratch folder
+    std::vector<std::string> files; // the arguments, as names in the scratch folder
     Settings settings;
     bool card_absent;
-    std::string out, err;
+    std::string out;
+    std::string err; // after the card's line; NAME stands for the first argument
     int status;
 };
 
 // Test names and failure messages show the case by its name.
-void PrintTo(const EntryCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const EntryCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 std::vector<EntryCase> entry_cases() {
     Settings card = {{"TUNBOX_OUTPUT", "none"}};
@@ -42,16 +46,61 @@ std::vector<EntryCase> entry_cases() {
     return {
         {"NoBoard", {"song.dat"}, {}, true, board_text, "", 1},
         {"NoBoardAndNoArgument", {}, {}, true, board_text, "", 1},
-        {"NoArgument", {}, card, false, "", no_argument, 1},
-        {"MissingFile", {"missing.dat"}, card, false, cannot_read, "", 0},
+        {"MissingFile",
+         {"missing.dat"},
+         card,
+         false,
+         cannot_read,
+         "tunbox: NAME: no such file\n",
+         1},
         {"SongLoads", {"song.dat"}, card, false, played, "", 0},
         {"LargestFileLoads", {"65535.dat"}, card, false, played, "", 0},
-        {"FileTooLarge", {"65536.dat"}, card, false, too_large + cannot_read, "", 0},
-        {"NoMemory", {"song.dat"}, with("allocation"), false, no_memory + cannot_read, "", 0},
-        {"ShortRead", {"song.dat"}, with("short-read"), false, cannot_read, "", 0},
+        {"FileTooLarge",
+         {"65536.dat"},
+         card,
+         false,
+         too_large + cannot_read,
+         "tunbox: NAME: is larger than the player's 65535 bytes\n",
+         1},
+        {"NoMemory",
+         {"song.dat"},
+         with("allocation"),
+         false,
+         no_memory + cannot_read,
+         "tunbox: NAME: there is no memory to read it into\n",
+         1},
+        {"ShortRead",
+         {"song.dat"},
+         with("short-read"),
+         false,
+         cannot_read,
+         "tunbox: NAME: could not be read to its end\n",
+         1},
         {"FirstOfTwoArgumentsIsLoaded", {"song.dat", "missing.dat"}, card, false, played, "", 0},
-        {"SecondOfTwoArgumentsIsIgnored", {"missing.dat", "song.dat"}, card, false, cannot_read, "",
-         0},
+        {"SecondOfTwoArgumentsIsIgnored",
+         {"missing.dat", "song.dat"},
+         card,
+         false,
+         cannot_read,
+         "tunbox: NAME: no such file\n",
+         1},
+        // Only regular files are read, and the others are refused at once:
+        // a named pipe without a writer would otherwise wait for one.
+        {"Folder", {"folder"}, card, false, cannot_read, "tunbox: NAME: is a folder\n", 1},
+        {"NamedPipe",
+         {"pipe"},
+         card,
+         false,
+         cannot_read,
+         "tunbox: NAME: is a named pipe, not a file\n",
+         1},
+        {"Device",
+         {"/dev/null"},
+         card,
+         false,
+         cannot_read,
+         "tunbox: NAME: is a device, not a file\n",
+         1},
     };
 }
 
@@ -62,6 +111,8 @@ class PlayerEntry : public ::testing::TestWithParam<EntryCase> {
         scratch->write("song.dat", join({header(1), chunk(end_only)}));
         scratch->write("65535.dat", song_of_size(65535));
         scratch->write("65536.dat", song_of_size(65536));
+        mkdir(scratch->path("folder").c_str(), 0755);
+        mkfifo(scratch->path("pipe").c_str(), 0644);
     }
     static void TearDownTestSuite() {
         delete scratch;
@@ -75,10 +126,12 @@ ScratchFolder *PlayerEntry::scratch = nullptr;
 TEST_P(PlayerEntry, WritesItsTextsAndEndsWithItsStatus) {
     const EntryCase &c = GetParam();
     std::vector<std::string> arguments;
-    for (const std::string &file : c.files) arguments.push_back(scratch->path(file));
+    for (const std::string &file : c.files)
+        arguments.push_back(file[0] == '/' ? file : scratch->path(file));
     Settings settings = c.settings;
     // An output that cannot be opened leaves the card absent.
-    if (c.card_absent) settings.push_back({"TUNBOX_OUTPUT", "vgm:" + scratch->path("no-folder/x.vgm")});
+    if (c.card_absent)
+        settings.push_back({"TUNBOX_OUTPUT", "vgm:" + scratch->path("no-folder/x.vgm")});
 
     ChildResult r = run_child(TUNBOX_PATH, arguments, settings);
     EXPECT_EQ(r.out, c.out);
@@ -92,7 +145,10 @@ TEST_P(PlayerEntry, WritesItsTextsAndEndsWithItsStatus) {
         EXPECT_EQ(err.rfind("FM card: ", 0), 0u) << err;
         err.erase(0, line_end + 1);
     }
-    EXPECT_EQ(err, c.err);
+    std::string expected_err = c.err;
+    if (size_t name = expected_err.find("NAME"); name != std::string::npos)
+        expected_err.replace(name, 4, arguments[0]);
+    EXPECT_EQ(err, expected_err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayerEntry, ::testing::ValuesIn(entry_cases()),
@@ -111,8 +167,32 @@ TEST(PlayerEntryShortRead, FileThatDeliversLessThanItsLengthCannotBeRead) {
 
     ChildResult r = run_child(TUNBOX_PATH, {path}, {{"TUNBOX_OUTPUT", "none"}});
     EXPECT_EQ(r.out, cannot_read);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "tunbox: " + path + ": could not be read to its end\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// How to run the player: asked for with --help or -h, on standard output
+// with status 0 before the card is looked for; without an argument on
+// standard error with status 1.
+TEST(PlayerUsage, ComesOnRequestAndWhenTheArgumentIsMissing) {
+    Settings no_card = {{"TUNBOX_OUTPUT", "vgm:/nonexistent-folder/x.vgm"}};
+    ChildResult help = run_child(TUNBOX_PATH, {"--help"}, no_card);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: tunbox SONGFILE\n", 0), 0u) << help.out;
+    for (const char *topic : {"Escape", "switches the sound off and on", "TUNBOX_OUTPUT",
+                              "wav:FILE", "flac:FILE", "vgm:FILE", "none"})
+        EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
+    EXPECT_EQ(run_child(TUNBOX_PATH, {"-h"}, no_card).out, help.out);
+
+    ChildResult version = run_child(TUNBOX_PATH, {"--version"}, no_card);
+    EXPECT_EQ(version.out, "tunbox " TUNBOX_VERSION "\n");
+    EXPECT_EQ(version.status, 0);
+
+    ChildResult bare = run_child(TUNBOX_PATH, {}, {{"TUNBOX_OUTPUT", "none"}});
+    EXPECT_EQ(bare.out, "");
+    EXPECT_EQ(bare.err, help.out);
+    EXPECT_EQ(bare.status, 1);
 }
 
 } // namespace
