@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "score.h"
+#include "timbre_bank.h"
 
 namespace songtool {
 

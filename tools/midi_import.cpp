@@ -8,8 +8,9 @@
 
 #include "clock/clock.h"
 #include "general_midi_bank.h"
-#include "note_loudness.h"
 #include "midi_performance.h"
+#include "note_loudness.h"
+#include "song_writer.h"
 #include "voice_allocation.h"
 
 namespace songtool {
@@ -36,6 +37,8 @@ constexpr double shortest_note_seconds = 0.01;
 // to this many ticks early, in the tick that carries the fewest register
 // writes, so that the note's own tick holds only the note.
 constexpr uint32_t preset_window_ticks = 10;
+// The longest wait the player takes between two events, less a margin.
+constexpr uint32_t longest_rest_ticks = 60000;
 
 // How long the player takes over the events of a tick, in timer clocks. Each
 // register write to the FM chip is 43 port accesses (the index, six status
@@ -68,7 +71,9 @@ uint32_t tick_clocks() {
     return count == 0 ? 65536u : count;
 }
 
-double tick_seconds() { return tick_clocks() / timer_clock_hz; }
+double tick_seconds() {
+    return tick_clocks() / timer_clock_hz;
+}
 
 uint32_t to_tick(double seconds) {
     return static_cast<uint32_t>(std::llround((seconds + lead_in_seconds) / tick_seconds()));
@@ -592,70 +597,29 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
             end_tick = std::max(end_tick, e.tick);
 
     // ------------------------------------------------------------ bytes --
-    auto put_vlq = [](std::vector<uint8_t> &out, uint32_t value) {
-        uint8_t bytes[5];
-        int n = 0;
-        bytes[n++] = value & 0x7F;
-        while (value >>= 7)
-            bytes[n++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
-        while (n)
-            out.push_back(bytes[--n]);
-    };
-    struct Writer {
-        std::vector<uint8_t> bytes;
-        uint32_t last = 0;
-        uint8_t running = 0;
-    };
-    auto delta = [&](Writer &w, uint32_t tick) {
-        put_vlq(w.bytes, tick - w.last);
-        w.last = tick;
-    };
-    auto channel = [&](Writer &w, uint32_t tick, uint8_t status, uint8_t a, uint8_t b) {
-        delta(w, tick);
-        if (status != w.running) w.bytes.push_back(status);
-        w.running = status;
-        w.bytes.push_back(a);
-        w.bytes.push_back(b);
-    };
-    auto meta = [&](Writer &w, uint32_t tick, uint8_t type, const std::vector<uint8_t> &data) {
-        delta(w, tick);
-        w.bytes.push_back(0xFF);
-        w.bytes.push_back(type);
-        put_vlq(w.bytes, static_cast<uint32_t>(data.size()));
-        w.bytes.insert(w.bytes.end(), data.begin(), data.end());
-        w.running = 0xFF; // the player keeps every status byte as the running status
-    };
-    auto sub_event = [&](Writer &w, uint32_t tick, uint16_t type,
-                         const std::vector<uint8_t> &data) {
-        std::vector<uint8_t> body(std::begin(maker_id), std::end(maker_id));
-        body.push_back(static_cast<uint8_t>(type >> 8));
-        body.push_back(static_cast<uint8_t>(type));
-        body.insert(body.end(), data.begin(), data.end());
-        meta(w, tick, 0x7F, body);
-    };
-    auto text = [&](Writer &w, uint32_t tick, uint8_t type, const std::string &s) {
-        meta(w, tick, type, std::vector<uint8_t>(s.begin(), s.end()));
-    };
-    auto end = [&](Writer &w, uint32_t tick) {
-        delta(w, tick);
-        w.bytes.insert(w.bytes.end(), {0xFF, 0x2F, 0x00});
-    };
-
-    std::vector<std::vector<uint8_t>> chunks;
-    Writer conductor;
+    SongWriter writer(song_division);
+    TrackWriter &conductor = writer.add_track();
     std::string title = options_.title;
     for (const MidiEvent &e : file_.tracks[0].events)
         if (e.status == 0xFF && e.type == 0x03 && !e.bytes.empty()) {
             title = std::string(e.bytes.begin(), e.bytes.end());
             break;
         }
-    text(conductor, 0, 0x03, title);
-    meta(conductor, 0, 0x51,
-         {uint8_t(song_tempo >> 16), uint8_t(song_tempo >> 8), uint8_t(song_tempo)});
-    if (rhythm_mode_) sub_event(conductor, 0, sub_rhythm_mode, {1});
-    if (bend_range_ > 0) sub_event(conductor, 0, sub_bend_range, {uint8_t(bend_range_)});
-    end(conductor, end_tick);
-    chunks.push_back(conductor.bytes);
+    conductor.track_name(0, title);
+    conductor.tempo(0, song_tempo);
+    if (rhythm_mode_) conductor.rhythm_mode(0, true);
+    if (bend_range_ > 0) conductor.bend_range(0, bend_range_);
+    // The player takes no wait of more than 65535 ticks: a long rest is cut
+    // by markers, which it passes over.
+    std::vector<uint32_t> ticks{0, end_tick};
+    for (const auto &events : voices)
+        for (const SongEvent &e : events)
+            ticks.push_back(e.tick);
+    std::sort(ticks.begin(), ticks.end());
+    for (size_t i = 1; i < ticks.size(); ++i)
+        for (uint32_t t = ticks[i - 1] + longest_rest_ticks; t < ticks[i]; t += longest_rest_ticks)
+            conductor.meta(t, 0x06, {'r', 'e', 's', 't'});
+    conductor.end(end_tick);
 
     const char *voice_names[voice_limit] = {"voice 0",
                                             "voice 1",
@@ -676,9 +640,8 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
             if (a.kind != b.kind) return a.kind < b.kind;
             return a.sequence < b.sequence;
         });
-        Writer w;
-        if (thinning.names) text(w, 0, 0x03, voice_names[voice]);
-        const uint8_t ch = static_cast<uint8_t>(voice);
+        TrackWriter &w = writer.add_track();
+        if (thinning.names) w.track_name(0, voice_names[voice]);
         bool named = false;
         for (const SongEvent &e : events) {
             switch (e.kind) {
@@ -686,57 +649,36 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
                 // The voice's first instrument is named; the names of the
                 // later ones would cost more than the song can spare.
                 const std::string &name = timbre_names_[static_cast<size_t>(e.value)];
-                if (thinning.names && !named) text(w, e.tick, 0x04, name);
+                if (thinning.names && !named) w.instrument_name(e.tick, name);
                 named = true;
-                std::vector<uint8_t> data{ch};
-                const Timbre &timbre = bank_.timbres.at(name).timbre;
-                data.insert(data.end(), timbre.begin(), timbre.end());
-                sub_event(w, e.tick, sub_timbre, data);
+                w.timbre(e.tick, voice, bank_.timbres.at(name).timbre);
                 break;
             }
             case Kind::volume:
             case Kind::change_volume:
-                channel(w, e.tick, 0xA0 | ch, static_cast<uint8_t>(e.key),
-                        static_cast<uint8_t>(e.value));
+                w.key_pressure(e.tick, voice, e.key, e.value);
                 break;
             case Kind::bend:
-            case Kind::change_bend: {
-                const int value = 0x2000 + e.value * 32;
-                channel(w, e.tick, 0xE0 | ch, static_cast<uint8_t>(value & 0x7F),
-                        static_cast<uint8_t>(value >> 7));
+            case Kind::change_bend:
+                w.pitch_bend(e.tick, voice, bend_centre + e.value * 32);
                 break;
-            }
             case Kind::note_on:
-                channel(w, e.tick, 0x90 | ch, static_cast<uint8_t>(e.key),
-                        static_cast<uint8_t>(e.value));
+                w.note_on(e.tick, voice, e.key, e.value);
                 break;
             case Kind::note_off:
                 if (thinning.zero_velocity_offs)
-                    channel(w, e.tick, 0x90 | ch, static_cast<uint8_t>(e.key), 0);
+                    w.note_on(e.tick, voice, e.key, 0);
                 else
-                    channel(w, e.tick, 0x80 | ch, static_cast<uint8_t>(e.key), 0);
+                    w.note_off(e.tick, voice, e.key);
                 break;
             }
         }
-        end(w, end_tick);
-        chunks.push_back(std::move(w.bytes));
+        w.end(end_tick);
     }
-
-    std::vector<uint8_t> song{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
-    song.push_back(0);
-    song.push_back(static_cast<uint8_t>(chunks.size()));
-    song.push_back(static_cast<uint8_t>(song_division >> 8));
-    song.push_back(static_cast<uint8_t>(song_division & 0xFF));
-    for (const std::vector<uint8_t> &chunk : chunks) {
-        song.insert(song.end(), {'M', 'T', 'r', 'k'});
-        const uint32_t size = static_cast<uint32_t>(chunk.size());
-        song.insert(song.end(),
-                    {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
-        song.insert(song.end(), chunk.begin(), chunk.end());
-    }
+    std::vector<uint8_t> song = writer.bytes();
 
     // The report's figures for this step.
-    report.tracks = static_cast<int>(chunks.size());
+    report.tracks = static_cast<int>(writer.track_count());
     report.end_tick = end_tick;
     report.instruments.clear();
     for (size_t t = 0; t < timbre_names_.size(); ++t)
