@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "clock/clock.h"
 #include "general_midi_bank.h"
@@ -75,8 +77,13 @@ double tick_seconds() {
     return tick_clocks() / timer_clock_hz;
 }
 
+// The song's times end a little short of 2^32 ticks (24 days), where the
+// player's 32-bit times would wrap.
+constexpr double last_tick = 4.0e9;
+
 uint32_t to_tick(double seconds) {
-    return static_cast<uint32_t>(std::llround((seconds + lead_in_seconds) / tick_seconds()));
+    return static_cast<uint32_t>(
+        std::llround(std::min(last_tick, (seconds + lead_in_seconds) / tick_seconds())));
 }
 
 // A note moved into the range of the chip's pitches by octaves.
@@ -426,7 +433,8 @@ std::vector<Played> Importer::played_notes(const Thinning &thinning) {
         p.voice = placement.voice;
         p.channel = n.channel;
         p.on = n.on;
-        p.off = std::max(placement.off, n.on + shortest_note_seconds);
+        p.off =
+            std::max(std::min(placement.off, thinning.end_seconds), n.on + shortest_note_seconds);
         p.on_tick = to_tick(p.on);
         p.off_tick = std::max(to_tick(p.off), p.on_tick + 1);
         if (choice.drum >= 0) {
@@ -466,24 +474,21 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
 
     // Note-ons are the events whose time is heard: a note-off that would share
     // their tick goes one tick earlier, when its note has begun by then.
-    std::vector<bool> on_tick_used;
-    auto tick_has_on = [&](uint32_t tick) {
-        return tick < on_tick_used.size() && on_tick_used[tick];
-    };
+    std::unordered_set<uint32_t> on_tick_used;
+    auto tick_has_on = [&](uint32_t tick) { return on_tick_used.count(tick) != 0; };
     for (const Played &p : played) {
-        if (p.on_tick >= on_tick_used.size()) on_tick_used.resize(p.on_tick + 1, false);
-        on_tick_used[p.on_tick] = true;
+        on_tick_used.insert(p.on_tick);
     }
     for (Played &p : played)
         if (tick_has_on(p.off_tick) && p.off_tick - 1 > p.on_tick) --p.off_tick;
 
     // The register writes of each tick, for placing the presets.
-    std::vector<uint16_t> load;
-    auto load_at = [&](uint32_t tick) { return tick < load.size() ? load[tick] : 0; };
-    auto add_load = [&](uint32_t tick, int writes) {
-        if (tick >= load.size()) load.resize(tick + 1024, 0);
-        load[tick] = static_cast<uint16_t>(std::min(60000, load[tick] + writes));
+    std::unordered_map<uint32_t, int> load;
+    auto load_at = [&](uint32_t tick) {
+        auto found = load.find(tick);
+        return found == load.end() ? 0 : found->second;
     };
+    auto add_load = [&](uint32_t tick, int writes) { load[tick] += writes; };
     for (const Played &p : played) {
         add_load(p.on_tick, note_on_writes);
         add_load(p.off_tick, note_off_writes);
@@ -588,7 +593,7 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
     report.moved_notes = keep_ticks_apart(voices, rhythm_mode_, thinning.zero_velocity_offs);
 
     // The song's end: its source's, or the release of its last note.
-    double end_seconds = performance_.end_seconds;
+    double end_seconds = std::min(performance_.end_seconds, thinning.end_seconds);
     for (const Played &p : played)
         end_seconds = std::max(end_seconds, p.off + release_tail_seconds);
     uint32_t end_tick = to_tick(end_seconds);

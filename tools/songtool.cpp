@@ -1,14 +1,20 @@
 // songtool: compiles scores into song files, describes song files, and
 // exports songs as sound files or register captures through the player.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "capture_notes.h"
+#include "converted_song.h"
 #include "loudness.h"
 #include "midi_file.h"
 #include "midi_import.h"
@@ -25,6 +31,7 @@ const char *usage_text =
     "       songtool info SONG [--player TUNBOX]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
     "       songtool vgm SONG OUT.vgm [--player TUNBOX]\n"
+    "       songtool play SONG [--player TUNBOX]\n"
     "       songtool notes SONG [--every TICKS] [--player TUNBOX]\n"
     "       songtool timbre BANK NAME [NOTE] [--player TUNBOX]\n"
     "       songtool --help\n";
@@ -47,14 +54,18 @@ const char *help_text =
     "           file (the kind follows the file name's ending); --loudness\n"
     "           prints the loudness of what it wrote\n"
     "  vgm      the same into a VGM capture of every chip register write\n"
+    "  play     plays the song with tunbox on this terminal and its sound\n"
+    "           device (Escape stops it, S switches the sound off and on)\n"
     "  notes    plays the song through tunbox and lists the notes that each\n"
     "           track sounds at every step of TICKS (a quarter note unless\n"
     "           given), read back from the chip's registers\n"
     "  timbre   plays one note (c4 unless given) of a bank's timbre and prints\n"
     "           its partials and its envelope\n"
     "\n"
-    "All but compile run the tunbox found beside songtool unless --player names\n"
-    "another; on a terminal they show how far the export has got.\n";
+    "render, vgm and play take a MIDI file too (.mid, .midi, .kar, .rmi), through\n"
+    "the import. All but compile and import run the tunbox found beside songtool\n"
+    "unless --player names another; on a terminal the exports show how far they\n"
+    "have got.\n";
 
 int usage_error(const std::string &message) {
     fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text);
@@ -133,6 +144,14 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (args.size() != 2) return usage_error(command + " takes a song file and an output file");
     request.song = args[0];
     request.output = args[1];
+    // A MIDI file is imported first, for this export only.
+    std::unique_ptr<songtool::ConvertedSong> converted;
+    if (songtool::is_midi_file_name(args[0])) {
+        converted = std::make_unique<songtool::ConvertedSong>(args[0]);
+        request.song = converted->path();
+        fprintf(stderr, "%s: %s\n", args[0].c_str(),
+                songtool::import_summary(converted->report()).c_str());
+    }
     if (command == "vgm") {
         request.kind = "vgm";
     } else if (ends_with(request.output, ".wav")) {
@@ -145,7 +164,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     request.progress = isatty(2);
     std::string failure = songtool::render_song(request);
     if (!failure.empty()) {
-        fprintf(stderr, "songtool: %s: %s\n", request.song.c_str(), failure.c_str());
+        fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
         return 1;
     }
     if (loudness) {
@@ -153,6 +172,51 @@ int export_song(const std::string &command, std::vector<std::string> args) {
         printf("%s\n", songtool::describe_loudness(songtool::measure_loudness(render)).c_str());
     }
     return 0;
+}
+
+// Plays a song, or a MIDI file through the import, with tunbox on the
+// terminal: its sound, its keys (Escape stops it), its texts and its exit
+// status. A break or a request to end reaches tunbox, which stops the song
+// as Escape does; songtool waits for it and removes what it converted.
+int play_command(std::vector<std::string> args) {
+    std::string player;
+    if (!take_player(args, player)) return usage_error("--player needs a program");
+    if (args.size() != 1) return usage_error("play takes one song or MIDI file");
+    if (player.empty()) player = songtool::default_player();
+    std::unique_ptr<songtool::ConvertedSong> converted;
+    std::string song = args[0];
+    if (songtool::is_midi_file_name(song)) {
+        converted = std::make_unique<songtool::ConvertedSong>(song);
+        song = converted->path();
+        fprintf(stderr, "%s: %s\n", args[0].c_str(),
+                songtool::import_summary(converted->report()).c_str());
+    }
+    fflush(stdout);
+    pid_t child = fork();
+    if (child < 0) {
+        fprintf(stderr, "songtool: cannot start the player: %s\n", strerror(errno));
+        return 1;
+    }
+    if (child == 0) {
+        execl(player.c_str(), player.c_str(), song.c_str(), static_cast<char *>(nullptr));
+        fprintf(stderr, "songtool: cannot run the player %s: %s\n", player.c_str(),
+                strerror(errno));
+        _exit(127);
+    }
+    struct sigaction ignore = {}, saved_int = {}, saved_term = {}, saved_hup = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &saved_int);
+    sigaction(SIGTERM, &ignore, &saved_term);
+    sigaction(SIGHUP, &ignore, &saved_hup);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGTERM, &saved_term, nullptr);
+    sigaction(SIGHUP, &saved_hup, nullptr);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    fprintf(stderr, "songtool: the player was stopped by signal %d\n", WTERMSIG(status));
+    return 1;
 }
 
 std::string file_stem(const std::string &path) {
@@ -232,6 +296,7 @@ int main(int argc, char **argv) {
             return 0;
         }
         if (command == "import") return import_command(args);
+        if (command == "play") return play_command(args);
         if (command == "info") return describe(args);
         if (command == "notes") return list_notes(args);
         if (command == "timbre") return describe_timbre(args);

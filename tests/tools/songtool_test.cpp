@@ -4,6 +4,7 @@
 
 #include "run_program.h"
 #include "song_file.h"
+#include "support/midi_fixtures.h"
 
 namespace {
 
@@ -19,30 +20,48 @@ TEST_P(UsageError, ExitsWithTwoAndTheUsage) {
     ProgramResult result = run_program(SONGTOOL_PATH, GetParam().arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind(std::string("songtool: ") + GetParam().message + "\nusage: songtool compile", 0), 0u)
+    EXPECT_EQ(result.err.rfind(
+                  std::string("songtool: ") + GetParam().message + "\nusage: songtool compile", 0),
+              0u)
         << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageError,
-    ::testing::Values(Usage{"NoCommand", {}, "no command given"},
-                      Usage{"UnknownCommand", {"play", "x.dat"}, "unknown command 'play'"},
-                      Usage{"CompileOneFile", {"compile", "x.score"}, "compile takes a score and an output file"},
-                      Usage{"InfoTwoFiles", {"info", "a.dat", "b.dat"}, "info takes one song file"},
-                      Usage{"RenderUnknownKind", {"render", "a.dat", "a.mp3"}, "render writes a .wav or a .flac file, not a.mp3"},
-                      Usage{"VgmWithoutOutput", {"vgm", "a.dat"}, "vgm takes a song file and an output file"},
-                      Usage{"InfoPlayerWithoutProgram", {"info", "a.dat", "--player"}, "--player needs a program"},
-                      Usage{"NotesEveryWithoutTicks", {"notes", "a.dat", "--every"}, "--every needs a number of ticks"},
-                      Usage{"NotesEveryZero", {"notes", "a.dat", "--every", "0"}, "--every needs a number of ticks"},
-                      Usage{"NotesTwoFiles", {"notes", "a.dat", "b.dat"}, "notes takes one song file"},
-                      Usage{"TimbreWithoutName", {"timbre", "a.bank"}, "timbre takes a bank, a timbre's name and a note"}),
+    ::testing::Values(
+        Usage{"NoCommand", {}, "no command given"},
+        Usage{"UnknownCommand", {"dance", "x.dat"}, "unknown command 'dance'"},
+        Usage{"ImportOneFile", {"import", "x.mid"}, "import takes a MIDI file and an output file"},
+        Usage{"ImportRhythmOfNoKind",
+              {"import", "x.mid", "x.dat", "--rhythm", "maybe"},
+              "--rhythm takes auto, on or off"},
+        Usage{"PlayTwoFiles", {"play", "a.mid", "b.mid"}, "play takes one song or MIDI file"},
+        Usage{"CompileOneFile", {"compile", "x.score"}, "compile takes a score and an output file"},
+        Usage{"InfoTwoFiles", {"info", "a.dat", "b.dat"}, "info takes one song file"},
+        Usage{"RenderUnknownKind",
+              {"render", "a.dat", "a.mp3"},
+              "render writes a .wav or a .flac file, not a.mp3"},
+        Usage{"VgmWithoutOutput", {"vgm", "a.dat"}, "vgm takes a song file and an output file"},
+        Usage{
+            "InfoPlayerWithoutProgram", {"info", "a.dat", "--player"}, "--player needs a program"},
+        Usage{"NotesEveryWithoutTicks",
+              {"notes", "a.dat", "--every"},
+              "--every needs a number of ticks"},
+        Usage{"NotesEveryZero",
+              {"notes", "a.dat", "--every", "0"},
+              "--every needs a number of ticks"},
+        Usage{"NotesTwoFiles", {"notes", "a.dat", "b.dat"}, "notes takes one song file"},
+        Usage{"TimbreWithoutName",
+              {"timbre", "a.bank"},
+              "timbre takes a bank, a timbre's name and a note"}),
     [](const ::testing::TestParamInfo<Usage> &p) { return std::string(p.param.name); });
 
 TEST(Songtool, HelpNamesEveryCommand) {
     ProgramResult result = run_program(SONGTOOL_PATH, {"--help"});
     EXPECT_EQ(result.status, 0);
-    for (const char *word : {"compile", "info", "render", "vgm", "notes", "timbre", "--loudness", "--every",
-                             "docs/score-format.md", "--player"})
+    for (const char *word :
+         {"compile", "import", "play", "--rhythm", "--report", "info", "render", "vgm", "notes",
+          "timbre", "--loudness", "--every", "docs/score-format.md", "--player"})
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
 }
 
@@ -60,15 +79,72 @@ TEST(Songtool, VgmExportRunsThePlayerBesideIt) {
 TEST(Songtool, ExportReportsAPlayerThatDoesNotPlayTheSong) {
     // A file the player loads but refuses to read as a song is no song at
     // all for the analysis; a player that cannot run is named.
-    ProgramResult missing_player = run_program(
-        SONGTOOL_PATH, {"vgm", std::string(SONGS_DIR) + "/form-01.dat", scratch_path("x.vgm"), "--player",
-                        scratch_path("no-player")});
+    ProgramResult missing_player =
+        run_program(SONGTOOL_PATH, {"vgm", std::string(SONGS_DIR) + "/form-01.dat",
+                                    scratch_path("x.vgm"), "--player", scratch_path("no-player")});
     EXPECT_EQ(missing_player.status, 1);
-    EXPECT_NE(missing_player.err.find("cannot run the player"), std::string::npos) << missing_player.err;
+    EXPECT_NE(missing_player.err.find("cannot run the player"), std::string::npos)
+        << missing_player.err;
     ProgramResult not_a_song =
-        run_program(SONGTOOL_PATH, {"vgm", std::string(SONGS_DIR) + "/instruments.bank", scratch_path("x.vgm")});
+        run_program(SONGTOOL_PATH,
+                    {"vgm", std::string(SONGS_DIR) + "/instruments.bank", scratch_path("x.vgm")});
     EXPECT_EQ(not_a_song.status, 1);
     EXPECT_NE(not_a_song.err.find("instruments.bank"), std::string::npos) << not_a_song.err;
+}
+
+// ---------------------------------------------------------------- import --
+
+TEST(Songtool, ImportWritesTheSongAndSaysWhatBecameOfTheNotes) {
+    const std::string midi = scratch_path("cli-chords.mid"), song = scratch_path("cli-chords.dat");
+    songtool::write_file(midi, chords_fixture());
+    ProgramResult plain = run_program(SONGTOOL_PATH, {"import", midi, song});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out,
+              song +
+                  ": 18 notes: 15 placed, 3 dropped, 0 shortened; melodic mode, 1 instruments, "
+                  "0:03.000 played in 0:03.030, " +
+                  std::to_string(songtool::read_file(song).size()) + " bytes\n");
+    ProgramResult report =
+        run_program(SONGTOOL_PATH, {"import", midi, song, "--report", "--rhythm", "on"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    for (const char *line :
+         {"notes in:       18\n", "dropped:        6", "mode:           rhythm",
+          "instruments:    grand-piano\n", "   1                18     12         0\n"})
+        EXPECT_NE(report.out.find(line), std::string::npos) << line << " in\n" << report.out;
+}
+
+TEST(Songtool, ImportRefusesAFileWithNothingToPlayAndWarnsOfDamage) {
+    const std::string bad = scratch_path("cli-bad.mid"), cut = scratch_path("cli-cut.mid");
+    songtool::write_file(bad, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    ProgramResult refused =
+        run_program(SONGTOOL_PATH, {"import", bad, scratch_path("cli-bad.dat")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "songtool: " + bad +
+                               ": at byte 8: a RIFF file that is not a RIFF MIDI (RMID) file\n");
+    std::vector<uint8_t> bytes = chords_fixture();
+    bytes.resize(bytes.size() - 20);
+    songtool::write_file(cut, bytes);
+    ProgramResult warned = run_program(SONGTOOL_PATH, {"import", cut, scratch_path("cli-cut.dat")});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(warned.err.find("songtool: " + cut + ": warning: at byte 14: track 0 is cut short"),
+              std::string::npos)
+        << warned.err;
+}
+
+TEST(Songtool, RenderAndPlayTakeAMidiFileThroughTheImport) {
+    const std::string midi = scratch_path("cli-drums.mid");
+    songtool::write_file(midi, drums_fixture());
+    const std::string wav = scratch_path("cli-drums.wav");
+    ProgramResult render = run_program(SONGTOOL_PATH, {"render", midi, wav});
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_NE(render.err.find(midi + ": 33 notes: 33 placed"), std::string::npos) << render.err;
+    EXPECT_GT(songtool::read_file(wav).size(), 44u + 2 * 49716u * 5);
+    // Played on a terminal it sounds through the device; here into a capture.
+    const std::string vgm = scratch_path("cli-drums-played.vgm");
+    ProgramResult play =
+        run_program(SONGTOOL_PATH, {"play", midi}, {{"TUNBOX_OUTPUT", "vgm:" + vgm}});
+    EXPECT_EQ(play.status, 0) << play.err;
+    EXPECT_GT(songtool::read_file(vgm).size(), 0x80u);
 }
 
 } // namespace
