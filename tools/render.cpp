@@ -58,10 +58,14 @@ class VgmFollower {
             uint8_t command = pending_[i];
             size_t size = command == 0x5A || command == 0x61 ? 3 : 1;
             if (i + size > pending_.size()) break;
-            if (command == 0x61) samples_ += pending_[i + 1] | pending_[i + 2] << 8;
-            else if (command == 0x62) samples_ += 735;
-            else if (command == 0x63) samples_ += 882;
-            else if ((command & 0xF0) == 0x70) samples_ += (command & 0x0F) + 1u;
+            if (command == 0x61)
+                samples_ += pending_[i + 1] | pending_[i + 2] << 8;
+            else if (command == 0x62)
+                samples_ += 735;
+            else if (command == 0x63)
+                samples_ += 882;
+            else if ((command & 0xF0) == 0x70)
+                samples_ += (command & 0x0F) + 1u;
             i += size;
         }
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
@@ -102,11 +106,14 @@ std::string default_player() {
 
 std::string render_song(const RenderRequest &request) {
     std::string player = request.player.empty() ? default_player() : request.player;
-    if (access(player.c_str(), X_OK) != 0) return "cannot run the player " + player + ": " + strerror(errno);
+    if (access(player.c_str(), X_OK) != 0)
+        return "cannot run the player " + player + ": " + strerror(errno);
 
     double total = 0;
     try {
         total = analyse_song(read_file(request.song)).seconds;
+    } catch (const SourceError &e) {
+        return e.message; // the caller names the song
     } catch (const std::exception &e) {
         return e.what();
     }
@@ -148,21 +155,24 @@ std::string render_song(const RenderRequest &request) {
     while (true) {
         char buffer[256];
         ssize_t got;
-        while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
+        while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0)
+            said.append(buffer, static_cast<size_t>(got));
         pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
         if (request.progress && pc::wall_clock_ms() - last_shown_ms > progress_interval_ms) {
             last_shown_ms = pc::wall_clock_ms();
-            double seconds = request.kind == "wav"
-                                 ? std::max<double>(0, double(file_size(request.output)) - 44) / 2 / chip_rate
-                                 : follower.seconds();
+            double seconds =
+                request.kind == "wav"
+                    ? std::max<double>(0, double(file_size(request.output)) - 44) / 2 / chip_rate
+                    : follower.seconds();
             show_progress(seconds, total);
         }
         pc::wall_clock_sleep_ns(poll_interval_ms * 1000000u);
     }
     ssize_t got;
     char buffer[256];
-    while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
+    while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, static_cast<size_t>(got));
     close(out_pipe[0]);
     if (!side_capture.empty()) {
         unlink(side_capture.c_str());
@@ -173,15 +183,30 @@ std::string render_song(const RenderRequest &request) {
         fputc('\n', stderr);
     }
 
-    if (!WIFEXITED(status)) return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status))
+        return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) == 127) return "the player could not be started";
     if (said != played_to_end) {
         std::string shown;
-        for (char c : said) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-        return "the player did not play the song to its end; it said \"" + shown + "\" (exit status " +
-               std::to_string(WEXITSTATUS(status)) + ")";
+        for (char c : said)
+            shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return "the player did not play the song to its end; it said \"" + shown +
+               "\" (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     }
     if (file_size(request.output) == 0) return "the player wrote nothing to " + request.output;
+    return "";
+}
+
+std::string why_output_cannot_be_made(const std::string &path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    if (stat(folder.c_str(), &info) != 0) return strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK) != 0) return strerror(errno);
     return "";
 }
 

@@ -1,17 +1,20 @@
 #include "song_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace songtool {
 
-const std::array<uint8_t, operator_field_count> operator_field_max = {
-    3, 15, 7, 15, 15, 1, 15, 15, 63, 1, 1, 1, 1, 3};
+const std::array<uint8_t, operator_field_count> operator_field_max = {3,  15, 7, 15, 15, 1, 15,
+                                                                      15, 63, 1, 1,  1,  1, 3};
 
 const std::array<const char *, operator_field_count> operator_field_names = {
-    "key scale level", "multiple", "feedback", "attack", "sustain level", "sustaining", "decay",
-    "release", "output level", "tremolo", "vibrato", "key scale rate", "modulated", "wave"};
+    "key scale level", "multiple",       "feedback",  "attack",       "sustain level",
+    "sustaining",      "decay",          "release",   "output level", "tremolo",
+    "vibrato",         "key scale rate", "modulated", "wave"};
 
 Timbre make_timbre(const OperatorValues &modulator, const OperatorValues &carrier) {
     Timbre timbre{};
@@ -26,14 +29,16 @@ Timbre make_timbre(const OperatorValues &modulator, const OperatorValues &carrie
 
 OperatorValues timbre_modulator(const Timbre &timbre) {
     OperatorValues values{};
-    for (int i = 0; i < 13; ++i) values[i] = timbre[i];
+    for (int i = 0; i < 13; ++i)
+        values[i] = timbre[i];
     values[wave] = timbre[26];
     return values;
 }
 
 OperatorValues timbre_carrier(const Timbre &timbre) {
     OperatorValues values{};
-    for (int i = 0; i < 13; ++i) values[i] = timbre[13 + i];
+    for (int i = 0; i < 13; ++i)
+        values[i] = timbre[13 + i];
     values[wave] = timbre[27];
     return values;
 }
@@ -53,16 +58,20 @@ std::string place(const std::string &file, int line, int column) {
 
 SourceError::SourceError(const std::string &file_, int line_, int column_,
                          const std::string &message_)
-    : std::runtime_error(place(file_, line_, column_) + ": " + message_), file(file_),
-      line(line_), column(column_), message(message_) {}
+    : std::runtime_error(place(file_, line_, column_) + ": " + message_), file(file_), line(line_),
+      column(column_), message(message_) {}
 
 std::vector<uint8_t> read_file(const std::string &path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw SourceError(path, 0, 0, strerror(EISDIR));
     FILE *file = fopen(path.c_str(), "rb");
     if (!file) throw SourceError(path, 0, 0, strerror(errno));
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     bool failed = ferror(file);
     fclose(file);
     if (failed) throw SourceError(path, 0, 0, "cannot be read");

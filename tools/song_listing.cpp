@@ -204,9 +204,14 @@ SongListing list_song(const std::vector<uint8_t> &image) {
     listing.format = static_cast<uint16_t>(header_be(image, 8, 2));
     listing.track_count = static_cast<int16_t>(header_be(image, 10, 2));
     listing.division = static_cast<uint16_t>(header_be(image, 12, 2));
-    if (listing.track_count < 1 || listing.track_count > most_tracks)
+    if (listing.track_count < 1 || listing.track_count > most_tracks) {
+        // The player takes any header at face value; a count out of range
+        // in a file that does not begin as a song file says it is none.
+        if (!std::equal(image.begin(), image.begin() + 4, "MThd"))
+            throw std::runtime_error("is not a song file");
         throw std::runtime_error("the player takes 1 to 16 tracks, not " +
-                                 std::to_string(listing.track_count));
+                                 std::to_string(static_cast<uint16_t>(listing.track_count)));
+    }
     listing.tracks.resize(listing.track_count);
 
     // Chunks lie where the loader finds them: offsets added in 16 bits.

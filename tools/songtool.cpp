@@ -144,15 +144,9 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (args.size() != 2) return usage_error(command + " takes a song file and an output file");
     request.song = args[0];
     request.output = args[1];
-    // A MIDI file is imported first, for this export only.
-    std::unique_ptr<songtool::ConvertedSong> converted;
-    if (songtool::is_midi_file_name(args[0])) {
-        converted = std::make_unique<songtool::ConvertedSong>(args[0]);
-        request.song = converted->path();
-        fprintf(stderr, "%s: %s\n", args[0].c_str(),
-                songtool::import_summary(converted->report()).c_str());
-    }
     if (command == "vgm") {
+        if (!ends_with(request.output, ".vgm"))
+            return usage_error("vgm writes a .vgm file, not " + request.output);
         request.kind = "vgm";
     } else if (ends_with(request.output, ".wav")) {
         request.kind = "wav";
@@ -160,6 +154,20 @@ int export_song(const std::string &command, std::vector<std::string> args) {
         request.kind = "flac";
     } else {
         return usage_error("render writes a .wav or a .flac file, not " + request.output);
+    }
+    std::string unmakeable = songtool::why_output_cannot_be_made(request.output);
+    if (!unmakeable.empty()) {
+        fprintf(stderr, "songtool: cannot create %s: %s\n", request.output.c_str(),
+                unmakeable.c_str());
+        return 1;
+    }
+    // A MIDI file is imported first, for this export only.
+    std::unique_ptr<songtool::ConvertedSong> converted;
+    if (songtool::is_midi_file_name(args[0])) {
+        converted = std::make_unique<songtool::ConvertedSong>(args[0]);
+        request.song = converted->path();
+        fprintf(stderr, "%s: %s\n", args[0].c_str(),
+                songtool::import_summary(converted->report()).c_str());
     }
     request.progress = isatty(2);
     std::string failure = songtool::render_song(request);
@@ -302,7 +310,9 @@ int main(int argc, char **argv) {
         if (command == "timbre") return describe_timbre(args);
         if (command == "render" || command == "vgm") return export_song(command, args);
     } catch (const songtool::SourceError &e) {
-        fprintf(stderr, "%s\n", e.what());
+        // A place in a score begins the line, as a compiler gives it, so that
+        // an editor finds it; a file as a whole is named as every failure.
+        fprintf(stderr, "%s%s\n", e.line > 0 ? "" : "songtool: ", e.what());
         return 1;
     } catch (const std::exception &e) {
         fprintf(stderr, "songtool: %s: %s\n", args.empty() ? "" : args[0].c_str(), e.what());

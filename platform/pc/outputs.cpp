@@ -30,8 +30,16 @@ bool starts_with(const std::string &text, const char *prefix) {
 
 } // namespace
 
+std::string cannot_create(const std::string &path, int error) {
+    return "cannot create " + path + ": " + strerror(error);
+}
+
 OpenedOutputs open_outputs(const std::string &output_list) {
     OpenedOutputs opened;
+    if (output_list.empty()) {
+        opened.error = "TUNBOX_OUTPUT is empty";
+        return opened;
+    }
     // Every sound output shares one chip model.
     std::unique_ptr<ChipOutput> chip;
     auto add_sink = [&](std::unique_ptr<SampleSink> sink) {
@@ -49,8 +57,9 @@ OpenedOutputs open_outputs(const std::string &output_list) {
         }
         bool wav = starts_with(item, "wav:"), flac = starts_with(item, "flac:");
         if ((wav || flac) && item.size() > (wav ? 4u : 5u)) {
-            auto file = open_sound_file(item.substr(wav ? 4 : 5),
-                                        wav ? SoundFileFormat::wav : SoundFileFormat::flac, opened.error);
+            auto file =
+                open_sound_file(item.substr(wav ? 4 : 5),
+                                wav ? SoundFileFormat::wav : SoundFileFormat::flac, opened.error);
             if (!file) break;
             add_sink(std::move(file));
             continue;
@@ -59,13 +68,18 @@ OpenedOutputs open_outputs(const std::string &output_list) {
             std::string path = item.substr(4);
             std::unique_ptr<VgmOutput> vgm = VgmOutput::open(path.c_str());
             if (!vgm) {
-                opened.error = "cannot create " + path + ": " + strerror(errno);
+                opened.error = cannot_create(path, errno);
                 break;
             }
             opened.outputs.push_back(std::move(vgm));
             continue;
         }
-        opened.error = "unknown output '" + item + "'";
+        if (item.empty())
+            opened.error = "TUNBOX_OUTPUT has an empty item";
+        else if (item == "wav:" || item == "flac:" || item == "vgm:")
+            opened.error = item + " needs a file name (" + item + "FILE)";
+        else
+            opened.error = "unknown output '" + item + "'";
         break;
     }
     if (chip) opened.outputs.push_back(std::move(chip));

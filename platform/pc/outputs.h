@@ -12,13 +12,17 @@ namespace pc {
 
 struct OpenedOutputs {
     std::vector<std::unique_ptr<CardOutput>> outputs;
-    bool real_time = false;  // a sound device paces the run
-    std::string error;       // set when an output could not be opened
+    bool real_time = false; // a sound device paces the run
+    std::string error;      // set when an output could not be opened
 };
 
 // The outputs when TUNBOX_OUTPUT is not set.
 inline constexpr const char *default_outputs = "sound";
 
 OpenedOutputs open_outputs(const std::string &output_list);
+
+// Why an output file cannot be made, in the one form of every output: its
+// path and the system's error text.
+std::string cannot_create(const std::string &path, int error);
 
 } // namespace pc

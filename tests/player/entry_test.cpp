@@ -171,6 +171,37 @@ TEST(PlayerEntryShortRead, FileThatDeliversLessThanItsLengthCannotBeRead) {
     EXPECT_EQ(r.status, 1);
 }
 
+// An output that cannot be opened leaves the card absent, and one line on
+// standard error says why, in one form for every kind of file.
+TEST(PlayerOutputs, ThatCannotBeOpenedAreToldInOneLine) {
+    ScratchFolder scratch;
+    std::string folder = scratch.path("no-folder");
+    const std::pair<std::string, std::string> outputs[] = {
+        {"", "TUNBOX_OUTPUT is empty"},
+        {"none,", "TUNBOX_OUTPUT has an empty item"},
+        {"wav:", "wav: needs a file name (wav:FILE)"},
+        {"flac:", "flac: needs a file name (flac:FILE)"},
+        {"vgm:", "vgm: needs a file name (vgm:FILE)"},
+        {"speaker", "unknown output 'speaker'"},
+        {"wav:" + folder + "/x.wav",
+         "cannot create " + folder + "/x.wav: No such file or directory"},
+        {"flac:" + folder + "/x.flac",
+         "cannot create " + folder + "/x.flac: No such file or directory"},
+        {"vgm:" + folder + "/x.vgm",
+         "cannot create " + folder + "/x.vgm: No such file or directory"},
+    };
+    for (const auto &[list, why] : outputs) {
+        ChildResult r = run_child(TUNBOX_PATH, {"song.dat"}, {{"TUNBOX_OUTPUT", list}});
+        EXPECT_EQ(r.err,
+                  "FM card: " + why +
+                      "; choose another output with TUNBOX_OUTPUT (sound, wav:FILE, flac:FILE, "
+                      "vgm:FILE or none)\n")
+            << list;
+        EXPECT_EQ(r.out, board_text);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 // How to run the player: asked for with --help or -h, on standard output
 // with status 0 before the card is looked for; without an argument on
 // standard error with status 1.

@@ -1,6 +1,10 @@
 // songtool's command line: help, usage errors, and exports through the
 // player that sits beside it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "run_program.h"
 #include "song_file.h"
@@ -41,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"RenderUnknownKind",
               {"render", "a.dat", "a.mp3"},
               "render writes a .wav or a .flac file, not a.mp3"},
+        Usage{"VgmToAnotherKind", {"vgm", "a.dat", "a.wav"}, "vgm writes a .vgm file, not a.wav"},
         Usage{"VgmWithoutOutput", {"vgm", "a.dat"}, "vgm takes a song file and an output file"},
         Usage{
             "InfoPlayerWithoutProgram", {"info", "a.dat", "--player"}, "--player needs a program"},
@@ -145,6 +150,48 @@ TEST(Songtool, RenderAndPlayTakeAMidiFileThroughTheImport) {
         run_program(SONGTOOL_PATH, {"play", midi}, {{"TUNBOX_OUTPUT", "vgm:" + vgm}});
     EXPECT_EQ(play.status, 0) << play.err;
     EXPECT_GT(songtool::read_file(vgm).size(), 0x80u);
+}
+
+// A failure is one line: "songtool: ", the file it concerns, once, and the
+// reason; status 1, nothing on standard output, and no output file made.
+TEST(Songtool, FailuresNameTheirFileOnceAndSayWhy) {
+    std::string folder = scratch_path("a-folder");
+    mkdir(folder.c_str(), 0755);
+    std::string text = scratch_path("notes.txt");
+    std::ofstream(text) << "This is a text of some forty bytes, not a song.\n";
+    std::string song = std::string(SONGS_DIR) + "/form-01.dat";
+    std::string missing_folder = scratch_path("no-folder");
+    struct Failure {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Failure failures[] = {
+        {{"info", folder}, folder + ": Is a directory"},
+        {{"info", text}, text + ": is not a song file"},
+        {{"info", scratch_path("missing.dat")},
+         scratch_path("missing.dat") + ": No such file or directory"},
+        {{"render", folder, scratch_path("x.wav")}, folder + ": Is a directory"},
+        {{"render", text, scratch_path("x.wav")}, text + ": is not a song file"},
+        {{"render", song, missing_folder + "/x.wav"},
+         "cannot create " + missing_folder + "/x.wav: No such file or directory"},
+        {{"vgm", song, missing_folder + "/x.vgm"},
+         "cannot create " + missing_folder + "/x.vgm: No such file or directory"},
+        {{"render", song, folder + ".flac"}, ""},
+        {{"compile", scratch_path("missing.score"), scratch_path("x.dat")},
+         scratch_path("missing.score") + ": No such file or directory"},
+    };
+    // A folder in the place of the output file.
+    mkdir((folder + ".flac").c_str(), 0755);
+    for (const Failure &f : failures) {
+        std::string message =
+            f.message.empty() ? "cannot create " + f.arguments[2] + ": Is a directory" : f.message;
+        ProgramResult result = run_program(SONGTOOL_PATH, f.arguments);
+        EXPECT_EQ(result.err, "songtool: " + message + "\n")
+            << f.arguments[0] << " " << f.arguments[1];
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_NE(access(scratch_path("x.wav").c_str(), F_OK), 0);
 }
 
 } // namespace
