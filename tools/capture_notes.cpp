@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "clock/clock.h"
+
 namespace songtool {
 
 namespace {
 
 constexpr double capture_rate = 44100;
-constexpr double chip_rate = 49716; // the chip's clock of 3579545 Hz over 72
+constexpr double chip_rate = 49716;
+constexpr double timer_input_hz =
+    1193182; // the PC timer's input clock // the chip's clock of 3579545 Hz over 72
 constexpr uint8_t key_on_bit = 0x20;
-constexpr uint64_t burst_gap = 4; // samples between two writes of one tick, at most
+constexpr uint64_t burst_gap = 20; // samples between two writes of one tick, at most
 constexpr uint8_t rhythm_bit = 0x20;
 // The drum bits of register BD, for voices 6 to 10 (bass drum, snare
 // drum, tom-tom, cymbal, hi-hat), and the channel that sets each one's pitch.
@@ -85,13 +89,16 @@ CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
     // The writes of one tick of the player are taken together: a note-on
     // writes the frequency and then the key, and a key-off and key-on in
     // one tick strike the note again. Each write takes the emulated PC some
-    // 36 us, so a tick's writes follow each other within a sample or two,
-    // while ticks are a millisecond or more apart.
+    // 36 us, so a tick's writes follow each other within a few samples,
+    // while ticks are a millisecond (44 samples) or more apart. Each change
+    // takes the time of the write that made it.
     for (size_t i = 0; i < writes.size();) {
         size_t j = i + 1;
         while (j < writes.size() && writes[j].sample <= writes[j - 1].sample + burst_gap)
             ++j;
-        double time = double(writes[i].sample) / capture_rate;
+        double channel_time[9], drum_time[5];
+        std::fill(std::begin(channel_time), std::end(channel_time), 0.0);
+        std::fill(std::begin(drum_time), std::end(drum_time), 0.0);
         uint8_t old_a0[9], old_b0[9];
         std::copy(std::begin(a0), std::end(a0), old_a0);
         std::copy(std::begin(b0), std::end(b0), old_b0);
@@ -99,14 +106,22 @@ CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
         uint8_t old_bd = bd, drums_struck = 0;
         for (size_t k = i; k < j; ++k) {
             uint8_t reg = writes[k].reg, value = writes[k].value;
-            if (reg >= 0xA0 && reg <= 0xA8) a0[reg - 0xA0] = value;
+            double now = double(writes[k].sample) / capture_rate;
+            if (reg >= 0xA0 && reg <= 0xA8) {
+                a0[reg - 0xA0] = value;
+                channel_time[reg - 0xA0] = now;
+            }
             if (reg >= 0xB0 && reg <= 0xB8) {
                 int channel = reg - 0xB0;
                 if ((value & key_on_bit) && !(b0[channel] & key_on_bit)) struck[channel] = true;
                 b0[channel] = value;
+                channel_time[channel] = now;
             }
             if (reg == 0xBD) {
+                uint8_t changed = (value ^ bd) & 0x1F;
                 if (value & rhythm_bit) drums_struck |= value & ~bd & 0x1F;
+                for (int d = 0; d < 5; ++d)
+                    if (changed & drum_bits[d]) drum_time[d] = now;
                 bd = value;
             }
         }
@@ -115,6 +130,7 @@ CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
             if (rhythm && channel >= 6) continue; // tunes a drum
             double before = channel_key(old_a0[channel], old_b0[channel]);
             double after = channel_key(a0[channel], b0[channel]);
+            double time = channel_time[channel];
             if (struck[channel] && (b0[channel] & key_on_bit)) {
                 start(channel, time, after, false);
                 sounded[channel] = true;
@@ -128,6 +144,7 @@ CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
         }
         for (int d = 0; d < 5; ++d) {
             int voice = 6 + d;
+            double time = drum_time[d];
             if (drums_struck & drum_bits[d]) {
                 int channel = drum_channel[d];
                 start(voice, time, channel_key(a0[channel], b0[channel]), true);
@@ -149,15 +166,18 @@ namespace {
 // milliseconds before the song, with the player's initialisation, and the
 // times of the tempo changes are the capture's.
 double tick_at(const SongInfo &song, double seconds) {
-    double tick = 0, from = song.start_seconds, tempo = 500000;
-    uint16_t division = song.division ? song.division : 480;
+    // A tick lasts one period of the player's timer, as the clock driver
+    // sets it for the tempo (a count of 0 standing for 65536).
+    auto period = [](uint16_t count) { return (count ? count : 65536) / timer_input_hz; };
+    double tick = 0, from = song.start_seconds;
+    double tick_seconds = period(clock_tempo_count(480, 500000));
     for (const SettingInfo &change : song.tempos) {
         if (change.seconds > seconds) break;
         tick = change.tick;
         from = change.seconds;
-        tempo = change.value;
+        tick_seconds = period(change.count);
     }
-    return tick + (seconds - from) * 1e6 / tempo * division;
+    return tick + (seconds - from) / tick_seconds;
 }
 
 const char *drum_names[5] = {"bd", "sd", "tt", "cy", "hh"};

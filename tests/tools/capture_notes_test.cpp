@@ -41,23 +41,27 @@ TEST_F(CaptureFixture, NotesWithTheirVoicesPitchesAndTimes) {
         double start, end, pitch;
         bool drum;
     };
-    // A quarter is half a second (the snare drum's pitch is not its own); the player starts the
-    // song a few milliseconds into the capture. The melodic notes sound for half their length; the
-    // drums are struck at once, held for half theirs. The held g4 sounds on through its first
-    // quarter and half its hold.
+    // A quarter is half a second (the snare drum's pitch is not its own). The
+    // melodic notes sound for half their length; the drums are struck at
+    // once, held for half theirs. The held g4 sounds on through its first
+    // quarter and half its hold. The notes of the first tick sound only
+    // after its writes, the rhythm switch among them: some 8 ms late.
     const Expected expected[] = {
         {0, 0.00, 0.25, 60, false}, {1, 0.00, 0.25, 64, false}, {6, 0.00, 0.25, 36, true},
         {0, 0.50, 1.25, 67, false}, {7, 0.50, 0.75, -1, true},  {8, 1.00, 1.25, 43, true},
     };
     ASSERT_EQ(capture.notes.size(), std::size(expected));
-    double lead = capture.notes[0].start;
+    // The song's start, from the g4 of its second beat.
+    double lead = capture.notes[3].start - 0.5;
     EXPECT_LT(lead, 0.05);
     for (size_t i = 0; i < std::size(expected); ++i) {
         const SoundingNote &note = capture.notes[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(note.voice, expected[i].voice);
         EXPECT_EQ(note.drum, expected[i].drum);
-        EXPECT_NEAR(note.start - lead, expected[i].start, 0.002);
+        double late = expected[i].start == 0 ? 0.010 : 0.0;
+        EXPECT_GE(note.start - lead, expected[i].start - 0.002);
+        EXPECT_LE(note.start - lead, expected[i].start + late + 0.002);
         EXPECT_NEAR(note.end - lead, expected[i].end, 0.002);
         if (expected[i].pitch > 0) {
             EXPECT_NEAR(note.pitch, expected[i].pitch, 0.05);
@@ -68,7 +72,7 @@ TEST_F(CaptureFixture, NotesWithTheirVoicesPitchesAndTimes) {
 TEST_F(CaptureFixture, BendOfAHeldNoteIsAChangeNotANewNote) {
     // The slide runs over the fourth quarter, 1.0 to 1.5 s, on both voices
     // of the track: the g4 is held until 1.25 s, the e4 long released.
-    double lead = capture.notes[0].start;
+    double lead = capture.notes[3].start - 0.5;
     std::vector<PitchChange> held;
     for (const PitchChange &change : capture.changes) {
         EXPECT_GE(change.time - lead, 1.0);

@@ -1,20 +1,29 @@
 // The thirteen songs: each score compiles to exactly its committed file,
 // each file is what the menu needs, and each plays to its end through the
-// real player, as long as the analysis says, neither silent nor clipped.
+// real player: at the loudness of the set, under the peak limit, ending on
+// its tonic chord without a bend, and in silence.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <map>
+#include <set>
 
+#include "capture_notes.h"
+#include "loudness.h"
 #include "run_program.h"
 #include "score.h"
 #include "song_info.h"
-#include "support/vgm_reader.h"
 
 using namespace songtool;
 
 namespace {
+
+// Every song's integrated loudness lies within a unit of this, and no peak
+// goes over the limit.
+constexpr double target_loudness = -23.0; // LUFS
+constexpr double loudness_window = 1.0;   // LU
+constexpr double peak_limit = -1.0;       // dBFS
 
 // What the player writes to standard output when a song plays to its end.
 const std::string played_to_end = "\n" + std::string(38, ' ') + "\n" + std::string(4, ' ') + "\n";
@@ -25,89 +34,159 @@ std::string song_name(int number) {
     return name;
 }
 
-std::string song_path(int number, const char *ending) { return std::string(SONGS_DIR) + "/" + song_name(number) + ending; }
-
-// The samples of a 16-bit mono WAV file.
-std::vector<int16_t> wav_samples(const std::string &path, uint32_t &rate) {
-    std::vector<uint8_t> b = read_file(path);
-    std::vector<int16_t> samples;
-    rate = 0;
-    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF") return samples;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        std::string id(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4);
-        uint32_t size = le32(b, at + 4);
-        if (id == "fmt ") rate = le32(b, at + 12);
-        if (id == "data") {
-            size_t end = std::min<size_t>(b.size(), at + 8 + size);
-            for (size_t i = at + 8; i + 1 < end; i += 2) samples.push_back(int16_t(b[i] | b[i + 1] << 8));
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
+std::string song_path(int number, const char *ending) {
+    return std::string(SONGS_DIR) + "/" + song_name(number) + ending;
 }
+
+// One play of a song through the player, into a WAV file and a VGM capture
+// at once. Each song is played once in a test process and shared by its
+// tests: under the sanitizers a play takes seconds.
+struct Played {
+    ProgramResult run;
+    SongInfo info;
+    Render render;
+    CaptureNotes capture;
+    size_t register_writes = 0; // in the capture
+};
+
+const Played &played(int number) {
+    static std::map<int, Played> plays;
+    auto found = plays.find(number);
+    if (found != plays.end()) return found->second;
+    Played &play = plays[number];
+    std::string wav = scratch_path(song_name(number) + ".wav");
+    std::string vgm = scratch_path(song_name(number) + ".vgm");
+    play.info = analyse_song(read_file(song_path(number, ".dat")));
+    play.run = run_program(TUNBOX_PATH, {song_path(number, ".dat")},
+                           {{"TUNBOX_OUTPUT", "wav:" + wav + ",vgm:" + vgm}});
+    play.render = read_render(wav);
+    std::vector<uint8_t> capture = read_file(vgm);
+    play.capture = capture_notes(capture);
+    double seconds = 0;
+    play.register_writes = read_capture(capture, seconds).size();
+    std::remove(wav.c_str());
+    std::remove(vgm.c_str());
+    return play;
+}
+
+// The chord each song ends on: its tonic (a pitch class, C = 0), major or
+// minor, and the seventh that the score adds to it, if any (semitones over
+// the tonic).
+struct Ending {
+    int tonic;
+    bool minor;
+    int seventh = 0;
+};
+const std::map<int, Ending> endings = {
+    {1, {0, false}},  // C major
+    {2, {2, false}},  // D major, the last round a tone up
+    {3, {5, false}},  // F major
+    {4, {2, false}},  // D major, the last round a tone up
+    {5, {11, true}},  // B minor
+    {6, {9, false}},  // A major
+    {7, {3, false}},  // E-flat major, the second round a semitone up
+    {8, {9, true}},   // A minor
+    {9, {2, false}},  // D major
+    {10, {2, false}}, // D major, the last round a tone up
+    {11, {2, false}}, // D major
+    {12, {4, true}},  // E minor
+    {13, {0, false}}, // C major
+};
 
 class Song : public ::testing::TestWithParam<int> {
   protected:
-    SongInfo info() const { return analyse_song(read_file(song_path(GetParam(), ".dat"))); }
+    const Played &play() const { return played(GetParam()); }
 };
 
 TEST_P(Song, ScoreCompilesToTheCommittedFile) {
     std::vector<uint8_t> compiled = compile_score_file(song_path(GetParam(), ".score"));
     EXPECT_TRUE(compiled == read_file(song_path(GetParam(), ".dat")))
-        << song_name(GetParam()) << ".dat is not what its score compiles to; rebuild it with `ninja songs`";
+        << song_name(GetParam())
+        << ".dat is not what its score compiles to; rebuild it with `ninja songs`";
 }
 
 TEST_P(Song, LastsLongEnoughWithSeveralVoicesBendsAndATempoChange) {
-    SongInfo song = info();
+    const SongInfo &song = play().info;
     EXPECT_GE(song.seconds, 45.0);
     EXPECT_GE(song.tempos.size(), 2u);
-    EXPECT_GT(song.events["pitch bend"], 0);
+    EXPECT_GT(song.events.at("pitch bend"), 0);
     std::set<int> voices;
-    for (const TrackInfo &t : song.tracks) voices.insert(t.channels.begin(), t.channels.end());
+    for (const TrackInfo &t : song.tracks)
+        voices.insert(t.channels.begin(), t.channels.end());
     EXPECT_GE(voices.size(), 4u);
-    for (int voice : voices) EXPECT_LE(voice, 10);
+    for (int voice : voices)
+        EXPECT_LE(voice, 10);
     // Every tick's chip writes finish before the next event is due, so the
     // player keeps the song's time.
     EXPECT_EQ(song.dropped_ticks, 0u);
 }
 
-TEST_P(Song, PlaysToItsEndThroughThePlayerAsTheAnalysisSays) {
-    std::string capture = scratch_path(song_name(GetParam()) + ".vgm");
-    ProgramResult run =
-        run_program(TUNBOX_PATH, {song_path(GetParam(), ".dat")}, {{"TUNBOX_OUTPUT", "vgm:" + capture}});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, played_to_end);
-    EXPECT_EQ(run.err, "");
-    VgmFile vgm = read_vgm(capture);
-    ASSERT_TRUE(vgm.valid) << vgm.error;
-    // The analysis plays the song with the player itself: the capture, from
-    // the player's start-up to its end, is as long to the millisecond and
-    // holds every register write that it counted.
-    SongInfo song = info();
-    EXPECT_NEAR(vgm.total_samples / 44100.0, song.seconds, 0.001);
-    EXPECT_EQ(vgm.writes.size(), song.register_writes);
-    std::remove(capture.c_str());
+TEST_P(Song, PlaysToItsEndThroughThePlayerForAsLongAsTheAnalysisSays) {
+    const Played &p = play();
+    EXPECT_EQ(p.run.status, 0) << p.run.err;
+    EXPECT_EQ(p.run.out, played_to_end);
+    EXPECT_EQ(p.run.err, "");
+    // The analysis plays the song with the player itself: the outputs, from
+    // the player's start-up to its end, are as long to the millisecond, and
+    // the capture holds every register write that it counted.
+    EXPECT_NEAR(p.capture.seconds, p.info.seconds, 0.001);
+    EXPECT_EQ(p.register_writes, p.info.register_writes);
+    ASSERT_GT(p.render.rate, 0u);
+    EXPECT_NEAR(double(p.render.samples.size()) / p.render.rate, p.info.seconds, 0.001);
 }
 
-TEST_P(Song, RendersNeitherSilentNorClipped) {
-    std::string wav = scratch_path(song_name(GetParam()) + ".wav");
-    ProgramResult run = run_program(SONGTOOL_PATH, {"render", song_path(GetParam(), ".dat"), wav});
-    ASSERT_EQ(run.status, 0) << run.err;
-    uint32_t rate = 0;
-    std::vector<int16_t> samples = wav_samples(wav, rate);
-    ASSERT_GT(rate, 0u);
-    EXPECT_NEAR(double(samples.size()) / rate, info().seconds, 0.001);
-    double energy = 0;
-    size_t clipped = 0;
-    for (int16_t s : samples) {
-        energy += double(s) * s;
-        if (s >= 32704 || s <= -32704) ++clipped; // the DAC's full scale
+TEST_P(Song, IsAsLoudAsTheOthersAndNeverClips) {
+    Loudness loudness = measure_loudness(play().render);
+    EXPECT_NEAR(loudness.integrated, target_loudness, loudness_window)
+        << describe_loudness(loudness);
+    EXPECT_LE(loudness.true_peak, peak_limit) << describe_loudness(loudness);
+}
+
+TEST_P(Song, EndsInSilenceWithEveryNoteReleased) {
+    const Played &p = play();
+    double end = double(p.render.samples.size()) / p.render.rate;
+    EXPECT_LT(rms_level(p.render, end - 0.050, end), -60.0);
+    // Every note has its key-off, a second or more before the end: the
+    // release rings out within the song.
+    for (const SoundingNote &note : p.capture.notes)
+        EXPECT_LE(note.end, p.capture.seconds - 1.0)
+            << "voice " << note.voice << " " << key_name(note.pitch) << " from " << note.start
+            << " s";
+}
+
+TEST_P(Song, NoVoiceBendsInTheLastTwoSeconds) {
+    const Played &p = play();
+    for (const PitchChange &change : p.capture.changes)
+        EXPECT_LT(change.time, p.capture.seconds - 2.0)
+            << "voice " << change.voice << " " << key_name(change.from) << " to "
+            << key_name(change.to) << " at " << change.time << " s of " << p.capture.seconds;
+}
+
+TEST_P(Song, EndsOnItsTonicChord) {
+    const Ending &ending = endings.at(GetParam());
+    const std::vector<SoundingNote> &notes = play().capture.notes;
+    // The last chord: the melodic notes still sounding when the last of
+    // them starts.
+    double last = 0;
+    for (const SoundingNote &note : notes)
+        if (!note.drum) last = std::max(last, note.start);
+    std::set<int> classes;
+    double lowest = 200;
+    std::string heard;
+    for (const SoundingNote &note : notes) {
+        if (note.drum || note.start > last + 0.005 || note.end <= last + 0.005) continue;
+        int key = static_cast<int>(std::lround(note.pitch));
+        classes.insert(key % 12);
+        lowest = std::min(lowest, note.pitch);
+        heard += " " + key_name(note.pitch);
     }
-    double rms = std::sqrt(energy / double(std::max<size_t>(1, samples.size()))) / 32768;
-    EXPECT_GT(rms, 0.01) << "the song is all but silent";
-    EXPECT_LT(double(clipped) / double(samples.size()), 0.001);
-    std::remove(wav.c_str());
+    std::set<int> allowed = {ending.tonic, (ending.tonic + (ending.minor ? 3 : 4)) % 12,
+                             (ending.tonic + 7) % 12};
+    if (ending.seventh) allowed.insert((ending.tonic + ending.seventh) % 12);
+    for (int c : classes)
+        EXPECT_TRUE(allowed.count(c)) << "pitch class " << c << " in" << heard;
+    EXPECT_TRUE(classes.count(ending.tonic)) << heard;
+    EXPECT_EQ(static_cast<int>(std::lround(lowest)) % 12, ending.tonic) << "the bass of" << heard;
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Song, ::testing::Range(1, 14),
@@ -123,7 +202,8 @@ TEST(Songs, AtLeastEightUseRhythmModeWithDrums) {
         bool rhythm = !song.rhythm_modes.empty() && song.rhythm_modes[0].value != 0;
         bool drums = false;
         for (const TrackInfo &t : song.tracks)
-            for (int c : t.channels) drums = drums || c >= 6;
+            for (int c : t.channels)
+                drums = drums || c >= 6;
         if (rhythm && drums) ++with_drums;
     }
     EXPECT_GE(with_drums, 8);
