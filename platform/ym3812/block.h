@@ -1,6 +1,6 @@
-// Rendering in blocks: runs of samples in which no key event happens and
-// neither LFO moves, so that each channel can run alone through the whole
-// run with its state in registers.
+// Rendering in blocks: runs of samples in which no key event happens and no
+// LFO that an operator follows moves, so that each channel can run through
+// the whole run with its state in registers.
 #pragma once
 
 #include <cstddef>
@@ -10,17 +10,21 @@
 
 namespace ym3812 {
 
-inline constexpr size_t block_max = 64;
+inline constexpr size_t block_max = 1024;
 
 // What every channel of one block shares.
 struct Block {
     size_t length = 0;              // 1 ... block_max samples
     unsigned vibrato = 0;           // vibrato position
     unsigned tremolo = 0;           // tremolo attenuation for operators that use it
-    uint8_t steps[block_max] = {};  // envelope step-table row of each sample
+    uint8_t steps[block_max];       // envelope step-table row of each sample
     int32_t *on_time = nullptr;     // the sum of slots 0-14, per sample
     int32_t *late = nullptr;        // the sum of slots 15-17, per sample (written at i + 1)
 };
+
+// Whether a channel has nothing to hear: its carrier muted, and its
+// modulator too when the connection is additive.
+bool channel_silent(const Chip &chip, int c);
 
 // The two-operator channels 0 ... channels - 1 through a block (0-5, or 0-8
 // outside rhythm mode).

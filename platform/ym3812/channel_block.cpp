@@ -1,6 +1,9 @@
 #include "ym3812/block.h"
 #include "ym3812/operator_run.h"
 
+#include <tuple>
+#include <utility>
+
 namespace ym3812 {
 
 namespace {
@@ -9,8 +12,7 @@ namespace {
 // carrier modulated by it (or beside it, when additive).
 template <bool Additive>
 struct ChannelRun {
-    Chip &chip;
-    int c;
+    Channel &channel;
     OperatorRun mod;
     OperatorRun car;
     unsigned fb_shift;
@@ -19,14 +21,15 @@ struct ChannelRun {
     int32_t previous;
     int32_t *carrier_out;
 
-    ChannelRun(Chip &owner, int channel, const Block &b)
-        : chip(owner), c(channel), mod(chip.slot[modulator_slot(c)], b), car(chip.slot[carrier_slot(c)], b),
-          fb_shift(9 - feedback(chip.channel[c])), fb_mask(feedback(chip.channel[c]) ? -1 : 0),
-          newest(chip.channel[c].feedback[0]), previous(chip.channel[c].feedback[1]),
+    [[gnu::always_inline]] ChannelRun(Chip &chip, int c, const Block &b)
+        : channel(chip.channel[c]), mod(chip.slot[modulator_slot(c)], b),
+          car(chip.slot[carrier_slot(c)], b), fb_shift(9 - feedback(channel)),
+          fb_mask(feedback(channel) ? -1 : 0), newest(channel.feedback[0]),
+          previous(channel.feedback[1]),
           // The carriers of channels 6-8 reach the mix one sample late.
           carrier_out(c >= 6 ? b.late + 1 : b.on_time) {}
 
-    [[gnu::always_inline]] void sample(size_t i, const uint8_t *steps, int32_t *on_time) {
+    [[gnu::always_inline]] void sample(size_t i, const uint8_t *steps, int32_t &on_time) {
         int32_t mod_kept, car_kept;
         const int32_t fb_input = ((newest + previous) >> fb_shift) & fb_mask;
         const int32_t y_mod = mod.sound(mod.own_phase() + static_cast<unsigned>(fb_input), steps, mod_kept);
@@ -35,36 +38,78 @@ struct ChannelRun {
         const unsigned car_phase = car.own_phase() + (Additive ? 0u : static_cast<unsigned>(y_mod));
         const int32_t y_car = car.sound(car_phase, steps, car_kept);
         carrier_out[i] += y_car & car_kept;
-        if (Additive) on_time[i] += y_mod & mod_kept;
+        if (Additive) on_time += y_mod & mod_kept;
     }
 
     void finish() {
-        chip.channel[c].feedback[0] = static_cast<int16_t>(newest);
-        chip.channel[c].feedback[1] = static_cast<int16_t>(previous);
-        chip.slot[modulator_slot(c)] = mod.result();
-        chip.slot[carrier_slot(c)] = car.result();
+        channel.feedback[0] = static_cast<int16_t>(newest);
+        channel.feedback[1] = static_cast<int16_t>(previous);
+        mod.finish();
+        car.finish();
     }
 };
 
-// Two channels side by side, so that the modulators' feedback chains overlap.
-template <bool AdditiveA, bool AdditiveB>
-void channel_pair(Chip &chip, int a, int b2, const Block &b) {
-    ChannelRun<AdditiveA> x(chip, a, b);
-    ChannelRun<AdditiveB> y(chip, b2, b);
+// Channels side by side, so that their modulators' feedback chains overlap,
+// each run for its own connection.
+template <bool... Additive, size_t... k>
+void channel_group(Chip &chip, const int *channels, const Block &b, std::index_sequence<k...>) {
+    std::tuple<ChannelRun<Additive>...> runs{ChannelRun<Additive>(chip, channels[k], b)...};
     for (size_t i = 0; i < b.length; ++i) {
         const uint8_t *steps = envelope_step_table[b.steps[i]].data();
-        x.sample(i, steps, b.on_time);
-        y.sample(i, steps, b.on_time);
+        int32_t on_time = 0; // the additive modulators
+        (std::get<k>(runs).sample(i, steps, on_time), ...);
+        if ((Additive || ...)) b.on_time[i] += on_time;
     }
-    x.finish();
-    y.finish();
+    (std::get<k>(runs).finish(), ...);
 }
 
-template <bool Additive>
-void channel_alone(Chip &chip, int c, const Block &b) {
-    ChannelRun<Additive> x(chip, c, b);
-    for (size_t i = 0; i < b.length; ++i) x.sample(i, envelope_step_table[b.steps[i]].data(), b.on_time);
-    x.finish();
+// The first N channels of `channels` as one group, the connection of each
+// picked at run time.
+template <size_t N, bool... Additive>
+void run_group(Chip &chip, const int *channels, const Block &b) {
+    if constexpr (sizeof...(Additive) == N) {
+        channel_group<Additive...>(chip, channels, b, std::make_index_sequence<N>());
+    } else if (additive(chip.channel[channels[sizeof...(Additive)]])) {
+        run_group<N, Additive..., true>(chip, channels, b);
+    } else {
+        run_group<N, Additive..., false>(chip, channels, b);
+    }
+}
+
+// A muted modulator through a block: its output is 0, or -1 in the sine's
+// negative half, and only its history matters. A feedback input (-1 at most)
+// changes an output only where the phase index sits at the start of a half
+// wave, so the history comes from the last two samples off those points and
+// the samples after them.
+void muted_modulator(Operator &mod, unsigned fb, uint32_t n, uint32_t increment, int32_t &newest,
+                     int32_t &previous) {
+    const uint32_t start = mod.phase;
+    mod.phase = (start + n * increment) & phase_mask;
+    if (waveform(mod) != 0) {
+        // Only the sine gives -1 at full attenuation.
+        previous = n > 1 ? 0 : newest;
+        newest = 0;
+        return;
+    }
+    auto index = [&](uint32_t k) {
+        return ((start + k * increment) & phase_mask) >> phase_index_shift;
+    };
+    auto output = [&](uint32_t k) { return -static_cast<int32_t>((index(k) >> 9) & 1); };
+    auto feedback_moves = [&](uint32_t k) { return fb != 0 && (index(k) & 0x1FF) == 0; };
+    uint32_t from = 0;
+    for (uint32_t k = n - 1; k >= 1; --k) {
+        if (!feedback_moves(k) && !feedback_moves(k - 1)) {
+            newest = output(k);
+            previous = output(k - 1);
+            from = k + 1;
+            break;
+        }
+    }
+    for (uint32_t k = from; k < n; ++k) {
+        const unsigned p = index(k) + static_cast<unsigned>(feedback_input(newest, previous, fb));
+        previous = newest;
+        newest = (p & 0x200) ? -1 : 0;
+    }
 }
 
 // A channel with nothing to hear: both operators muted, or the carrier muted
@@ -92,64 +137,38 @@ void silent_channel(Chip &chip, int c, const Block &b) {
             previous = newest;
             newest = y;
         }
-        mod = m.result();
+        m.finish();
     } else {
         envelope_update(mod, mod.key, false, any_steps);
-        const uint32_t increment = mod.increment[b.vibrato];
-        if (waveform(mod) != 0) {
-            // Only the sine's negative half gives -1 at full attenuation, so
-            // the history fills with 0s (one of them in a block of one sample).
-            mod.phase = (mod.phase + n * increment) & phase_mask;
-            previous = n > 1 ? 0 : newest;
-            newest = 0;
-        } else {
-            uint32_t phase = mod.phase;
-            for (size_t i = 0; i < b.length; ++i) {
-                const unsigned p = (phase >> phase_index_shift) + static_cast<unsigned>(feedback_input(newest, previous, fb));
-                previous = newest;
-                newest = (p & 0x200) ? -1 : 0;
-                phase = (phase + increment) & phase_mask;
-            }
-            mod.phase = phase;
-        }
+        muted_modulator(mod, fb, n, mod.increment[b.vibrato], newest, previous);
     }
     ch.feedback[0] = static_cast<int16_t>(newest);
     ch.feedback[1] = static_cast<int16_t>(previous);
 }
 
-bool silent(const Chip &chip, int c) {
+} // namespace
+
+bool channel_silent(const Chip &chip, int c) {
     return muted_at(chip.slot[carrier_slot(c)]) &&
            (!additive(chip.channel[c]) || muted_at(chip.slot[modulator_slot(c)]));
 }
-
-} // namespace
 
 void channels_block(Chip &chip, int channels, const Block &b) {
     int sounding[channel_count];
     int count = 0;
     for (int c = 0; c < channels; ++c) {
-        if (silent(chip, c))
+        if (channel_silent(chip, c))
             silent_channel(chip, c, b);
         else
             sounding[count++] = c;
     }
-    int k = 0;
-    for (; k + 1 < count; k += 2) {
-        const int a = sounding[k], b2 = sounding[k + 1];
-        const unsigned kind = (additive(chip.channel[a]) ? 2u : 0u) | (additive(chip.channel[b2]) ? 1u : 0u);
-        switch (kind) {
-        case 0: channel_pair<false, false>(chip, a, b2, b); break;
-        case 1: channel_pair<false, true>(chip, a, b2, b); break;
-        case 2: channel_pair<true, false>(chip, a, b2, b); break;
-        default: channel_pair<true, true>(chip, a, b2, b); break;
-        }
-    }
-    if (k < count) {
-        if (additive(chip.channel[sounding[k]]))
-            channel_alone<true>(chip, sounding[k], b);
-        else
-            channel_alone<false>(chip, sounding[k], b);
-    }
+    // In pairs, two chains take the time of one. A third channel beside
+    // them costs less than one more chain, so an odd number ends in three.
+    const int *next = sounding;
+    if (count == 1) run_group<1>(chip, next, b);
+    for (; count >= 4 || count == 2; count -= 2, next += 2)
+        run_group<2>(chip, next, b);
+    if (count == 3) run_group<3>(chip, next, b);
 }
 
 } // namespace ym3812

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "ym3812/chip.h"
@@ -67,6 +68,23 @@ constexpr void envelope_clock_advance(EnvelopeClock &clock) {
         clock.counter = next & ((1u << envelope_counter_bits) - 1);
     }
     clock.toggle ^= 1;
+}
+
+// The clock after `samples` samples, at once unless its counter wraps in them.
+constexpr void envelope_clock_advance_by(EnvelopeClock &clock, size_t samples) {
+    const uint32_t steps = static_cast<uint32_t>((samples + clock.toggle) / 2);
+    constexpr uint32_t counter_top = (1u << envelope_counter_bits) - 1;
+    if (steps == 0 || clock.carry || clock.counter + steps > counter_top) {
+        for (size_t i = 0; i < samples; ++i)
+            envelope_clock_advance(clock);
+        return;
+    }
+    const uint32_t last = clock.counter + steps - 1; // the counter at the last step
+    const unsigned t = last & 0x1FFF;
+    clock.shift = static_cast<uint8_t>(t ? std::countr_zero(t) + 1 : 0);
+    clock.low = last & 3;
+    clock.counter = last + 1;
+    clock.toggle ^= samples & 1;
 }
 
 // One sample of an operator's envelope, after its attenuation for this sample

@@ -20,79 +20,118 @@ namespace ym3812 {
 // A muted operator stays muted until its next key-on, and outputs 0 or -1.
 inline bool muted_at(const Operator &op) { return op.state != EnvelopeState::attack && op.level >= level_mute; }
 
-struct OperatorRun {
-    Operator op;           // all but phase and level, which run in the two fields below
-    uint32_t phase;
+// How an operator's envelope runs until its next change of state: below
+// `plain_below` a sample only adds the step of `rate`, and its output counts
+// in the mix where `keep` is -1 (0 when muted).
+struct EnvelopeRun {
+    unsigned plain_below = 0;
+    unsigned rate = 0;
+    int32_t keep = -1;
+};
+
+inline EnvelopeRun envelope_run(const Operator &op, unsigned level) {
+    if (muted_at(op)) {
+        // Settled once at 511 and past the decay's last check.
+        const bool settled = level == level_max && !(op.state == EnvelopeState::decay &&
+                                                     (level >> 4) == sustain_target(op));
+        return {settled ? level_max + 1u : 0u, 0, 0};
+    }
+    const unsigned rate = rate_of(op, op.state);
+    switch (op.state) {
+    case EnvelopeState::attack:
+        return {rate == 0 && level != 0 ? level_max + 1u : 0u, rate, -1};
+    case EnvelopeState::decay: {
+        const unsigned target = sustain_target(op);
+        if ((level >> 4) == target) return {0, rate, -1};
+        return {level < 16 * target ? 16 * target : level_mute, rate, -1};
+    }
+    default:
+        return {level_mute, rate, -1};
+    }
+}
+
+// The full envelope update of one sample, for the samples around a change of
+// state: the operator's new level, how it runs on, and whether it is muted.
+struct EnvelopeTurn {
     unsigned level;
-    const int16_t *wave;
+    EnvelopeRun run;
+    bool muted;
+};
+
+[[gnu::noinline]] inline EnvelopeTurn envelope_turn(Operator &op, unsigned level,
+                                                    const uint8_t *steps) {
+    op.level = static_cast<uint16_t>(level);
+    const bool muted = envelope_update(op, op.key, false, steps);
+    return {op.level, envelope_run(op, op.level), muted};
+}
+
+// Whether an operator's level stays where it is through a block: rate 0 and
+// no change of state due.
+inline bool envelope_holds(const Operator &op) {
+    const EnvelopeRun run = envelope_run(op, op.level);
+    return run.rate == 0 && op.level < run.plain_below;
+}
+
+// An operator through a block: its phase, level and envelope run in plain
+// fields, so that a loop keeps them in registers; the slot itself is touched
+// only at a change of state and by finish().
+struct OperatorRun {
+    // The accumulator in the top 19 bits of 32, so that it wraps by itself.
+    static constexpr unsigned phase_shift = 32 - 19;
+
+    Operator &op;
+    const int16_t (*outputs)[1024]; // the output table of its waveform, by fraction
+    uint32_t phase;
     uint32_t increment;
-    unsigned offsets;         // level offsets and tremolo, in envelope units
-    unsigned plain_below = 0; // below this level a sample only adds the rate's step
-    unsigned rate = 0;        // step-rate index for those samples
-    int32_t keep = -1;        // for those samples: -1 when the output counts in the mix, 0 when muted
+    unsigned level;
+    unsigned offsets; // level offsets and tremolo, in envelope units
+    EnvelopeRun run;
+    // The output at the total attenuation level + offsets: the table of its
+    // fraction, shifted right by its whole octaves. The total stays below
+    // 1024: any total from 384 up already gives an amplitude of 0.
+    const int16_t *outputs_now = nullptr;
+    unsigned octaves = 0;
 
-    OperatorRun(const Operator &o, const Block &b)
-        : op(o), phase(o.phase), level(o.level), wave(wave_table[waveform(o)].data()),
-          increment(o.increment[b.vibrato]), offsets(o.level_offset + (tremolo_enabled(o) ? b.tremolo : 0)) {
-        follow_state();
+    [[gnu::always_inline]] OperatorRun(Operator &o, const Block &b)
+        : op(o), outputs(output_table.values[waveform(o)]), phase(o.phase << phase_shift),
+          increment((o.increment[b.vibrato] & phase_mask) << phase_shift), level(o.level),
+          offsets(o.level_offset + (tremolo_enabled(o) ? b.tremolo : 0)),
+          run(envelope_run(o, o.level)) {
+        aim();
     }
 
-    // The operator as it stands after the samples run so far.
-    const Operator &result() {
-        op.phase = phase;
+    void aim() {
+        const unsigned total = level + offsets;
+        outputs_now = outputs[total % output_fractions];
+        octaves = total / output_fractions;
+    }
+
+    // Writes the phase and level back to the slot.
+    void finish() {
+        op.phase = phase >> phase_shift;
         op.level = static_cast<uint16_t>(level);
-        return op;
     }
 
-    void follow_state() {
-        rate = rate_of(op, op.state);
-        keep = -1;
-        if (muted_at(op)) {
-            // Settled once at 511 and past the decay's last check.
-            const bool settled = level == level_max &&
-                                 !(op.state == EnvelopeState::decay && (level >> 4) == sustain_target(op));
-            plain_below = settled ? level_max + 1 : 0;
-            rate = 0;
-            keep = 0;
-            return;
-        }
-        switch (op.state) {
-        case EnvelopeState::attack: plain_below = rate == 0 && level != 0 ? level_max + 1 : 0; break;
-        case EnvelopeState::decay: {
-            const unsigned target = sustain_target(op);
-            if ((level >> 4) == target)
-                plain_below = 0;
-            else
-                plain_below = level < 16 * target ? 16 * target : level_mute;
-            break;
-        }
-        default: plain_below = level_mute; break;
-        }
-    }
-
-    // The full envelope update, for the samples around a change of state.
-    [[gnu::noinline]] int32_t full_envelope_step(const uint8_t *steps) {
-        op.level = static_cast<uint16_t>(level);
-        const bool muted = envelope_update(op, op.key, false, steps);
-        level = op.level;
-        follow_state();
-        return muted ? 0 : -1;
-    }
-
-    unsigned own_phase() const { return phase >> phase_index_shift; }
+    unsigned own_phase() const { return phase >> (phase_shift + phase_index_shift); }
 
     // This sample's output at `phase_in`, then the phase and envelope steps.
     // `kept` is -1 when the output counts in the mix, 0 when the operator is
-    // muted. The level sum needs no limit at 511 here: any total from 384 up
-    // already gives an amplitude of 0.
+    // muted.
     [[gnu::always_inline]] int32_t sound(unsigned phase_in, const uint8_t *steps, int32_t &kept) {
-        const int32_t y = operator_output_at(wave, phase_in, (level + offsets) << 3);
-        phase = (phase + increment) & phase_mask;
-        if (level < plain_below) {
-            level += (1u << steps[rate]) >> 1; // 0, 1, 2 or 4
-            kept = keep;
+        const int32_t y = outputs_now[phase_in & 0x3FF] >> octaves;
+        phase += increment;
+        if (level < run.plain_below) {
+            if (const unsigned step = steps[run.rate]) {
+                level += (1u << step) >> 1; // 1, 2 or 4
+                aim();
+            }
+            kept = run.keep;
         } else {
-            kept = full_envelope_step(steps);
+            const EnvelopeTurn turn = envelope_turn(op, level, steps);
+            level = turn.level;
+            run = turn.run;
+            aim();
+            kept = turn.muted ? 0 : -1;
         }
         return y;
     }

@@ -26,11 +26,17 @@ constexpr int16_t dac_truncate(int16_t s) {
 }
 
 // The DAC's analog value in 16-bit units, (M + 1/2) * 2^(E-1), rounded: the
-// truncated value plus half a step wherever that half step is whole.
+// truncated value plus half a step wherever that half step is whole. Written
+// without branches or bit counts, so that a block of samples converts in a
+// few vector operations: the bits below the mantissa are those of the
+// magnitude above its 9 low bits, smeared down.
 constexpr int16_t dac_output(int16_t s) {
-    unsigned shift = dac_exponent(s) - 1;
-    int32_t truncated = (s >> shift) * (1 << shift);
-    return static_cast<int16_t>(shift ? truncated + (1 << (shift - 1)) : truncated);
+    const uint16_t magnitude = static_cast<uint16_t>(s ^ (s >> 15));
+    uint16_t below = static_cast<uint16_t>(magnitude >> 9); // 0 ... 63
+    below = static_cast<uint16_t>(below | below >> 1);
+    below = static_cast<uint16_t>(below | below >> 2);
+    below = static_cast<uint16_t>(below | below >> 4);
+    return static_cast<int16_t>((s & ~below) + ((below + 1) >> 1));
 }
 
 } // namespace ym3812

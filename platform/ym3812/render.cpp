@@ -1,9 +1,12 @@
 // The render loop: samples with key events go through the slot pipeline one
 // at a time, everything else in blocks, channel by channel; then the mix is
 // clipped and, for chip_render, sent through the DAC.
+#include <algorithm>
+
 #include "ym3812/block.h"
 #include "ym3812/envelope.h"
 #include "ym3812/operator.h"
+#include "ym3812/operator_run.h"
 #include "ym3812/output.h"
 #include "ym3812/phase.h"
 #include "ym3812/registers.h"
@@ -15,19 +18,27 @@ namespace ym3812 {
 
 namespace {
 
-// Samples from `sample` up to the next change of either LFO, at most block_max.
-size_t block_length(uint64_t sample, size_t wanted) {
+// Samples from `sample` up to the next change of an LFO that some operator
+// follows, at most block_max: vibrato moves the phase of every operator that
+// has it, tremolo the output of those that sound.
+size_t block_length(const Chip &chip, size_t wanted) {
+    const uint64_t sample = chip.sample;
     uint64_t end = sample + (wanted < block_max ? wanted : block_max);
-    uint64_t vibrato_change = (sample / vibrato_step_samples + 1) * vibrato_step_samples;
-    uint64_t tremolo_change = next_tremolo_change(sample);
-    if (vibrato_change < end) end = vibrato_change;
-    if (tremolo_change < end) end = tremolo_change;
+    bool vibrato = false, tremolo = false;
+    for (const Operator &op : chip.slot) {
+        vibrato |= vibrato_enabled(op);
+        tremolo |= tremolo_enabled(op) && !muted_at(op);
+    }
+    if (vibrato) end = std::min(end, (sample / vibrato_step_samples + 1) * vibrato_step_samples);
+    if (tremolo) end = std::min(end, next_tremolo_change(sample));
     return static_cast<size_t>(end - sample);
 }
 
 void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
-    int32_t on_time[block_max] = {};
-    int32_t late[block_max + 1] = {};
+    int32_t on_time[block_max];
+    int32_t late[block_max + 1];
+    std::fill_n(on_time, length, 0);
+    std::fill_n(late, length + 1, 0);
     late[0] = chip.late_mix;
 
     Block b;
@@ -36,26 +47,38 @@ void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
     b.tremolo = tremolo_attenuation(tremolo_value(chip.sample), tremolo_deep(chip));
     b.on_time = on_time;
     b.late = late;
-    for (size_t i = 0; i < length; ++i) {
-        b.steps[i] = static_cast<uint8_t>(envelope_clock_row(chip.envelope_clock));
-        envelope_clock_advance(chip.envelope_clock);
-    }
-
     const bool rhythm = rhythm_mode(chip);
     const int melodic = rhythm ? 6 : channel_count;
+    // The envelope clock's row of each sample. Where no level can move in
+    // the block, the rows matter only for the silent channels, which take
+    // the first sample's; that one stands for all, and the clock skips ahead.
+    bool moving = false;
+    for (const Operator &op : chip.slot)
+        moving |= !envelope_holds(op);
+    EnvelopeClock clock = chip.envelope_clock; // a local: the row stores may alias the chip
+    if (moving) {
+        for (size_t i = 0; i < length; ++i) {
+            b.steps[i] = static_cast<uint8_t>(envelope_clock_row(clock));
+            envelope_clock_advance(clock);
+        }
+    } else {
+        std::fill_n(b.steps, length, static_cast<uint8_t>(envelope_clock_row(clock)));
+        envelope_clock_advance_by(clock, length);
+    }
+    chip.envelope_clock = clock;
+
     channels_block(chip, melodic, b);
     if (rhythm) {
         rhythm_block(chip, b);
     } else {
-        uint32_t noise = chip.noise;
-        for (size_t i = 0; i < length; ++i) noise = noise_advance_sample(noise);
-        chip.noise = noise;
+        chip.noise = noise_advance_samples(chip.noise, length);
     }
 
+    for (size_t i = 0; i < length; ++i)
+        out[i] = clip_mix(on_time[i] + late[i]);
     if (through_dac)
-        for (size_t i = 0; i < length; ++i) out[i] = dac_output(clip_mix(on_time[i] + late[i]));
-    else
-        for (size_t i = 0; i < length; ++i) out[i] = clip_mix(on_time[i] + late[i]);
+        for (size_t i = 0; i < length; ++i)
+            out[i] = dac_output(out[i]);
     chip.late_mix = late[length];
     chip.sample += length;
     if (writes_waiting(chip)) take_waiting_writes(chip);
@@ -70,7 +93,7 @@ void render(Chip &chip, int16_t *out, size_t count, bool through_dac) {
             continue;
         }
         // Writes waiting for the end of the next sample end the block there.
-        const size_t length = block_length(chip.sample, writes_waiting(chip) ? 1 : count);
+        const size_t length = block_length(chip, writes_waiting(chip) ? 1 : count);
         render_block(chip, out, length, through_dac);
         out += length;
         count -= length;

@@ -2,6 +2,8 @@
 // and cymbal put in place of their own.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ym3812 {
@@ -24,6 +26,37 @@ constexpr unsigned noise_output(uint32_t n) { return (n >> 22) & 1; }
 constexpr uint32_t noise_step9(uint32_t n) { return ((n << 9) | (((n >> 14) ^ n) & 0x1FF)) & noise_mask; }
 
 constexpr uint32_t noise_advance_sample(uint32_t n) { return noise_step9(noise_step9(n)); }
+
+// The register after 1 ... 64 samples in one go: the steps are linear over
+// the bits, so each bit of the start contributes its own column.
+inline constexpr size_t noise_jump_max = 64;
+
+inline constexpr std::array<std::array<uint32_t, 23>, noise_jump_max + 1> noise_jump_columns = [] {
+    std::array<std::array<uint32_t, 23>, noise_jump_max + 1> t{};
+    for (unsigned bit = 0; bit < 23; ++bit) {
+        uint32_t n = 1u << bit;
+        for (size_t samples = 0; samples <= noise_jump_max; ++samples) {
+            t[samples][bit] = n;
+            n = noise_advance_sample(n);
+        }
+    }
+    return t;
+}();
+
+constexpr uint32_t noise_jump(uint32_t n, size_t samples) {
+    const std::array<uint32_t, 23> &column = noise_jump_columns[samples];
+    uint32_t jumped = 0;
+    for (unsigned bit = 0; bit < 23; ++bit)
+        jumped ^= column[bit] & (0u - ((n >> bit) & 1));
+    return jumped;
+}
+
+// The register `samples` samples on.
+constexpr uint32_t noise_advance_samples(uint32_t n, size_t samples) {
+    for (; samples > noise_jump_max; samples -= noise_jump_max)
+        n = noise_jump(n, noise_jump_max);
+    return noise_jump(n, samples);
+}
 
 // The noise bits that the hi-hat (slot 13) and snare (slot 16) read in a
 // sample whose register started at `n`: the output after 13 and 16 steps.

@@ -60,12 +60,12 @@ void rhythm_block(Chip &chip, const Block &b) {
     bass_channel.feedback[1] = static_cast<int16_t>(previous);
     chip.noise = noise;
     chip.cymbal_bits = cymbal_bits;
-    chip.slot[slot_bass_modulator] = bass_mod.result();
-    chip.slot[slot_hihat] = hihat.result();
-    chip.slot[slot_tom] = tom.result();
-    chip.slot[slot_bass_carrier] = bass_car.result();
-    chip.slot[slot_snare] = snare.result();
-    chip.slot[slot_cymbal] = cymbal.result();
+    bass_mod.finish();
+    hihat.finish();
+    tom.finish();
+    bass_car.finish();
+    snare.finish();
+    cymbal.finish();
 }
 
 } // namespace ym3812

@@ -135,6 +135,33 @@ inline constexpr std::array<std::array<int16_t, 1024>, 4> wave_table = [] {
     return t;
 }();
 
+// Operator output by waveform, phase and the low five bits f of its total
+// attenuation in envelope units: each further 32 units (6 dB) halve the
+// amplitude exactly, so the output at a total of 32k + f is the entry shifted
+// right by k, the sign kept. One look-up then gives an operator's output.
+// The table is 256 KiB, so it is built (at compile time) in one place only:
+// output_table.cpp.
+inline constexpr unsigned output_fractions = 32;
+
+struct OutputTable {
+    int16_t values[4][output_fractions][1024];
+
+    constexpr OutputTable() : values{} {
+        for (unsigned w = 0; w < 4; ++w)
+            for (unsigned f = 0; f < output_fractions; ++f)
+                for (unsigned p = 0; p < 1024; ++p) {
+                    const uint16_t entry = static_cast<uint16_t>(wave_table[w][p]);
+                    uint32_t a = (entry & wave_attenuation_mask) + 8 * f;
+                    if (a > attenuation_silent) a = attenuation_silent;
+                    const int32_t amplitude = amplitude_table[a];
+                    values[w][f][p] =
+                        static_cast<int16_t>((entry & wave_negate) ? ~amplitude : amplitude);
+                }
+    }
+};
+
+extern const OutputTable output_table;
+
 // Doubled frequency multipliers (x0.5, x1 ... x10, 10, 12, 12, 15, 15).
 inline constexpr std::array<uint8_t, 16> multiplier_x2 = {1,  2,  4,  6,  8,  10, 12, 14,
                                                           16, 18, 20, 20, 24, 24, 30, 30};

@@ -113,6 +113,23 @@ TEST(EnvelopeTiming, CounterWrapsWithAnEndAroundCarry) {
     }
 }
 
+// Skipping a block at once equals stepping through its samples, at every
+// block length, through the counter's first wrap and the carry after it.
+TEST(EnvelopeTiming, ClockSkipsABlockAsItsSamplesOneByOne) {
+    EnvelopeClock clock;
+    size_t samples = 0;
+    while (samples < 530000) {
+        for (size_t length = 1; length <= 64; ++length) {
+            EnvelopeClock stepped = clock;
+            for (size_t i = 0; i < length; ++i)
+                envelope_clock_advance(stepped);
+            envelope_clock_advance_by(clock, length);
+            ASSERT_EQ(clock, stepped) << "at sample " << samples << ", " << length << " samples";
+            samples += length;
+        }
+    }
+}
+
 TEST(EnvelopeRates, KeyScalingRaisesTheRateWithinItsCap) {
     EXPECT_EQ(envelope_rate(0, 15), 0);      // rate 0 never steps, whatever key scaling gives
     EXPECT_EQ(envelope_rate(1, 0), 4);

@@ -33,6 +33,15 @@ TEST(Dac, AnalogValueAddsTheHalfStep) {
     for (auto [sum, analog] : cases) EXPECT_EQ(dac_output(clip_mix(sum)), analog) << sum;
 }
 
+TEST(Dac, AnalogValueIsTheTruncatedValuePlusHalfAStepForEverySample) {
+    for (int32_t s = -32768; s < 32768; ++s) {
+        const int16_t sample = static_cast<int16_t>(s);
+        const unsigned e = dac_exponent(sample);
+        const int32_t half_step = e >= 2 ? 1 << (e - 2) : 0;
+        ASSERT_EQ(dac_output(sample), dac_truncate(sample) + half_step) << s;
+    }
+}
+
 TEST(Dac, AnalogValueIsSymmetric) {
     // The half step undoes the one's complement: S and -S-1 map to opposite values.
     for (int32_t s = 512; s < 32768; s += 37) EXPECT_EQ(dac_output(clip_mix(-s - 1)), -dac_output(clip_mix(s))) << s;

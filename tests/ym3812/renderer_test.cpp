@@ -85,6 +85,21 @@ TEST(Renderer, BlocksMatchTheSlotPipelineOnRandomStreams) {
     }
 }
 
+// Blocks run long where nothing follows an LFO; a silent operator with
+// vibrato still moves its phase at each vibrato step.
+TEST(Renderer, SilentOperatorsFollowVibratoAcrossLongBlocks) {
+    Chip blocks = reset_chip();
+    write_all(blocks, {{0x20, 0x41}, {0xA0, 0xFF}, {0xB0, 0x1F}, {0xBD, 0x40}});
+    Chip by_slot = blocks;
+    std::vector<int16_t> a(700), b(700);
+    for (int k = 0; k < 8; ++k) { // 700 samples at a time, across the steps at multiples of 1024
+        chip_render_mix(blocks, a.data(), a.size());
+        chip_render_mix_by_slot(by_slot, b.data(), b.size());
+        ASSERT_EQ(a, b) << k;
+        ASSERT_TRUE(blocks == by_slot) << k;
+    }
+}
+
 TEST(Renderer, CopiesRenderAlikeAndCompareByValue) {
     Chip chip = reset_chip();
     write_all(chip, {{0x20, 0x21}, {0x23, 0x21}, {0x43, 0x00}, {0x60, 0xF4}, {0x63, 0xF4}, {0xC0, 0x0E},

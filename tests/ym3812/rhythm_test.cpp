@@ -47,6 +47,17 @@ TEST(Noise, NineStepsAtOnceAndTheDrumTaps) {
     }
 }
 
+TEST(Noise, JumpsMatchTheSteps) {
+    uint32_t start = noise_seed;
+    for (size_t samples = 0; samples <= 3 * noise_jump_max + 5; ++samples) {
+        uint32_t stepped = start;
+        for (size_t k = 0; k < samples; ++k)
+            stepped = noise_advance_sample(stepped);
+        ASSERT_EQ(noise_advance_samples(start, samples), stepped) << samples;
+        start = noise_advance_sample(start ^ 0x1234); // another start for the next length
+    }
+}
+
 TEST(DrumPhases, FromTheirBits) {
     // Hi-hat phase bits 2, 3, 7 and the cymbal's bits 3 and 5.
     EXPECT_EQ(hihat_cymbal_bit(0x000, 0x00), 0u);

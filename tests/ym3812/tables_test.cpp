@@ -72,4 +72,17 @@ TEST(Waveforms, SineIsOnesComplementSymmetric) {
         for (unsigned total : {0u, 37u, 200u}) ASSERT_EQ(waveform_output(0, p + 512, total), -waveform_output(0, p, total) - 1);
 }
 
+// The one-look-up output of the block renderer equals the two look-ups of
+// the slot pipeline for every waveform, phase and total attenuation that an
+// operator can reach (below 1024 units).
+TEST(OutputTable, ShiftedEntriesGiveEveryOperatorOutput) {
+    for (unsigned w = 0; w < 4; ++w)
+        for (unsigned total = 0; total < 1024; ++total)
+            for (unsigned p = 0; p < 1024; ++p)
+                ASSERT_EQ(output_table.values[w][total % output_fractions][p] >>
+                              (total / output_fractions),
+                          operator_output_at(wave_table[w].data(), p, total << 3))
+                    << "waveform " << w << ", total " << total << ", phase " << p;
+}
+
 } // namespace
