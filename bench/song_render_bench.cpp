@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "fm/fm.h"
+#include "clock/clock_state.h"
+#include "fm/fm_state.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/pc/fm_card.h"
 #include "platform/pc/machine.h"
-#include "player/playback.h"
 #include "player/player_state.h"
-#include "player/sequencer.h"
+#include "tools/player_run.h"
 
 namespace {
 
@@ -36,21 +36,16 @@ void song_to_wav(benchmark::State &state) {
     double song_seconds = 0;
     for (auto _ : state) {
         pc::machine_reset();
+        player_reset();
+        clock_reset();
+        fm_reset();
+        pc::console_use_host(false);
         pc::card_use_outputs(("wav:" + wav).c_str());
         fm_detect_and_init(0x388);
-        sequencer_install();
-        for (auto &v : stored_volume) v = 0;
-        uint64_t start = pc::now();
-        sequencer_play({song.data(), static_cast<uint16_t>(song.size())});
-        // Standard output is not part of the work measured.
-        FILE *saved = stdout;
-        stdout = fopen("/dev/null", "w");
-        control_loop();
-        fclose(stdout);
-        stdout = saved;
-        sequencer_remove();
+        songtool::PlaybackTimes times =
+            songtool::play_song({song.data(), static_cast<uint16_t>(song.size())});
         pc::card_close();
-        song_seconds = static_cast<double>(pc::now() - start) / pc::timer_clock_hz;
+        song_seconds = static_cast<double>(times.end - times.start) / pc::timer_clock_hz;
     }
     std::remove(wav.c_str());
     state.counters["song_seconds"] = song_seconds;

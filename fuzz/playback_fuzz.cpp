@@ -22,18 +22,17 @@
 //   - once stopped and removed, the timer is back at its standard period,
 //     the BIOS handler is on vector 08h, interrupts are enabled, and no
 //     further register write reaches the card.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "clock/clock_state.h"
 #include "fm/fm_state.h"
 #include "platform/pc/emulated_pc.h"
-#include "player/playback.h"
 #include "player/player_state.h"
 #include "player/song_image.h"
+#include "tools/player_run.h"
 
 namespace {
 
@@ -55,25 +54,6 @@ void require(bool holds, const char *what) {
     abort();
 }
 
-// The console takes these signals over at its first key poll (the break
-// becomes Escape, a crash restores the terminal); the fuzzer's own handlers,
-// which save the input that shows a fault, are put back after each run.
-const int taken_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGTERM, SIGHUP};
-struct sigaction fuzzer_handlers[sizeof taken_signals / sizeof taken_signals[0]];
-
-void keep_fuzzer_handlers() {
-    static bool kept = false;
-    if (kept) return;
-    kept = true;
-    for (size_t i = 0; i < sizeof taken_signals / sizeof taken_signals[0]; ++i)
-        sigaction(taken_signals[i], nullptr, &fuzzer_handlers[i]);
-}
-
-void restore_fuzzer_handlers() {
-    for (size_t i = 0; i < sizeof taken_signals / sizeof taken_signals[0]; ++i)
-        sigaction(taken_signals[i], &fuzzer_handlers[i], nullptr);
-}
-
 uint8_t key_chosen_by(uint8_t selector) {
     switch (selector & 3) {
     case 0: return 'S';
@@ -85,12 +65,6 @@ uint8_t key_chosen_by(uint8_t selector) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // The player's texts would fill the fuzzer's output.
-    if (!freopen("/dev/null", "w", stdout)) abort();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return -1;
     size_t key_count = data[size - 1] & 7;
@@ -99,11 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (song_size > 0xFFFF) return -1;
     const uint8_t *keys = data + song_size;
 
-    keep_fuzzer_handlers();
     pc::machine_reset();
     player_reset();
     clock_reset();
     fm_reset();
+    // The keys come from the input alone; the player's texts are kept.
+    pc::console_use_host(false);
     require(fm_detect_and_init(0x388) != 0, "the card answers");
 
     // The loader's block: exactly the file's size.
@@ -118,37 +93,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     InterruptHandler bios_handler = dos_get_vector(0x08);
     pc::card_log_writes(true);
-    sequencer_install();
-    for (int16_t &volume : stored_volume) volume = 0;
-    sequencer_play(image);
-
-    uint64_t start = pc::now();
-    uint64_t first_escape = start + play_limit;
+    std::vector<songtool::TimedKey> typed;
+    uint64_t first_escape = play_limit;
     for (size_t i = 0; i < key_count; ++i) {
         const uint8_t *key = keys + i * key_size;
-        uint64_t at = start + (static_cast<uint64_t>(key[0]) << 8 | key[1]) * millisecond;
+        uint64_t after = (static_cast<uint64_t>(key[0]) << 8 | key[1]) * millisecond;
         uint8_t character = key_chosen_by(key[2]);
-        pc::place_key(at, character);
-        if (character == escape_key && at < first_escape) first_escape = at;
+        typed.push_back({after, character});
+        if (character == escape_key && after < first_escape) first_escape = after;
     }
-    pc::place_key(start + play_limit, escape_key);
+    typed.push_back({play_limit, escape_key});
 
-    control_loop();
-    restore_fuzzer_handlers();
-    uint64_t returned = pc::now();
+    songtool::PlaybackTimes times = songtool::play_song(image, typed);
     require(playing == 0, "the control loop returns only once the song has stopped");
     if (!song_ended) {
-        require(returned >= first_escape, "the song stops only at an Escape or its end");
+        uint64_t escape_time = times.start + first_escape;
+        require(times.returned >= escape_time, "the song stops only at an Escape or its end");
         uint64_t busy = 0;
         for (const pc::RegisterWrite &write : pc::card_writes())
-            if (write.time >= first_escape) busy += clocks_per_register_write;
+            if (write.time >= escape_time) busy += clocks_per_register_write;
         // The timer interrupts on the way cost a few clocks each, under 1 %.
-        uint64_t delay = returned - first_escape;
+        uint64_t delay = times.returned - escape_time;
         uint64_t allowed = escape_answer_time + key_count * time_per_waiting_key + busy;
         require(delay - delay / 100 <= allowed, "an Escape is answered at once");
     }
 
-    sequencer_remove();
     require(clock_installed == 0, "the clock is removed");
     require(pc::pit_period() == 65536, "the timer is back at its standard period");
     require(dos_get_vector(0x08) == bios_handler, "the BIOS handler is back on vector 08h");

@@ -5,6 +5,7 @@
 #include "clock/clock.h"
 #include "fm/fm.h"
 #include "player/player_state.h"
+#include "player/player_texts.h"
 #include "player/sequencer.h"
 
 namespace {
@@ -40,7 +41,7 @@ void set_sound_enabled(int16_t new_state) {
 }
 
 void control_loop() {
-    write_stdout("\n                                      \n");
+    write_stdout(playing_text);
     while (playing) {
         if (!console_key_waiting()) continue;
         uint8_t key = console_read_char();
@@ -55,7 +56,7 @@ void control_loop() {
         if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
         if (key == 'S') set_sound_enabled(sound_enabled ? 0 : 1);
     }
-    write_stdout("    \n");
+    write_stdout(played_to_end_text);
 }
 
 void sequencer_install() {

@@ -3,6 +3,7 @@
 #include "player/song_image.h"
 
 #include "player/player_state.h"
+#include "player/player_texts.h"
 #include "player/song.h"
 
 namespace {
@@ -72,7 +73,7 @@ SongImage load_song_file(const char *path) {
 
     uint32_t length = dos_file_length(file);
     if (length > largest_song) {
-        write_stdout("File too large.\n");
+        write_stdout(too_large_text);
         dos_close(file);
         return no_image(song_too_large);
     }
@@ -80,7 +81,7 @@ SongImage load_song_file(const char *path) {
 
     uint8_t *block = static_cast<uint8_t *>(dos_allocate(size));
     if (block == 0) {
-        write_stdout("Insufficient memory available for reading input file.\n");
+        write_stdout(no_memory_text);
         dos_close(file);
         return no_image(song_no_memory);
     }

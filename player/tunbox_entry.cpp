@@ -2,6 +2,7 @@
 // Every end here comes before the timer is taken over.
 #include "fm/fm.h"
 #include "player/player.h"
+#include "player/player_texts.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int main(int argc, char **argv) {
     }
     // The chip is initialised whether or not a card answers.
     if (!fm_detect_and_init(card_port)) {
-        write_stdout("\nAdlib board not found!");
+        write_stdout(board_not_found_text);
         dos_exit(1);
     }
     if (argc < 2) {
@@ -83,7 +84,7 @@ int main(int argc, char **argv) {
     // Only the first argument is used.
     SongImage image = load_song_file(argv[1]);
     if (image.bytes == 0) {
-        write_stdout("Can't read file.\n");
+        write_stdout(cannot_read_text);
         report_unreadable(argv[1]);
         dos_exit(refused_status);
     }

@@ -39,7 +39,28 @@ void watch_timer_interrupt() {
         watched->steps.push_back(step);
 }
 
+void watch_timer() {
+    dos_set_vector(timer_vector, watch_timer_interrupt);
+}
+
 } // namespace
+
+PlaybackTimes play_song(SongImage image, const std::vector<TimedKey> &keys, void (*installed)()) {
+    PlaybackTimes times;
+    sequencer_install();
+    if (installed) installed();
+    for (int16_t &volume : stored_volume)
+        volume = 0;
+    times.start = pc::now();
+    for (const TimedKey &key : keys)
+        pc::place_key(times.start + key.after, key.character);
+    sequencer_play(image);
+    control_loop();
+    times.returned = pc::now();
+    sequencer_remove();
+    times.end = pc::now();
+    return times;
+}
 
 PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits) {
     pc::machine_reset();
@@ -57,21 +78,14 @@ PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits)
     if (song.empty() || song.size() > 0xFFFF || !song_layout_fits(image)) return run;
     run.played = true;
 
-    // Its playback phase, all but the end of the process.
-    sequencer_install();
+    // Its playback phase, watched from the start, stopped at the limit.
     watched = &run;
     interrupt_limit = limits.interrupts;
-    dos_set_vector(timer_vector, watch_timer_interrupt);
-    for (int16_t &volume : stored_volume)
-        volume = 0;
-    run.start_clock = pc::now();
-    pc::place_key(run.start_clock + limits.clocks, escape_key);
-    sequencer_play(image);
-    control_loop();
-    sequencer_remove();
+    PlaybackTimes times = play_song(image, {{limits.clocks, escape_key}}, watch_timer);
     watched = nullptr;
 
-    run.end_clock = pc::now();
+    run.start_clock = times.start;
+    run.end_clock = times.end;
     run.to_its_end = song_ended != 0;
     run.end_tick = static_cast<uint32_t>(last_event_time);
     run.writes = pc::card_writes();

@@ -3,7 +3,9 @@
 // and initialised, the loader's layout check, the timer taken over, the song
 // played by the sequencer in the timer interrupt while the control loop
 // waits for keys, the timer given back), without ending the process. The
-// times and counts taken from it are the player's own.
+// times and counts taken from it are the player's own. The song tools'
+// analysis plays songs so; tests, the benchmark and the fuzz target play
+// them with the playback phase alone.
 #pragma once
 
 #include <array>
@@ -12,8 +14,30 @@
 #include <vector>
 
 #include "platform/pc/emulated_pc.h"
+#include "player/song_image.h"
 
 namespace songtool {
+
+// A key typed `after` timer input clocks from the start of play.
+struct TimedKey {
+    uint64_t after;
+    uint8_t character;
+};
+
+struct PlaybackTimes {
+    uint64_t start = 0;    // virtual time at which the song was started
+    uint64_t returned = 0; // at which the control loop returned
+    uint64_t end = 0;      // at which the timer had been given back
+};
+
+// The player's playback phase on the machine as it stands (the card
+// detected and initialised), all but the end of the process: the timer taken
+// over, the stored volumes cleared, the song parsed and started, the control
+// loop until the song ends or a key stops it, the timer given back.
+// `installed`, when given, is called once the clock driver has taken the
+// timer over, before the song starts.
+PlaybackTimes play_song(SongImage image, const std::vector<TimedKey> &keys = {},
+                        void (*installed)() = nullptr);
 
 // The track table after a timer interrupt at which the sequencer moved on:
 // the interrupt's virtual time and every track's cursor after it.
@@ -41,8 +65,9 @@ struct PlayLimits {
     uint64_t interrupts = 50000000;
 };
 
-// Powers the emulated PC on, with the console kept from the host, and plays
-// the song. Throws std::runtime_error when the card does not answer.
+// Powers the emulated PC on, with the console kept from the host, and runs
+// the player's entry and playback phase on the song. Throws
+// std::runtime_error when the card does not answer.
 PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits = {});
 
 } // namespace songtool

@@ -14,6 +14,7 @@
 
 #include "platform/pc/program_folder.h"
 #include "platform/pc/wall_clock.h"
+#include "player/player_texts.h"
 #include "song_info.h"
 
 namespace songtool {
@@ -21,7 +22,7 @@ namespace songtool {
 namespace {
 
 // What the player writes to standard output when a song plays to its end.
-const std::string played_to_end = "\n" + std::string(38, ' ') + "\n" + std::string(4, ' ') + "\n";
+const std::string played_to_end = std::string(playing_text) + played_to_end_text;
 
 constexpr double chip_rate = 49716.0;
 constexpr double vgm_rate = 44100.0;

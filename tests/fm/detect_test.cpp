@@ -1,7 +1,7 @@
 // Chip access and board detection, and the register composers of the
 // operator store.
 #include "fm/fm_state.h"
-#include "support/emulated_pc_test.h"
+#include "support/fm_driver_test.h"
 
 namespace {
 
@@ -64,11 +64,10 @@ INSTANTIATE_TEST_SUITE_P(Status, DetectionTruthTable,
                                            ScriptedStatus{0x20, 0xC0, 0},  // a flag before the start
                                            ScriptedStatus{0x00, 0xE0, 0})); // timer 2 flag too
 
-class OperatorStore : public EmulatedPcTest {
+class OperatorStore : public FmDriverTest {
   protected:
     void SetUp() override {
-        EmulatedPcTest::SetUp();
-        fm_detect_and_init(0x388);
+        FmDriverTest::SetUp();
         pc::card_clear_writes();
     }
 };

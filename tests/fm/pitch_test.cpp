@@ -3,17 +3,11 @@
 #include <cmath>
 
 #include "fm/fm_state.h"
-#include "support/emulated_pc_test.h"
+#include "support/fm_driver_test.h"
 
 namespace {
 
-class Pitch : public EmulatedPcTest {
-  protected:
-    void SetUp() override {
-        EmulatedPcTest::SetUp();
-        fm_detect_and_init(0x388);
-    }
-};
+class Pitch : public FmDriverTest {};
 
 // The two frequency writes of a channel.
 std::vector<RegisterPair> frequency(int channel, int a0, int b0) {

@@ -1,17 +1,11 @@
 // Rhythm mode: the switch in both directions, the drum key bits, the drum
 // channels' tuning, and which voices take notes and bends in each mode.
 #include "fm/fm_state.h"
-#include "support/emulated_pc_test.h"
+#include "support/fm_driver_test.h"
 
 namespace {
 
-class RhythmMode : public EmulatedPcTest {
-  protected:
-    void SetUp() override {
-        EmulatedPcTest::SetUp();
-        fm_detect_and_init(0x388);
-    }
-};
+class RhythmMode : public FmDriverTest {};
 
 using Writes = std::vector<RegisterPair>;
 

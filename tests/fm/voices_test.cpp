@@ -2,19 +2,13 @@
 // mode, how the output levels follow a voice's volume, and the voices that
 // each mode ignores.
 #include "fm/fm_state.h"
-#include "support/emulated_pc_test.h"
+#include "support/fm_driver_test.h"
 
 namespace {
 
 using Writes = std::vector<RegisterPair>;
 
-class Voices : public EmulatedPcTest {
-  protected:
-    void SetUp() override {
-        EmulatedPcTest::SetUp();
-        fm_detect_and_init(0x388);
-    }
-};
+class Voices : public FmDriverTest {};
 
 // An instrument whose two halves compose to different bytes everywhere.
 Timbre test_timbre() {

@@ -4,25 +4,13 @@
 // the next one; and tempos that ask for ticks of a timer clock or two.
 #include <unistd.h>
 
-#include "clock/clock_state.h"
-#include "fm/fm_state.h"
-#include "player/playback.h"
-#include "player/player_state.h"
-#include "player/song_files.h"
-#include "support/emulated_pc_test.h"
+#include "support/player_test.h"
 
 namespace {
 
 constexpr uint64_t millisecond = 1193182 / 1000;
 constexpr uint64_t second = 1000 * millisecond;
 constexpr uint8_t escape_key = 27;
-
-// A variable-length quantity of up to four bytes.
-Bytes quantity(uint32_t value) {
-    Bytes b = {static_cast<uint8_t>(value & 0x7F)};
-    while (value >>= 7) b.insert(b.begin(), static_cast<uint8_t>(0x80 | (value & 0x7F)));
-    return b;
-}
 
 // A note on voice 0 at once, then 0x0FFFFFFF ticks (the longest wait a
 // quantity of four bytes holds) before its note off: at the song's 96 ticks
@@ -33,44 +21,14 @@ Bytes song_with_a_wait_of_hours() {
     return join({header(1, 6, 96), chunk(track)});
 }
 
-class LongWait : public EmulatedPcTest {
+class LongWait : public PlayerTest {
   protected:
-    void SetUp() override {
-        EmulatedPcTest::SetUp();
-        player_reset();
-        clock_reset();
-        fm_reset();
-        fm_detect_and_init(0x388);
+    // Plays `song` with `keys`; returns the time at which the control loop
+    // returned, from the start of play.
+    uint64_t returned_after(const Bytes &song, const std::vector<songtool::TimedKey> &keys) {
+        songtool::PlaybackTimes times = play(song, keys);
+        return times.returned - times.start;
     }
-
-    // The playback phase without its end of the program, with `keys` placed
-    // at their times from the start of play. Returns the time at which the
-    // control loop returned, from the start.
-    uint64_t play(const Bytes &song, std::initializer_list<std::pair<uint64_t, uint8_t>> keys) {
-        images_.push_back(std::make_unique<ExactImage>(song));
-        sequencer_install();
-        for (int16_t &volume : stored_volume) volume = 0;
-        sequencer_play(images_.back()->image());
-        start_ = pc::now();
-        for (auto [at, key] : keys) pc::place_key(start_ + at, key);
-        testing::internal::CaptureStdout();
-        control_loop();
-        testing::internal::GetCapturedStdout();
-        uint64_t returned = pc::now() - start_;
-        sequencer_remove();
-        return returned;
-    }
-
-    // The register writes from `from` on (from the start of the last play).
-    std::vector<RegisterPair> writes_from(uint64_t from) const {
-        std::vector<RegisterPair> w;
-        for (const auto &e : pc::card_writes())
-            if (e.time >= start_ + from) w.emplace_back(e.reg, e.value);
-        return w;
-    }
-
-    std::vector<std::unique_ptr<ExactImage>> images_;
-    uint64_t start_ = 0;
 };
 
 std::vector<RegisterPair> silence_of_every_voice() {
@@ -85,12 +43,12 @@ std::vector<RegisterPair> silence_of_every_voice() {
 TEST_F(LongWait, EscapeTenMinutesIntoAWaitOfHoursIsAnsweredAtOnce) {
     // Ten minutes cross nine of the 65535-tick parts in which the wait is served.
     const uint64_t escape_at = 600 * second;
-    uint64_t returned = play(song_with_a_wait_of_hours(), {{escape_at, escape_key}});
+    uint64_t returned = returned_after(song_with_a_wait_of_hours(), {{escape_at, escape_key}});
     EXPECT_GE(returned, escape_at);
     EXPECT_LE(returned, escape_at + 2 * millisecond);
     EXPECT_EQ(song_ended, 0);
     // Nothing reached the chip during the wait; at the Escape only the silence.
-    auto written = writes_from(second);
+    auto written = writes_between(second);
     EXPECT_EQ(written, silence_of_every_voice());
     EXPECT_EQ(pc::pit_period(), 65536u);
 }
@@ -100,10 +58,11 @@ TEST_F(LongWait, SoundSwitchDuringTheWaitIsAnsweredAtOnce) {
     auto writes = pc::card_writes();
     ASSERT_FALSE(writes.empty());
     // The switch's writes come within a couple of milliseconds of the key.
-    auto first_after = std::find_if(writes.begin(), writes.end(),
-                                    [&](const pc::RegisterWrite &w) { return w.time >= start_ + second; });
+    auto first_after = std::find_if(writes.begin(), writes.end(), [&](const pc::RegisterWrite &w) {
+        return w.time >= times_.start + second;
+    });
     ASSERT_NE(first_after, writes.end());
-    EXPECT_LE(first_after->time, start_ + 100 * second + 2 * millisecond);
+    EXPECT_LE(first_after->time, times_.start + 100 * second + 2 * millisecond);
     EXPECT_EQ(sound_enabled, 0);
 }
 
@@ -115,14 +74,15 @@ TEST_F(LongWait, NextSongAfterAnEscapeDuringALongWaitPlaysFromItsFirstTick) {
     // first tick, not after what is left of the stopped song's wait.
     fm_detect_and_init(0x388);
     Bytes track = {0x00, 0x90, 64, 90, 0x60, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00};
-    uint64_t returned = play(join({header(1, 6, 96), chunk(track)}), {{20 * second, escape_key}});
+    uint64_t returned =
+        returned_after(join({header(1, 6, 96), chunk(track)}), {{20 * second, escape_key}});
     EXPECT_EQ(song_ended, 1);
     EXPECT_LT(returned, 2 * second);
     auto note = writes_of([] {
         fm_set_volume(0, 90);
         fm_note_on(0, 64);
     });
-    auto played = writes_from(0);
+    auto played = writes_between(0);
     ASSERT_GE(played.size(), note.size());
     EXPECT_EQ(std::vector<RegisterPair>(played.begin(), played.begin() + note.size()), note);
 }
@@ -141,7 +101,8 @@ TEST_P(FastTempo, EscapeIsAnsweredAtOnce) {
     Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x00, 0x03, 0xE8, 0x00, 0x90, 60, 100};
     for (int i = 0; i < 200; ++i) track.insert(track.end(), {0x01, 60, static_cast<uint8_t>(100 + i % 2)});
     track = join({track, quantity(0x0FFFFFFF), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
-    uint64_t returned = play(join({header(1, 6, division), chunk(track)}), {{second, escape_key}});
+    uint64_t returned =
+        returned_after(join({header(1, 6, division), chunk(track)}), {{second, escape_key}});
     EXPECT_GE(returned, second);
     EXPECT_LE(returned, second + 2 * millisecond);
     EXPECT_EQ(song_ended, 0);

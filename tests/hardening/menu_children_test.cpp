@@ -10,14 +10,15 @@
 
 #include "menu/menu.h"
 #include "menu/menu_fixture.h"
-#include "player/song_files.h"
-#include "tmux_session.h"
+#include "player/player_texts.h"
+#include "support/song_bytes.h"
+#include "support/tmux_session.h"
 
 namespace {
 
-const std::string played = "\n" + std::string(38, ' ') + "\n" + std::string(4, ' ') + "\n";
-const std::string cannot_read = "Can't read file.\n";
-const std::string too_large = "File too large.\n";
+const std::string played = std::string(playing_text) + played_to_end_text;
+const std::string cannot_read = cannot_read_text;
+const std::string too_large = too_large_text;
 
 ScreenImage list_with_waiting_prompt() {
     ScreenImage image = list_screen();

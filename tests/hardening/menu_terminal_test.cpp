@@ -8,7 +8,8 @@
 
 #include <filesystem>
 
-#include "tmux_session.h"
+#include "support/scratch_folder.h"
+#include "support/tmux_session.h"
 
 namespace {
 
@@ -23,15 +24,10 @@ class MenuTerminalChild : public testing::TestWithParam<BadChild> {
   protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        std::string pattern = testing::TempDir() + "menu-child-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+        ASSERT_FALSE(scratch_.folder().empty());
     }
 
-    std::string file(const std::string &name) const { return folder_ + "/" + name; }
+    std::string file(const std::string &name) const { return scratch_.path(name); }
 
     bool waiting_with_the_list() const {
         return session_.row(4) == std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS" &&
@@ -39,7 +35,7 @@ class MenuTerminalChild : public testing::TestWithParam<BadChild> {
                session_.row(22) == std::string(13, ' ') + "Kies een letter";
     }
 
-    std::string folder_;
+    ScratchFolder scratch_;
     TmuxSession session_;
 };
 
@@ -53,7 +49,7 @@ TEST_P(MenuTerminalChild, ListComesBackInTheMenusOwnTerminalMode) {
                                        "echo $? >status.new && mv status.new status\n"
                                        "stty -g >after\n"
                                        "exec sleep 60\n";
-    session_.start(folder_, "sh run-menu");
+    session_.start(scratch_.folder(), "sh run-menu");
     ASSERT_TRUE(eventually([&] { return waiting_with_the_list(); })) << session_.screen();
     std::string menu_mode = session_.terminal_settings();
 

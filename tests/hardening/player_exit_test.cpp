@@ -12,14 +12,16 @@
 
 #include <filesystem>
 
-#include "player/song_files.h"
+#include "player/player_texts.h"
+#include "support/scratch_folder.h"
+#include "support/song_bytes.h"
+#include "support/tmux_session.h"
 #include "support/vgm_reader.h"
-#include "tmux_session.h"
 
 namespace {
 
-const std::string start_text = "\n" + std::string(38, ' ') + "\n";
-const std::string end_text = std::string(4, ' ') + "\n";
+const std::string start_text = playing_text;
+const std::string end_text = played_to_end_text;
 
 // Voices 0 to 2 take turns with a note every tenth of a second (at 96
 // ticks a half second), for `seconds`.
@@ -48,15 +50,10 @@ class PlayerExit : public ::testing::TestWithParam<ExitCase> {
   protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        std::string pattern = testing::TempDir() + "player-exit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+        ASSERT_FALSE(scratch_.folder().empty());
     }
 
-    std::string file(const std::string &name) const { return folder_ + "/" + name; }
+    std::string file(const std::string &name) const { return scratch_.path(name); }
 
     // Runs tunbox on `song` in the terminal, noting the terminal's settings
     // before and after and the program's status.
@@ -74,7 +71,7 @@ class PlayerExit : public ::testing::TestWithParam<ExitCase> {
                "echo $? >status.new && mv status.new status\n"
                "stty -g >after\n"
                "exec sleep 60\n";
-        session_.start(folder_, "sh run-player");
+        session_.start(scratch_.folder(), "sh run-player");
         ASSERT_TRUE(eventually([&] { return !read_text_file(file("pid")).empty(); }));
         pid_ = std::stoi(read_text_file(file("pid")));
     }
@@ -82,7 +79,7 @@ class PlayerExit : public ::testing::TestWithParam<ExitCase> {
     bool ended() const { return !read_text_file(file("status")).empty(); }
     int status() const { return std::stoi(read_text_file(file("status"))); }
 
-    std::string folder_;
+    ScratchFolder scratch_;
     TmuxSession session_;
     pid_t pid_ = 0;
 };

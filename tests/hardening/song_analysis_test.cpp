@@ -7,7 +7,7 @@
 // arithmetic, and never back into a track it has read.
 #include <gtest/gtest.h>
 
-#include "player/song_files.h"
+#include "support/song_bytes.h"
 #include "tools/song_info.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "platform/pc/machine.h"
 #include "support/emulated_pc_test.h"
+#include "support/scratch_folder.h"
 
 // A key as the keyboard poll gives it: one character, or 0 and a scan code.
 inline std::string scan_key(uint8_t scan) {
@@ -35,18 +36,14 @@ class MenuTest : public EmulatedPcTest {
 
     void SetUp() override {
         EmulatedPcTest::SetUp();
-        std::string pattern = testing::TempDir() + "menu-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(scratch.folder().empty());
+        folder = scratch.folder();
         recorder = folder + "/comspec";
         write_interpreter(recorder, "");
         setenv("COMSPEC", recorder.c_str(), 1);
     }
 
-    void TearDown() override {
-        unsetenv("COMSPEC");
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { unsetenv("COMSPEC"); }
 
     // A shell script that appends its arguments and what it inherited to
     // PROGRAM.log, then runs `extra`.
@@ -102,6 +99,7 @@ class MenuTest : public EmulatedPcTest {
         return at;
     }
 
+    ScratchFolder scratch;
     std::string folder;
     std::string recorder;
 };

@@ -10,29 +10,10 @@
 #include <thread>
 
 #include "menu_fixture.h"
-#include "support/program_output.h"
+#include "player/player_texts.h"
+#include "support/tmux_session.h"
 
 namespace {
-
-bool tmux_available() {
-    return program_output({"sh", "-c", "command -v tmux"}).size() > 0;
-}
-
-bool eventually(const std::function<bool()> &condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
-std::string read_file(const std::string &path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Whether any process has `parent` as its parent.
 bool has_children(pid_t parent) {
@@ -40,7 +21,7 @@ bool has_children(pid_t parent) {
     if (!proc) return false;
     bool found = false;
     while (dirent *entry = readdir(proc)) {
-        std::string stat = read_file(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat = read_text_file(std::string("/proc/") + entry->d_name + "/stat");
         size_t close_paren = stat.rfind(')');
         if (close_paren == std::string::npos) continue;
         std::istringstream fields(stat.substr(close_paren + 2));
@@ -66,27 +47,11 @@ void write_song(const std::string &path) {
 class MenuTerminal : public MenuTest {
   protected:
     void SetUp() override {
-        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
         MenuTest::SetUp();
-        socket = "menu-test-" + std::to_string(getpid());
     }
 
-    void TearDown() override {
-        if (!socket.empty()) {
-            tmux({"kill-server"});
-            // The server leaves its socket behind.
-            const char *folder_of_sockets = getenv("TMUX_TMPDIR");
-            std::string path = std::string(folder_of_sockets ? folder_of_sockets : "/tmp") +
-                               "/tmux-" + std::to_string(getuid()) + "/" + socket;
-            unlink(path.c_str());
-        }
-        MenuTest::TearDown();
-    }
-
-    std::string tmux(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"tmux", "-L", socket, "-f", "/dev/null"});
-        return program_output(arguments);
-    }
+    std::string tmux(const std::vector<std::string> &arguments) { return tmux_session.tmux(arguments); }
 
     // Starts a shell in an 80x25 terminal (or one of `rows` rows) and types
     // a script there that notes the terminal's settings, runs songmenu and
@@ -98,24 +63,16 @@ class MenuTerminal : public MenuTest {
                "sh -c 'echo $$ >menu.pid; exec \"$0\"' '" SONGMENU_PATH "'\n"
                "echo \"status $?\"\n"
                "stty -g >after\n";
-        tmux({"new-session", "-d", "-x", "80", "-y", std::to_string(rows), "-c", folder,
-              "env PS1='$ ' sh"});
+        tmux_session.start(folder, "env PS1='$ ' sh", 80, rows);
         ASSERT_TRUE(eventually([&] { return row(1).rfind("$", 0) == 0; })) << screen();
         tmux({"send-keys", "-l", "sh run-menu"});
         tmux({"send-keys", "Enter"});
         ASSERT_TRUE(eventually([&] { return prompt_is("Kies een letter"); })) << screen();
-        menu = std::stoi(read_file(folder + "/menu.pid"));
+        menu = std::stoi(read_text_file(folder + "/menu.pid"));
     }
 
-    std::string screen() { return tmux({"capture-pane", "-p"}); }
-
-    std::string row(int number) {
-        std::istringstream lines(screen());
-        std::string line;
-        for (int i = 0; i < number && std::getline(lines, line);)
-            ++i;
-        return line;
-    }
+    std::string screen() { return tmux_session.screen(); }
+    std::string row(int number) { return tmux_session.row(number); }
 
     // Row 22 as the terminal shows it, trailing blanks left off as tmux does.
     bool prompt_is(std::string text) {
@@ -128,13 +85,14 @@ class MenuTerminal : public MenuTest {
 
     // The menu has ended and the script has noted the terminal again.
     void expect_clean_end() {
-        ASSERT_TRUE(eventually([&] { return !read_file(folder + "/after").empty(); })) << screen();
+        ASSERT_TRUE(eventually([&] { return !read_text_file(folder + "/after").empty(); }))
+            << screen();
         EXPECT_EQ(row(1), "Dit programma is gemaakt door de tunbox-ploeg.");
         EXPECT_EQ(row(2), "Utrecht, 22 december 2026");
         EXPECT_EQ(row(3), "Tel. 01632 960 483");
         EXPECT_EQ(row(4), "status 0");
         EXPECT_TRUE(eventually([&] { return row(5) == "$"; })) << screen();
-        EXPECT_EQ(read_file(folder + "/after"), read_file(folder + "/before"));
+        EXPECT_EQ(read_text_file(folder + "/after"), read_text_file(folder + "/before"));
         // The colours end with the text: the rest of each row, and the rows
         // below, are in the terminal's own colours, not black.
         std::string credit = tmux({"capture-pane", "-p", "-e", "-S", "0", "-E", "0"});
@@ -142,7 +100,7 @@ class MenuTerminal : public MenuTest {
         EXPECT_EQ(tmux({"capture-pane", "-p", "-e", "-S", "9", "-E", "23"}), std::string(15, '\n'));
     }
 
-    std::string socket;
+    TmuxSession tmux_session;
     pid_t menu = 0;
 };
 
@@ -188,8 +146,8 @@ TEST_F(MenuTerminal, PlaysASongFileInRealTimeUntilEscape) {
     EXPECT_TRUE(eventually([&] { return menu_alone() && prompt_is("Kies een letter"); }))
         << screen();
     // Stopped by Escape: the start text and no end text.
-    EXPECT_EQ(read_file(folder + "/formset.dat"), "\n" + std::string(38, ' ') + "\n");
-    std::string capture = read_file(folder + "/capture.vgm");
+    EXPECT_EQ(read_text_file(folder + "/formset.dat"), playing_text);
+    std::string capture = read_text_file(folder + "/capture.vgm");
     EXPECT_EQ(capture.rfind("Vgm ", 0), 0u);
     EXPECT_GT(capture.size(), 0x80u + 3 * 409);
     tmux({"send-keys", "S"});
@@ -216,7 +174,7 @@ TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
     EXPECT_EQ(given[0].arguments,
               (std::vector<std::string>{"/C", "tunbox form-06.dat >formset.dat"}));
     // The child has the terminal in its normal mode, the cursor below the prompt.
-    EXPECT_EQ(given[0].terminal + "\n", read_file(folder + "/before"));
+    EXPECT_EQ(given[0].terminal + "\n", read_text_file(folder + "/before"));
     EXPECT_TRUE(prompt_is("Druk op Escape ")) << screen();
     EXPECT_EQ(tmux({"display-message", "-p", "#{cursor_y} #{cursor_x}"}), "22 0\n");
 
@@ -226,27 +184,6 @@ TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
     tmux({"send-keys", "s"});
     expect_clean_end();
     EXPECT_EQ(calls().size(), 1u);
-}
-
-TEST_F(MenuTerminal, ShowsItsScreenOnTwentyFourRowsAndANoticeOnASmallerTerminal) {
-    start_menu("", 24);
-    EXPECT_EQ(row(4), std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS");
-    EXPECT_EQ(row(19), std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP");
-
-    // Too small while it runs: a notice in place of rows that would wrap and scroll.
-    tmux({"resize-window", "-x", "60", "-y", "20"});
-    EXPECT_TRUE(eventually([&] {
-        return screen() == "The menu needs a terminal of 80 by 24.\n"
-                           "This one is 60 by 20: make it larger.\n" +
-                               std::string(18, '\n');
-    })) << screen();
-    // Large enough again: the screen as it was.
-    tmux({"resize-window", "-x", "80", "-y", "24"});
-    EXPECT_TRUE(eventually([&] { return prompt_is("Kies een letter"); })) << screen();
-    EXPECT_EQ(row(4), std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS");
-    EXPECT_EQ(row(1), "");
-    tmux({"send-keys", "s"});
-    expect_clean_end();
 }
 
 // A terminal on which the menu could never show its screen or take a key:
@@ -284,10 +221,10 @@ TEST_F(MenuTerminal, RefusesATerminalThatCannotServeIt) {
               std::to_string(refusal.columns), "-y", std::to_string(refusal.rows), "-c", folder,
               std::string(refusal.before) + " '" SONGMENU_PATH "' " + refusal.after +
                   " 2>refusal; echo $? >status; sleep 10"});
-        ASSERT_TRUE(eventually([&] { return !read_file(folder + "/status").empty(); }))
+        ASSERT_TRUE(eventually([&] { return !read_text_file(folder + "/status").empty(); }))
             << refusal.name;
-        EXPECT_EQ(read_file(folder + "/status"), "2\n") << refusal.name;
-        EXPECT_EQ(read_file(folder + "/refusal"),
+        EXPECT_EQ(read_text_file(folder + "/status"), "2\n") << refusal.name;
+        EXPECT_EQ(read_text_file(folder + "/refusal"),
                   std::string("songmenu: ") + refusal.reason + ".\n")
             << refusal.name;
     }

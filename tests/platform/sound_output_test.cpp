@@ -11,13 +11,9 @@
 #include "platform/pc/fm_card.h"
 #include "platform/pc/machine.h"
 #include "support/emulated_pc_test.h"
+#include "support/scratch_folder.h"
 
 namespace {
-
-std::string scratch_path(const char *name) {
-    const char *dir = getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/tunbox-sound-" + std::to_string(getpid()) + "-" + name;
-}
 
 struct SoundFile {
     sf_count_t frames = -1;

@@ -11,14 +11,10 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/vgm_output.h"
 #include "support/emulated_pc_test.h"
+#include "support/scratch_folder.h"
 #include "support/vgm_reader.h"
 
 namespace {
-
-std::string scratch_path(const char *name) {
-    const char *dir = getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/tunbox-" + std::to_string(getpid()) + "-" + name;
-}
 
 TEST(VgmCapture, PlayerWithoutArgumentCapturesDetectionAndInitialisation) {
     std::string path = scratch_path("noarg.vgm");

@@ -4,20 +4,23 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "child_process.h"
-#include "song_files.h"
+#include "player/player_texts.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+#include "support/song_bytes.h"
 
 namespace {
 
-const std::string board_text = "\nAdlib board not found!";
-const std::string cannot_read = "Can't read file.\n";
+const std::string board_text = board_not_found_text;
+const std::string cannot_read = cannot_read_text;
 // A song that loads plays to its end: the start text, then the end text.
-const std::string played = "\n" + std::string(38, ' ') + "\n" + std::string(4, ' ') + "\n";
-const std::string too_large = "File too large.\n";
-const std::string no_memory = "Insufficient memory available for reading input file.\n";
+const std::string played = std::string(playing_text) + played_to_end_text;
+const std::string too_large = too_large_text;
+const std::string no_memory = no_memory_text;
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
@@ -133,7 +136,7 @@ TEST_P(PlayerEntry, WritesItsTextsAndEndsWithItsStatus) {
     if (c.card_absent)
         settings.push_back({"TUNBOX_OUTPUT", "vgm:" + scratch->path("no-folder/x.vgm")});
 
-    ChildResult r = run_child(TUNBOX_PATH, arguments, settings);
+    ProgramResult r = run_program(TUNBOX_PATH, arguments, settings);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, c.status);
     std::string err = r.err;
@@ -165,7 +168,7 @@ TEST(PlayerEntryShortRead, FileThatDeliversLessThanItsLengthCannotBeRead) {
     if (error || delivered.size() >= reported || reported > 0xFFFF)
         GTEST_SKIP() << path << " does not read short";
 
-    ChildResult r = run_child(TUNBOX_PATH, {path}, {{"TUNBOX_OUTPUT", "none"}});
+    ProgramResult r = run_program(TUNBOX_PATH, {path}, {{"TUNBOX_OUTPUT", "none"}});
     EXPECT_EQ(r.out, cannot_read);
     EXPECT_EQ(r.err, "tunbox: " + path + ": could not be read to its end\n");
     EXPECT_EQ(r.status, 1);
@@ -207,20 +210,20 @@ TEST(PlayerOutputs, ThatCannotBeOpenedAreToldInOneLine) {
 // standard error with status 1.
 TEST(PlayerUsage, ComesOnRequestAndWhenTheArgumentIsMissing) {
     Settings no_card = {{"TUNBOX_OUTPUT", "vgm:/nonexistent-folder/x.vgm"}};
-    ChildResult help = run_child(TUNBOX_PATH, {"--help"}, no_card);
+    ProgramResult help = run_program(TUNBOX_PATH, {"--help"}, no_card);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("usage: tunbox SONGFILE\n", 0), 0u) << help.out;
     for (const char *topic : {"Escape", "switches the sound off and on", "TUNBOX_OUTPUT",
                               "wav:FILE", "flac:FILE", "vgm:FILE", "none"})
         EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
-    EXPECT_EQ(run_child(TUNBOX_PATH, {"-h"}, no_card).out, help.out);
+    EXPECT_EQ(run_program(TUNBOX_PATH, {"-h"}, no_card).out, help.out);
 
-    ChildResult version = run_child(TUNBOX_PATH, {"--version"}, no_card);
+    ProgramResult version = run_program(TUNBOX_PATH, {"--version"}, no_card);
     EXPECT_EQ(version.out, "tunbox " TUNBOX_VERSION "\n");
     EXPECT_EQ(version.status, 0);
 
-    ChildResult bare = run_child(TUNBOX_PATH, {}, {{"TUNBOX_OUTPUT", "none"}});
+    ProgramResult bare = run_program(TUNBOX_PATH, {}, {{"TUNBOX_OUTPUT", "none"}});
     EXPECT_EQ(bare.out, "");
     EXPECT_EQ(bare.err, help.out);
     EXPECT_EQ(bare.status, 1);

@@ -1,21 +1,14 @@
 // Playback control on the emulated PC: the keys placed on virtual time, the
 // sound switch and Escape, and the texts of a song played to its end.
-#include "clock/clock.h"
-#include "fm/fm_state.h"
 #include "platform/pc/machine.h"
 #include "player/playback.h"
-#include "player/player_state.h"
-#include "player/sequencer.h"
-#include "song_files.h"
-#include "support/emulated_pc_test.h"
+#include "player/player_texts.h"
+#include "support/player_test.h"
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
-const std::string start_text = "\n" + std::string(38, ' ') + "\n";
-const std::string end_text = std::string(4, ' ') + "\n";
+const std::string start_text = playing_text;
+const std::string end_text = played_to_end_text;
 
 // The song's first tempo event sets 96 ticks to 500000 us: one tick is 6218
 // timer clocks, a quarter note half a second.
@@ -32,43 +25,11 @@ Bytes switch_song() {
     return join({header(1, 6, 96), chunk(track)});
 }
 
-class Playback : public EmulatedPcTest {
-  protected:
-    void SetUp() override {
-        EmulatedPcTest::SetUp();
-        fm_detect_and_init(0x388);
-    }
-
-    // The playback phase without its end of the program: install, clear the
-    // stored volumes, play, watch the keys, remove. Returns standard output.
-    std::string play(const Bytes &song) {
-        image_ = std::make_unique<ExactImage>(song);
-        sequencer_install();
-        for (auto &v : stored_volume) v = 0;
-        sequencer_play(image_->image());
-        start_time_ = pc::now();
-        pc::card_clear_writes();
-        CaptureStdout();
-        control_loop();
-        std::string out = GetCapturedStdout();
-        sequencer_remove();
-        return out;
-    }
-
-    // The writes from virtual time `from` (relative to the start) to `to`.
-    std::vector<RegisterPair> writes_between(uint64_t from, uint64_t to) const {
-        std::vector<RegisterPair> w;
-        for (const auto &e : pc::card_writes())
-            if (e.time >= start_time_ + from && e.time < start_time_ + to) w.emplace_back(e.reg, e.value);
-        return w;
-    }
-
-    std::unique_ptr<ExactImage> image_;
-    uint64_t start_time_ = 0;
-};
+class Playback : public PlayerTest {};
 
 TEST_F(Playback, SongPlayedToItsEndWritesBothTexts) {
-    EXPECT_EQ(play(switch_song()), start_text + end_text);
+    play(switch_song());
+    EXPECT_EQ(pc::console_output(), start_text + end_text);
     EXPECT_EQ(song_ended, 1);
     // The timer is given back at its standard period, the BIOS on its vector.
     EXPECT_EQ(pc::pit_period(), 65536u);
@@ -78,10 +39,8 @@ TEST_F(Playback, SongPlayedToItsEndWritesBothTexts) {
 TEST_F(Playback, SoundSwitchedOffAndOnRestoresTheLatestStoredVolumes) {
     // S at a quarter less a little: voice 0's note at 50 falls while the
     // sound is off. s (lower case) at two quarters switches it on again.
-    pc::place_key(pc::now() + quarter / 2, 'S');
-    pc::place_key(pc::now() + 2 * quarter, 's');
-    std::string out = play(switch_song());
-    EXPECT_EQ(out, start_text + end_text);
+    play(switch_song(), {{quarter / 2, 'S'}, {2 * quarter, 's'}});
+    EXPECT_EQ(pc::console_output(), start_text + end_text);
     auto while_off = writes_between(quarter / 2 - quarter / 8, 2 * quarter - quarter / 8);
     auto after_on = writes_between(2 * quarter - quarter / 8, 2 * quarter + quarter / 8);
 
@@ -105,9 +64,8 @@ TEST_F(Playback, SoundSwitchedOffAndOnRestoresTheLatestStoredVolumes) {
 }
 
 TEST_F(Playback, EscapeSilencesEveryVoiceAndWritesNoEndText) {
-    pc::place_key(pc::now() + quarter / 2, 27);
-    std::string out = play(switch_song());
-    EXPECT_EQ(out, start_text);
+    play(switch_song(), {{quarter / 2, 27}});
+    EXPECT_EQ(pc::console_output(), start_text);
     EXPECT_EQ(song_ended, 0);
     EXPECT_EQ(playing, 0);
     auto written = writes_between(quarter / 4, 4 * quarter);
@@ -123,10 +81,8 @@ TEST_F(Playback, EscapeSilencesEveryVoiceAndWritesNoEndText) {
 }
 
 TEST_F(Playback, EscapeWhileTheSoundIsOffSilencesAgain) {
-    pc::place_key(pc::now() + quarter / 2, 's');
-    pc::place_key(pc::now() + 3 * quarter / 2, 27);
-    std::string out = play(switch_song());
-    EXPECT_EQ(out, start_text);
+    play(switch_song(), {{quarter / 2, 's'}, {3 * quarter / 2, 27}});
+    EXPECT_EQ(pc::console_output(), start_text);
     auto written = writes_between(quarter, 4 * quarter);
     auto silence = writes_of([] {
         for (uint16_t v = 0; v <= 8; ++v) {
@@ -138,9 +94,10 @@ TEST_F(Playback, EscapeWhileTheSoundIsOffSilencesAgain) {
 }
 
 TEST_F(Playback, OtherKeysChangeNothing) {
+    std::vector<songtool::TimedKey> keys;
     for (uint8_t key : {'x', '1', ' ', '\r', '\0'})
-        pc::place_key(pc::now() + quarter / 2, key);
-    play(switch_song());
+        keys.push_back({quarter / 2, key});
+    play(switch_song(), keys);
     EXPECT_TRUE(writes_between(quarter / 4, quarter - quarter / 8).empty());
     EXPECT_EQ(sound_enabled, 1);
 }

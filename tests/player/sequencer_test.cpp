@@ -5,8 +5,8 @@
 #include "player/player_state.h"
 #include "player/sequencer.h"
 #include "player/song.h"
-#include "song_files.h"
-#include "support/emulated_pc_test.h"
+#include "support/player_test.h"
+#include "support/song_bytes.h"
 
 namespace {
 
@@ -18,11 +18,10 @@ Bytes song_with(std::initializer_list<Bytes> tracks, uint16_t ticks_per_quarter 
     return b;
 }
 
-class Sequencer : public EmulatedPcTest {
+class Sequencer : public PlayerTest {
   protected:
-    void SetUp() override {
-        EmulatedPcTest::SetUp();
-        fm_detect_and_init(0x388);
+    void power_on() override {
+        PlayerTest::power_on();
         pc::card_clear_writes();
     }
 
@@ -97,9 +96,7 @@ TEST_F(Sequencer, VelocityZeroReleasesWithSoundOnAndOnlyStoresWithSoundOff) {
     EXPECT_EQ(tick(), writes_of([] { fm_note_off(2); }));
     EXPECT_EQ(stored_volume[2], 0);
 
-    pc::machine_reset();
-    pc::card_log_writes(true);
-    fm_detect_and_init(0x388);
+    power_on();
     sound_enabled = 0;
     stored_volume[2] = 55;
     start(song);
@@ -127,9 +124,7 @@ TEST_F(Sequencer, ChannelEventsAsTheyReachTheChip) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        pc::machine_reset();
-        pc::card_log_writes(true);
-        fm_detect_and_init(0x388);
+        power_on();
         for (auto &v : stored_volume) v = 0;
         // The event, then a note on voice 5 that shows the data bytes were
         // consumed exactly.
@@ -175,9 +170,7 @@ TEST_F(Sequencer, InstrumentSubEvents) {
     EXPECT_EQ(writes.size(), 185u);
 
     // Another maker's identifier: the whole event is skipped.
-    pc::machine_reset();
-    pc::card_log_writes(true);
-    fm_detect_and_init(0x388);
+    power_on();
     start(song_with({{0x00, 0xFF, 0x7F, 0x06, 0x00, 0x00, 0x41, 0x00, 0x02, 0x01, 0x00, 0x90, 60, 100, 0x00,
                       0xFF, 0x2F, 0x00}}));
     writes = tick();
@@ -272,9 +265,7 @@ TEST_F(Sequencer, MalformedTracksEndWithoutReadingPastTheirChunk) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        pc::machine_reset();
-        pc::card_log_writes(true);
-        fm_detect_and_init(0x388);
+        power_on();
         start(song_with({c.track}));
         for (int calls = 0; playing && calls < 100; ++calls) sequencer_tick();
         EXPECT_EQ(playing, 0);

@@ -3,11 +3,13 @@
 // case runs in-process and through the real tunbox.
 #include <string>
 
-#include "child_process.h"
 #include "player/player_state.h"
+#include "player/player_texts.h"
 #include "player/song.h"
-#include "song_files.h"
 #include "support/emulated_pc_test.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+#include "support/song_bytes.h"
 
 namespace {
 
@@ -104,14 +106,14 @@ TEST_P(SongLayout, LoadsOrIsRefusedInProcess) {
 TEST_P(SongLayout, LoadsOrIsRefusedByTheProgram) {
     const LayoutCase &c = GetParam();
     std::string path = scratch.write("song.dat", c.file);
-    ChildResult r = run_child(TUNBOX_PATH, {path}, {{"TUNBOX_OUTPUT", "none"}});
+    ProgramResult r = run_program(TUNBOX_PATH, {path}, {{"TUNBOX_OUTPUT", "none"}});
     if (!c.refusal) {
-        EXPECT_EQ(r.out.find("Can't read file."), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(cannot_read_text), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         return;
     }
-    EXPECT_EQ(r.out, "Can't read file.\n");
+    EXPECT_EQ(r.out, cannot_read_text);
     EXPECT_EQ(r.err, "tunbox: " + path + ": " + c.refusal + "\n");
     EXPECT_EQ(r.status, 1);
 }

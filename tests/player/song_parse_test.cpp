@@ -4,7 +4,7 @@
 
 #include "player/player_state.h"
 #include "player/song.h"
-#include "song_files.h"
+#include "support/song_bytes.h"
 
 namespace {
 

@@ -2,10 +2,12 @@
 // bend and a tempo change, played by the real player in fast mode into a VGM
 // capture: the register writes in their order, each event at the time that
 // its tick and the tick periods give.
-#include "child_process.h"
 #include "fm/fm.h"
-#include "song_files.h"
+#include "player/player_texts.h"
 #include "support/emulated_pc_test.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+#include "support/song_bytes.h"
 #include "support/vgm_reader.h"
 
 namespace {
@@ -16,12 +18,6 @@ Timbre test_timbre() {
                                  0, 1, 0, 14, 3, 1, 4, 7, 0, 0, 0, 1, 0, 2, 1};
     for (int i = 0; i < 28; ++i) t.value[i] = values[i];
     return t;
-}
-
-Bytes sub_event(uint8_t sub_type, const Bytes &data) {
-    Bytes b = {0xFF, 0x7F, static_cast<uint8_t>(5 + data.size()), 0x00, 0x00, 0x3F, 0x00, sub_type};
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
 }
 
 // Ticks per quarter note, and the two tempos: 500000 us and then 250000 us a
@@ -106,8 +102,8 @@ TEST_F(WholeSong, PlaysEveryEventInOrderAtItsTime) {
     ScratchFolder scratch;
     std::string song = scratch.write("song.dat", two_track_song());
     std::string capture = scratch.path("song.vgm");
-    ChildResult r = run_child(TUNBOX_PATH, {song}, {{"TUNBOX_OUTPUT", "vgm:" + capture}});
-    EXPECT_EQ(r.out, "\n" + std::string(38, ' ') + "\n    \n");
+    ProgramResult r = run_program(TUNBOX_PATH, {song}, {{"TUNBOX_OUTPUT", "vgm:" + capture}});
+    EXPECT_EQ(r.out, std::string(playing_text) + played_to_end_text);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     VgmFile f = read_vgm(capture);

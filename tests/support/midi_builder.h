@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/song_writer.h"
+
 namespace {
 
 class MidiTrackBuilder {
@@ -44,23 +46,13 @@ class MidiTrackBuilder {
         std::vector<uint8_t> out;
         uint32_t last = 0;
         for (const Event &e : sorted) {
-            put_vlq(out, e.tick - last);
+            songtool::append_vlq(out, e.tick - last);
             last = e.tick;
             out.insert(out.end(), e.bytes.begin(), e.bytes.end());
         }
-        put_vlq(out, std::max(end, last) - last);
+        songtool::append_vlq(out, std::max(end, last) - last);
         out.insert(out.end(), {0xFF, 0x2F, 0x00});
         return out;
-    }
-
-    static void put_vlq(std::vector<uint8_t> &out, uint32_t value) {
-        uint8_t b[5];
-        int n = 0;
-        b[n++] = value & 0x7F;
-        while (value >>= 7)
-            b[n++] = uint8_t(0x80 | (value & 0x7F));
-        while (n)
-            out.push_back(b[--n]);
     }
 
   private:
@@ -73,22 +65,14 @@ class MidiTrackBuilder {
     int order_ = 0;
 };
 
-inline void put_be(std::vector<uint8_t> &out, uint32_t value, int width) {
-    for (int i = width - 1; i >= 0; --i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
 // A whole file from track bodies (each without its chunk header).
 inline std::vector<uint8_t> midi_file(int format, uint16_t division,
                                       const std::vector<std::vector<uint8_t>> &tracks) {
-    std::vector<uint8_t> out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    put_be(out, uint32_t(format), 2);
-    put_be(out, uint32_t(tracks.size()), 2);
-    put_be(out, division, 2);
+    std::vector<uint8_t> out =
+        songtool::song_header(uint16_t(format), uint16_t(tracks.size()), division);
     for (const std::vector<uint8_t> &t : tracks) {
-        out.insert(out.end(), {'M', 'T', 'r', 'k'});
-        put_be(out, uint32_t(t.size()), 4);
-        out.insert(out.end(), t.begin(), t.end());
+        std::vector<uint8_t> chunk = songtool::song_chunk("MTrk", t);
+        out.insert(out.end(), chunk.begin(), chunk.end());
     }
     return out;
 }

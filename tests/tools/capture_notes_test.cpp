@@ -5,8 +5,9 @@
 
 #include "capture_notes.h"
 #include "render.h"
-#include "run_program.h"
 #include "score.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
 
 using namespace songtool;
 

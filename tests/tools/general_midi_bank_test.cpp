@@ -10,10 +10,11 @@
 #include <iterator>
 
 #include "general_midi_bank.h"
-#include "support/midi_builder.h"
 #include "midi_import.h"
-#include "run_program.h"
 #include "song_file.h"
+#include "support/midi_builder.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <stdexcept>
 
 #include "loudness.h"
-#include "run_program.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
 
 using namespace songtool;
 

@@ -8,11 +8,12 @@
 #include <map>
 
 #include "midi_import.h"
-#include "run_program.h"
 #include "song_file.h"
 #include "song_info.h"
 #include "support/key_on_capture.h"
 #include "support/midi_fixtures.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

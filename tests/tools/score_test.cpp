@@ -4,29 +4,15 @@
 
 #include <fstream>
 
-#include "run_program.h"
 #include "score.h"
 #include "song_info.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+#include "support/song_bytes.h"
 
 using namespace songtool;
 
 namespace {
-
-std::vector<uint8_t> bytes_of(std::initializer_list<int> values) {
-    std::vector<uint8_t> out;
-    for (int v : values) out.push_back(static_cast<uint8_t>(v));
-    return out;
-}
-
-void append(std::vector<uint8_t> &to, const std::vector<uint8_t> &more) { to.insert(to.end(), more.begin(), more.end()); }
-
-std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &data) {
-    std::vector<uint8_t> out(id, id + 4);
-    uint32_t n = static_cast<uint32_t>(data.size());
-    append(out, bytes_of({int(n >> 24), int(n >> 16 & 0xFF), int(n >> 8 & 0xFF), int(n & 0xFF)}));
-    append(out, data);
-    return out;
-}
 
 TEST(ScoreCompiler, WritesTheSongFileByteForByte) {
     const char *score = "division 96\n"
@@ -35,27 +21,28 @@ TEST(ScoreCompiler, WritesTheSongFileByteForByte) {
                         "timbre t 1 2 3 4 5 1 6 7 8 1 0 1 1 2 | 0 1 0 15 0 1 0 8 0 0 0 0 0 3\n"
                         "track a voice 3 instrument t\n"
                         "  gate 100 c4/4@100 c4/4 bend +1 bend 0\n";
-    std::vector<uint8_t> expected = chunk("MThd", bytes_of({0, 1, 0, 2, 0, 96}));
     // The conductor: title, tempo (500000 us), bend range 1, end.
-    append(expected, chunk("MTrk", bytes_of({0, 0xFF, 0x03, 0,                            //
-                                             0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,           //
-                                             0, 0xFF, 0x7F, 6, 0, 0, 0x3F, 0, 3, 1,        //
-                                             0, 0xFF, 0x2F, 0})));
-    std::vector<uint8_t> track = bytes_of({0, 0xFF, 0x03, 1, 'a', 0, 0xFF, 0x04, 1, 't'});
-    // The timbre: voice 3, the modulator's 13 values, the carrier's, then the two waves.
-    append(track, bytes_of({0, 0xFF, 0x7F, 34, 0, 0, 0x3F, 0, 1, 3,            //
-                            1, 2, 3, 4, 5, 1, 6, 7, 8, 1, 0, 1, 1,              //
-                            0, 1, 0, 15, 0, 1, 0, 8, 0, 0, 0, 0, 0, 2, 3}));
-    // A note-off goes before the note-on of the same tick; the second bend
-    // of a tick uses running status, which a meta event interrupts.
-    append(track, bytes_of({0, 0x93, 60, 100,      //
-                            96, 0x83, 60, 0,       //
-                            0, 0x93, 60, 100,      //
-                            96, 0x83, 60, 0,       //
-                            0, 0xE3, 0x7F, 0x7F,   //
-                            0, 0x00, 0x40,         //
-                            0, 0xFF, 0x2F, 0}));
-    append(expected, chunk("MTrk", track));
+    Bytes conductor = {0, 0xFF, 0x03, 0,                            //
+                       0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,          //
+                       0, 0xFF, 0x7F, 6, 0,    0,    0x3F, 0, 3, 1, //
+                       0, 0xFF, 0x2F, 0};
+    Bytes track = join({{0, 0xFF, 0x03, 1, 'a', 0, 0xFF, 0x04, 1, 't'},
+                        // The timbre: voice 3, the modulator's 13 values, the
+                        // carrier's, then the two waves.
+                        {0, 0xFF, 0x7F, 34, 0, 0, 0x3F, 0, 1, 3,          //
+                         1, 2,    3,    4,  5, 1, 6,    7, 8, 1, 0, 1, 1, //
+                         0, 1,    0,    15, 0, 1, 0,    8, 0, 0, 0, 0, 0, 2, 3},
+                        // A note-off goes before the note-on of the same
+                        // tick; the second bend of a tick uses running
+                        // status, which a meta event interrupts.
+                        {0,  0x93, 60,   100,  //
+                         96, 0x83, 60,   0,    //
+                         0,  0x93, 60,   100,  //
+                         96, 0x83, 60,   0,    //
+                         0,  0xE3, 0x7F, 0x7F, //
+                         0,  0x00, 0x40,       //
+                         0,  0xFF, 0x2F, 0}});
+    Bytes expected = join({chunk({0, 1, 0, 2, 0, 96}, "MThd"), chunk(conductor), chunk(track)});
     EXPECT_EQ(compile_score("fixture.score", score), expected);
 }
 

@@ -2,50 +2,17 @@
 // them, and its times and counts are those of the player playing them.
 #include <gtest/gtest.h>
 
-#include "run_program.h"
 #include "song_info.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+#include "support/song_bytes.h"
 #include "support/vgm_reader.h"
 
 using namespace songtool;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes song(uint16_t division, const std::vector<Bytes> &tracks) {
-    Bytes out = {'M',
-                 'T',
-                 'h',
-                 'd',
-                 0,
-                 0,
-                 0,
-                 6,
-                 0,
-                 1,
-                 0,
-                 static_cast<uint8_t>(tracks.size()),
-                 static_cast<uint8_t>(division >> 8),
-                 static_cast<uint8_t>(division)};
-    for (const Bytes &t : tracks) {
-        uint32_t n = static_cast<uint32_t>(t.size());
-        Bytes head = {'M',       'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8),
-                      uint8_t(n)};
-        out.insert(out.end(), head.begin(), head.end());
-        out.insert(out.end(), t.begin(), t.end());
-    }
-    return out;
-}
-
-const Bytes tempo_500000 = {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
-const Bytes end_of_track = {0xFF, 0x2F, 0x00};
-
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+const Bytes tempo_500000 = tempo_event(500000);
 
 constexpr uint64_t clock_hz = 1193182;
 
@@ -113,14 +80,12 @@ class SongWithALongRest : public ::testing::TestWithParam<LongRest> {};
 
 TEST_P(SongWithALongRest, LastsAsLongAsThePlayersCaptureOfIt) {
     const LongRest &c = GetParam();
-    Bytes rest = {static_cast<uint8_t>(0x80 | c.rest >> 21),
-                  static_cast<uint8_t>(0x80 | (c.rest >> 14 & 0x7F)),
-                  static_cast<uint8_t>(0x80 | (c.rest >> 7 & 0x7F)),
-                  static_cast<uint8_t>(c.rest & 0x7F)};
-    Bytes tempo = {
-        0xFF, 0x51, 0x03, uint8_t(c.tempo >> 16), uint8_t(c.tempo >> 8), uint8_t(c.tempo)};
-    Bytes bytes = song(
-        c.division, {join({{0}, tempo, {0, 0x90, 60, 100}, rest, {0x80, 60, 0, 0}, end_of_track})});
+    Bytes bytes = song(c.division, {join({{0},
+                                          tempo_event(c.tempo),
+                                          {0, 0x90, 60, 100},
+                                          quantity(c.rest),
+                                          {0x80, 60, 0, 0},
+                                          end_of_track})});
     SongInfo info = analyse_song(bytes);
     EXPECT_EQ(info.longest_wait, c.rest);
     EXPECT_EQ(info.interrupts, c.rest + 1u);

@@ -11,9 +11,12 @@
 
 #include "capture_notes.h"
 #include "loudness.h"
-#include "run_program.h"
+#include "player/player_texts.h"
 #include "score.h"
 #include "song_info.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+#include "support/vgm_reader.h"
 
 using namespace songtool;
 
@@ -26,7 +29,7 @@ constexpr double loudness_window = 1.0;   // LU
 constexpr double peak_limit = -1.0;       // dBFS
 
 // What the player writes to standard output when a song plays to its end.
-const std::string played_to_end = "\n" + std::string(38, ' ') + "\n" + std::string(4, ' ') + "\n";
+const std::string played_to_end = std::string(playing_text) + played_to_end_text;
 
 std::string song_name(int number) {
     char name[16];

@@ -6,9 +6,10 @@
 
 #include <fstream>
 
-#include "run_program.h"
 #include "song_file.h"
 #include "support/midi_fixtures.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

@@ -1,34 +1,26 @@
-// Song files for the player's tests: the bytes of a header and of chunks,
-// images of exactly their size, and a scratch folder to write files to.
+// Song files for tests, byte by byte: a header and chunks whose fields say
+// what a test asks (a song the loader must refuse, a track without its end),
+// the events that tests write by hand, and images of exactly their size.
+// Well-formed songs with events at their ticks come from the song writer
+// (tools/song_writer.h), whose numbers these are written with.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "player/song_image.h"
+#include "tools/song_writer.h"
 
 using Bytes = std::vector<uint8_t>;
 
-inline void put_be16(Bytes &b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v >> 8));
-    b.push_back(static_cast<uint8_t>(v));
-}
-
-inline void put_be32(Bytes &b, uint32_t v) {
-    put_be16(b, static_cast<uint16_t>(v >> 16));
-    put_be16(b, static_cast<uint16_t>(v));
-}
-
 inline Bytes join(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes &part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -36,10 +28,10 @@ inline Bytes join(std::initializer_list<Bytes> parts) {
 inline Bytes header(uint16_t tracks, uint32_t header_length = 6, uint16_t ticks_per_quarter = 96,
                     size_t padding = 0, const char *id = "MThd") {
     Bytes b(id, id + 4);
-    put_be32(b, header_length);
-    put_be16(b, 1);
-    put_be16(b, tracks);
-    put_be16(b, ticks_per_quarter);
+    songtool::append_be(b, header_length, 4);
+    songtool::append_be(b, 1, 2);
+    songtool::append_be(b, tracks, 2);
+    songtool::append_be(b, ticks_per_quarter, 2);
     b.insert(b.end(), padding, 0);
     return b;
 }
@@ -47,7 +39,7 @@ inline Bytes header(uint16_t tracks, uint32_t header_length = 6, uint16_t ticks_
 // A chunk whose length field says `length`, followed by `data`.
 inline Bytes chunk_claiming(uint32_t length, const Bytes &data, const char *id = "MTrk") {
     Bytes b(id, id + 4);
-    put_be32(b, length);
+    songtool::append_be(b, length, 4);
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
@@ -55,6 +47,38 @@ inline Bytes chunk_claiming(uint32_t length, const Bytes &data, const char *id =
 inline Bytes chunk(const Bytes &data, const char *id = "MTrk") {
     return chunk_claiming(static_cast<uint32_t>(data.size()), data, id);
 }
+
+// A song of format 1 with these tracks (their chunks' data).
+inline Bytes song(uint16_t ticks_per_quarter, std::initializer_list<Bytes> tracks) {
+    Bytes all = header(static_cast<uint16_t>(tracks.size()), 6, ticks_per_quarter);
+    for (const Bytes &track : tracks) {
+        Bytes c = chunk(track);
+        all.insert(all.end(), c.begin(), c.end());
+    }
+    return all;
+}
+
+// A variable-length quantity, as delta times and lengths are written.
+inline Bytes quantity(uint32_t value) {
+    Bytes b;
+    songtool::append_vlq(b, value);
+    return b;
+}
+
+// Events without their delta times: a tempo (microseconds a quarter), the
+// player's sub-event of `type` with its data, the end of a track.
+inline Bytes tempo_event(uint32_t microseconds) {
+    Bytes b = {0xFF, 0x51, 0x03};
+    songtool::append_be(b, microseconds, 3);
+    return b;
+}
+inline Bytes sub_event(uint16_t type, const Bytes &data) {
+    Bytes b = {0xFF, 0x7F, static_cast<uint8_t>(5 + data.size()), 0x00, 0x00, 0x3F};
+    songtool::append_be(b, type, 2);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+inline const Bytes end_of_track = {0xFF, 0x2F, 0x00};
 
 // A track that ends at once: delta 0, end of track.
 inline const Bytes end_only = {0x00, 0xFF, 0x2F, 0x00};
@@ -80,35 +104,4 @@ class ExactImage {
   private:
     std::unique_ptr<uint8_t[]> block_;
     size_t length_;
-};
-
-// A folder of its own under the build tree, removed with everything in it.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern = std::string(PLAYER_SCRATCH_DIR) + "/scratch-XXXXXX";
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder &) = delete;
-    ScratchFolder &operator=(const ScratchFolder &) = delete;
-
-    // The path of `name` in the folder, whether or not it exists.
-    std::string path(const std::string &name) const { return path_ + "/" + name; }
-
-    std::string write(const std::string &name, const Bytes &bytes) const {
-        std::string at = path(name);
-        FILE *file = fopen(at.c_str(), "wb");
-        if (file) {
-            if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), file);
-            fclose(file);
-        }
-        return at;
-    }
-
-  private:
-    std::string path_;
 };

@@ -1,4 +1,5 @@
-#include "child_process.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +17,33 @@ bool names_variable(const char *entry, const std::string &name) {
     return strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
 }
 
+std::vector<std::string>
+child_environment(const std::vector<std::pair<std::string, std::string>> &settings) {
+    std::vector<std::string> names = {"TUNBOX_OUTPUT", "TUNBOX_TEST_FAULT", "TMUX"};
+    for (const auto &setting : settings)
+        names.push_back(setting.first);
+    std::vector<std::string> variables;
+    for (char **entry = environ; *entry; ++entry) {
+        bool dropped = false;
+        for (const std::string &name : names)
+            dropped = dropped || names_variable(*entry, name);
+        if (!dropped) variables.emplace_back(*entry);
+    }
+    for (const auto &[name, value] : settings)
+        variables.push_back(name + "=" + value);
+    return variables;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &texts) {
+    std::vector<char *> list;
+    for (std::string &text : texts)
+        list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}
+
 // Reads both pipes to their ends, whichever the child fills first.
-void drain(int out_fd, int err_fd, ChildResult &result) {
+void drain(int out_fd, int err_fd, ProgramResult &result) {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string *into[2] = {&result.out, &result.err};
     int open_count = 2;
@@ -40,26 +66,12 @@ void drain(int out_fd, int err_fd, ChildResult &result) {
 
 } // namespace
 
-ChildResult run_child(const std::string &program, const std::vector<std::string> &arguments,
-                      const std::vector<std::pair<std::string, std::string>> &settings) {
-    ChildResult result;
-
-    std::vector<std::string> env_text;
-    for (char **entry = environ; *entry; ++entry) {
-        if (names_variable(*entry, "TUNBOX_OUTPUT") || names_variable(*entry, "TUNBOX_TEST_FAULT"))
-            continue;
-        env_text.emplace_back(*entry);
-    }
-    for (const auto &[name, value] : settings) env_text.push_back(name + "=" + value);
-    std::vector<char *> env;
-    for (std::string &text : env_text) env.push_back(text.data());
-    env.push_back(nullptr);
-
-    std::vector<std::string> argv_text = {program};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &text : argv_text) argv.push_back(text.data());
-    argv.push_back(nullptr);
+ProgramResult run_program(const std::string &program, const std::vector<std::string> &arguments,
+                          const std::vector<std::pair<std::string, std::string>> &settings) {
+    ProgramResult result;
+    std::vector<std::string> variables = child_environment(settings);
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
 
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
@@ -68,15 +80,14 @@ ChildResult run_child(const std::string &program, const std::vector<std::string>
         close(out_pipe[1]);
         return result;
     }
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-
     pid_t pid = -1;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
+    int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, pointers(words).data(),
+                               pointers(variables).data());
     posix_spawn_file_actions_destroy(&actions);
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -92,4 +103,8 @@ ChildResult run_child(const std::string &program, const std::vector<std::string>
     if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status))
         result.status = WEXITSTATUS(wait_status);
     return result;
+}
+
+std::string program_output(const std::vector<std::string> &command) {
+    return run_program(command[0], {command.begin() + 1, command.end()}).out;
 }

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/program_output.h"
+#include "support/run_program.h"
 
-
+// The whole of a file as text; empty when it cannot be read.
 inline std::string read_text_file(const std::string &path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -40,26 +40,31 @@ class TmuxSession {
   public:
     static bool available() { return !program_output({"sh", "-c", "command -v tmux"}).empty(); }
 
-    TmuxSession() : socket_("hardening-" + std::to_string(getpid())) {}
+    TmuxSession() : socket_("tests-" + std::to_string(getpid())) {}
     ~TmuxSession() {
         if (!started_) return;
         tmux({"kill-server"});
         // The server leaves its socket behind.
         const char *folder = getenv("TMUX_TMPDIR");
-        std::string path = std::string(folder ? folder : "/tmp") + "/tmux-" + std::to_string(getuid()) +
-                           "/" + socket_;
+        std::string path = std::string(folder ? folder : "/tmp") + "/tmux-" +
+                           std::to_string(getuid()) + "/" + socket_;
         unlink(path.c_str());
     }
     TmuxSession(const TmuxSession &) = delete;
     TmuxSession &operator=(const TmuxSession &) = delete;
 
-    // Starts `command` through the shell in an 80x25 terminal in `folder`.
-    void start(const std::string &folder, const std::string &command) {
-        started_ = true;
-        tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", folder, command});
+    // Starts `command` through the shell in a terminal of 80x25 (or the
+    // size given) in `folder`.
+    void start(const std::string &folder, const std::string &command, int columns = 80,
+               int rows = 25) {
+        tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c",
+              folder, command});
     }
 
+    // Any tmux command on the session's server (a "new-session" starts one
+    // more session there).
     std::string tmux(std::vector<std::string> arguments) const {
+        if (!arguments.empty() && arguments[0] == "new-session") started_ = true;
         arguments.insert(arguments.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
         return program_output(arguments);
     }
@@ -68,7 +73,8 @@ class TmuxSession {
     void keys(const std::string &names) const {
         std::vector<std::string> arguments = {"send-keys"};
         std::istringstream words(names);
-        for (std::string name; words >> name;) arguments.push_back(name);
+        for (std::string name; words >> name;)
+            arguments.push_back(name);
         tmux(arguments);
     }
 
@@ -78,20 +84,23 @@ class TmuxSession {
     std::string row(int number) const {
         std::istringstream lines(screen());
         std::string line;
-        for (int i = 0; i < number && std::getline(lines, line);) ++i;
+        for (int i = 0; i < number && std::getline(lines, line);)
+            ++i;
         return line;
     }
 
     // The settings of the session's terminal as `stty -g` gives them.
     std::string terminal_settings() const {
         std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
-        while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+        while (!tty.empty() && tty.back() == '\n')
+            tty.pop_back();
         std::string settings = program_output({"stty", "-g", "-F", tty});
-        while (!settings.empty() && settings.back() == '\n') settings.pop_back();
+        while (!settings.empty() && settings.back() == '\n')
+            settings.pop_back();
         return settings;
     }
 
   private:
     std::string socket_;
-    bool started_ = false;
+    mutable bool started_ = false;
 };
