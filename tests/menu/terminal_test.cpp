@@ -51,7 +51,9 @@ class MenuTerminal : public MenuTest {
         MenuTest::SetUp();
     }
 
-    std::string tmux(const std::vector<std::string> &arguments) { return tmux_session.tmux(arguments); }
+    std::string tmux(const std::vector<std::string> &arguments) {
+        return tmux_session.tmux(arguments);
+    }
 
     // Starts a shell in an 80x25 terminal (or one of `rows` rows) and types
     // a script there that notes the terminal's settings, runs songmenu and
