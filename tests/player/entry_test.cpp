@@ -194,7 +194,7 @@ TEST(PlayerOutputs, ThatCannotBeOpenedAreToldInOneLine) {
          "cannot create " + folder + "/x.vgm: No such file or directory"},
     };
     for (const auto &[list, why] : outputs) {
-        ChildResult r = run_child(TUNBOX_PATH, {"song.dat"}, {{"TUNBOX_OUTPUT", list}});
+        ProgramResult r = run_program(TUNBOX_PATH, {"song.dat"}, {{"TUNBOX_OUTPUT", list}});
         EXPECT_EQ(r.err,
                   "FM card: " + why +
                       "; choose another output with TUNBOX_OUTPUT (sound, wav:FILE, flac:FILE, "
