@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/pc/output_file.h"
 #include "platform/pc/program_folder.h"
 #include "platform/pc/wall_clock.h"
 #include "player/player_texts.h"
@@ -150,7 +151,11 @@ std::string render_song(const RenderRequest &request) {
     fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
 
     std::string said;
-    VgmFollower follower(request.kind == "vgm" ? request.output : side_capture);
+    // The player writes its files under temporary names until they are complete.
+    std::string growing = pc::temporary_path_of(request.output, child);
+    VgmFollower follower(request.kind == "vgm"  ? growing
+                         : side_capture.empty() ? std::string()
+                                                : pc::temporary_path_of(side_capture, child));
     int status = 0;
     uint64_t last_shown_ms = 0;
     while (true) {
@@ -164,7 +169,7 @@ std::string render_song(const RenderRequest &request) {
             last_shown_ms = pc::wall_clock_ms();
             double seconds =
                 request.kind == "wav"
-                    ? std::max<double>(0, double(file_size(request.output)) - 44) / 2 / chip_rate
+                    ? std::max<double>(0, double(file_size(growing)) - 44) / 2 / chip_rate
                     : follower.seconds();
             show_progress(seconds, total);
         }

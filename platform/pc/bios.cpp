@@ -16,6 +16,7 @@ std::array<InterruptHandler, 256> boot_vectors() {
 }
 
 std::array<InterruptHandler, 256> vectors = boot_vectors();
+bool timer_replaced = false;
 
 } // namespace
 
@@ -28,11 +29,19 @@ uint32_t bios_tick_count() { return tick_count; }
 
 InterruptHandler vector_get(uint8_t vector) { return vectors[vector]; }
 
-void vector_set(uint8_t vector, InterruptHandler handler) { vectors[vector] = handler; }
+void vector_set(uint8_t vector, InterruptHandler handler) {
+    vectors[vector] = handler;
+    if (vector == 0x08 && handler != bios_timer_handler) timer_replaced = true;
+}
+
+bool timer_vector_replaced() {
+    return timer_replaced;
+}
 
 void bios_reset() {
     tick_count = 0;
     vectors = boot_vectors();
+    timer_replaced = false;
 }
 
 } // namespace pc

@@ -17,6 +17,9 @@ uint32_t bios_tick_count();
 
 InterruptHandler vector_get(uint8_t vector);
 void vector_set(uint8_t vector, InterruptHandler handler);
+// Whether a program has put a handler of its own in vector 08h: it has
+// taken over the timer, as the player does to play.
+bool timer_vector_replaced();
 
 void bios_reset();
 

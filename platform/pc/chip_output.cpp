@@ -33,7 +33,11 @@ void ChipOutput::write(uint64_t time, uint8_t reg, uint8_t value) {
 }
 
 void ChipOutput::advance(uint64_t time) {
-    if (!finished_) render_until(time);
+    if (finished_) return;
+    // In fast mode only files grow: they take whole blocks, so that the many
+    // short steps of idle time cost no more than one long render.
+    if (!real_time() && time / clocks_per_chip_sample < rendered_ + block_samples) return;
+    render_until(time);
 }
 
 void ChipOutput::finish(uint64_t time) {
@@ -41,6 +45,19 @@ void ChipOutput::finish(uint64_t time) {
     render_until(time);
     finished_ = true;
     for (auto &sink : sinks_) sink->finish();
+}
+
+bool ChipOutput::commit() {
+    bool kept = true;
+    for (auto &sink : sinks_)
+        kept = sink->commit() && kept;
+    return kept;
+}
+
+std::string ChipOutput::failure() const {
+    for (auto &sink : sinks_)
+        if (std::string why = sink->failure(); !why.empty()) return why;
+    return {};
 }
 
 } // namespace pc

@@ -18,6 +18,8 @@ class ChipOutput final : public CardOutput {
     void write(uint64_t time, uint8_t reg, uint8_t value) override;
     void advance(uint64_t time) override;
     void finish(uint64_t time) override;
+    bool commit() override;
+    std::string failure() const override;
 
     // Samples rendered so far.
     uint64_t samples_rendered() const { return rendered_; }

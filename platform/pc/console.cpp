@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "bios.h"
 #include "emulated_pc.h"
 #include "fm_card.h"
 #include "host_signals.h"
@@ -37,7 +38,7 @@ constexpr uint8_t escape_key = 27;
 void register_shutdown() {
     if (console.shutdown_registered) return;
     console.shutdown_registered = true;
-    atexit(machine_shutdown);
+    atexit([] { machine_shutdown(false); });
     signals_restore_on_end();
 }
 
@@ -64,10 +65,11 @@ uint8_t take_key() {
     return console.host ? terminal_take_key() : 0;
 }
 
-void machine_shutdown() {
-    card_close();
+bool machine_shutdown(bool keep_outputs) {
+    bool written = card_close(keep_outputs);
     terminal_restore();
     fflush(stdout);
+    return written;
 }
 
 void console_use_host(bool on) {
@@ -119,7 +121,11 @@ uint8_t console_read_char() {
     return pc::take_key();
 }
 
+// The card's files take their targets' places only when the program played
+// (it took over the timer) and ends well; an output that could not be
+// written ends it with status 1.
 void dos_exit(int status) {
-    pc::machine_shutdown();
+    bool keep = status == 0 && pc::timer_vector_replaced();
+    if (!pc::machine_shutdown(keep)) status = 1;
     exit(status);
 }

@@ -13,8 +13,10 @@ bool key_waiting();
 uint8_t take_key();
 
 // Puts everything in order before the process ends: the card's outputs are
-// finished, the terminal restored, standard output flushed. Safe to call twice.
-void machine_shutdown();
+// finished and kept (or dropped), the terminal restored, standard output
+// flushed. False when an output could not be written. Only the first call
+// acts on the outputs.
+bool machine_shutdown(bool keep_outputs);
 
 // Whether the console is the host's (console_use_host).
 bool console_uses_host();

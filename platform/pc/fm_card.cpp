@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "emulated_pc.h"
+#include "host_signals.h"
 #include "machine.h"
 #include "outputs.h"
 #include "ym3812/timers.h"
@@ -16,6 +17,7 @@ struct Card {
     bool opened = false;   // outputs chosen (at the first access)
     bool absent = false;   // reads 0xFF everywhere, takes no writes
     bool closed = false;
+    bool failed = false;   // an output could not be written
     uint8_t index = 0;     // the register that a data write goes to
     uint8_t registers[256] = {};
     ym3812::Timers timers;
@@ -55,6 +57,21 @@ void ensure_open() {
     open_card(output_list);
 }
 
+// An output can no longer be written: it is said once, every output is
+// dropped (no earlier file is replaced), and the program is asked to end as
+// by the break.
+void check_outputs() {
+    for (auto &output : card.outputs) {
+        std::string why = output->failure();
+        if (why.empty()) continue;
+        fprintf(stderr, "FM card: %s\n", why.c_str());
+        card.failed = true;
+        card.outputs.clear();
+        signals_note_break();
+        return;
+    }
+}
+
 void register_written(uint8_t reg, uint8_t value) {
     uint64_t time = now();
     card.registers[reg] = value;
@@ -64,6 +81,7 @@ void register_written(uint8_t reg, uint8_t value) {
     }
     if (card.logging) card.log.push_back({time, reg, value});
     for (auto &output : card.outputs) output->write(time, reg, value);
+    check_outputs();
 }
 
 } // namespace
@@ -85,16 +103,27 @@ uint8_t card_read(uint16_t port) {
     return ym3812::timers_status(card.timers);
 }
 
-void card_close() {
-    if (card.closed) return;
+bool card_close(bool keep) {
+    if (card.closed) return !card.failed;
     card.closed = true;
-    for (auto &output : card.outputs) output->finish(now());
+    if (keep) {
+        for (auto &output : card.outputs)
+            output->finish(now());
+        check_outputs();
+        for (auto &output : card.outputs)
+            if (!output->commit()) {
+                fprintf(stderr, "FM card: %s\n", output->failure().c_str());
+                card.failed = true;
+            }
+    }
     card.outputs.clear();
+    return !card.failed;
 }
 
 void card_advance() {
     if (card.closed) return;
     for (auto &output : card.outputs) output->advance(now());
+    check_outputs();
 }
 
 void card_reset() { card = Card{}; }

@@ -14,9 +14,12 @@ inline constexpr uint16_t card_data_port = 0x389;
 void card_write(uint16_t port, uint8_t value);
 uint8_t card_read(uint16_t port);
 
-// Finishes the outputs at the current virtual time (the end of a VGM file,
-// the last samples of a sound file). Called once when the program ends.
-void card_close();
+// The program ends: with `keep`, the outputs are finished at the current
+// virtual time (the end of a VGM file, the last samples of a sound file) and
+// their files take their targets' places; without, they are dropped and
+// every earlier file stays as it was. False when an output could not be
+// written, now or before (said on standard error). Only the first call acts.
+bool card_close(bool keep = true);
 
 // Idle point in real time: the sound outputs render up to now, so that the
 // device never waits for a register write to be fed.

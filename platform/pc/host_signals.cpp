@@ -88,6 +88,10 @@ bool signals_break_pending() {
     return break_noted != 0;
 }
 
+void signals_note_break() {
+    break_noted = 1;
+}
+
 bool signals_take_break() {
     if (!break_noted) return false;
     break_noted = 0;

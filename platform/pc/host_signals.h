@@ -26,6 +26,9 @@ void signals_restore_on_end(RestoreStep step = nullptr);
 // From now on the break is noted instead of ending the program.
 void signals_watch_break();
 bool signals_break_pending();
+// Asks the program to end as the break does, for a reason of the machine's
+// own (an output that can no longer be written).
+void signals_note_break();
 // Takes the noted break: whether there was one.
 bool signals_take_break();
 

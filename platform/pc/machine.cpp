@@ -82,6 +82,10 @@ void run_until(uint64_t target) {
 void idle() {
     if (!pacing.real_time) {
         run_until(cpu.now + fast_idle_step);
+        // Sound files grow with time, not only at the next register write:
+        // a rest of hours is rendered step by step, and the program sees
+        // its keys and signals on the way.
+        card_advance();
         return;
     }
     uint64_t target = real_time_target();

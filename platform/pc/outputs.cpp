@@ -1,9 +1,9 @@
 #include "outputs.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "chip_output.h"
+#include "output_file.h"
 #include "sound_device_sink.h"
 #include "sound_file_sink.h"
 #include "vgm_output.h"
@@ -28,62 +28,89 @@ bool starts_with(const std::string &text, const char *prefix) {
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
 
-} // namespace
+enum class Kind { sound, wav, flac, vgm, none };
 
-std::string cannot_create(const std::string &path, int error) {
-    return "cannot create " + path + ": " + strerror(error);
+struct Item {
+    Kind kind;
+    std::string path; // of a file output
+};
+
+// Reads the whole list before anything is opened; false (and `error` set)
+// for an unknown output or two that name the same file.
+bool parse_list(const std::string &output_list, std::vector<Item> &items, std::string &error) {
+    if (output_list.empty()) {
+        error = "TUNBOX_OUTPUT is empty";
+        return false;
+    }
+    for (const std::string &text : split_list(output_list)) {
+        Item item{Kind::none, {}};
+        if (text == "sound") {
+            item.kind = Kind::sound;
+        } else if (text != "none") {
+            const struct {
+                const char *prefix;
+                Kind kind;
+            } files[] = {{"wav:", Kind::wav}, {"flac:", Kind::flac}, {"vgm:", Kind::vgm}};
+            bool known = false;
+            for (const auto &file : files)
+                if (starts_with(text, file.prefix) && text.size() > strlen(file.prefix)) {
+                    item = {file.kind, text.substr(strlen(file.prefix))};
+                    known = true;
+                }
+            if (!known) {
+                if (text.empty())
+                    error = "TUNBOX_OUTPUT has an empty item";
+                else if (text == "wav:" || text == "flac:" || text == "vgm:")
+                    error = text + " needs a file name (" + text + "FILE)";
+                else
+                    error = "unknown output '" + text + "'";
+                return false;
+            }
+        }
+        for (const Item &earlier : items)
+            if (!item.path.empty() && !earlier.path.empty() &&
+                same_output_file(earlier.path, item.path)) {
+                error = "two outputs name the same file, " + item.path;
+                return false;
+            }
+        items.push_back(item);
+    }
+    return true;
 }
+
+} // namespace
 
 OpenedOutputs open_outputs(const std::string &output_list) {
     OpenedOutputs opened;
-    if (output_list.empty()) {
-        opened.error = "TUNBOX_OUTPUT is empty";
-        return opened;
-    }
+    std::vector<Item> items;
+    if (!parse_list(output_list, items, opened.error)) return opened;
     // Every sound output shares one chip model.
     std::unique_ptr<ChipOutput> chip;
     auto add_sink = [&](std::unique_ptr<SampleSink> sink) {
         if (!chip) chip = std::make_unique<ChipOutput>();
         chip->add_sink(std::move(sink));
     };
-    for (const std::string &item : split_list(output_list)) {
-        if (item == "none") continue;
-        if (item == "sound") {
+    for (const Item &item : items) {
+        if (item.kind == Kind::none) continue;
+        if (item.kind == Kind::sound) {
             auto device = open_sound_device(opened.error);
             if (!device) break;
             add_sink(std::move(device));
             opened.real_time = true;
-            continue;
-        }
-        bool wav = starts_with(item, "wav:"), flac = starts_with(item, "flac:");
-        if ((wav || flac) && item.size() > (wav ? 4u : 5u)) {
-            auto file =
-                open_sound_file(item.substr(wav ? 4 : 5),
-                                wav ? SoundFileFormat::wav : SoundFileFormat::flac, opened.error);
+        } else if (item.kind == Kind::vgm) {
+            std::unique_ptr<VgmOutput> vgm = VgmOutput::open(item.path, opened.error);
+            if (!vgm) break;
+            opened.outputs.push_back(std::move(vgm));
+        } else {
+            auto format = item.kind == Kind::wav ? SoundFileFormat::wav : SoundFileFormat::flac;
+            auto file = open_sound_file(item.path, format, opened.error);
             if (!file) break;
             add_sink(std::move(file));
-            continue;
         }
-        if (starts_with(item, "vgm:") && item.size() > 4) {
-            std::string path = item.substr(4);
-            std::unique_ptr<VgmOutput> vgm = VgmOutput::open(path.c_str());
-            if (!vgm) {
-                opened.error = cannot_create(path, errno);
-                break;
-            }
-            opened.outputs.push_back(std::move(vgm));
-            continue;
-        }
-        if (item.empty())
-            opened.error = "TUNBOX_OUTPUT has an empty item";
-        else if (item == "wav:" || item == "flac:" || item == "vgm:")
-            opened.error = item + " needs a file name (" + item + "FILE)";
-        else
-            opened.error = "unknown output '" + item + "'";
-        break;
     }
     if (chip) opened.outputs.push_back(std::move(chip));
     if (!opened.error.empty()) {
+        // What was opened before the failure is dropped: no earlier file is touched.
         opened.outputs.clear();
         opened.real_time = false;
     }

@@ -21,8 +21,4 @@ inline constexpr const char *default_outputs = "sound";
 
 OpenedOutputs open_outputs(const std::string &output_list);
 
-// Why an output file cannot be made, in the one form of every output: its
-// path and the system's error text.
-std::string cannot_create(const std::string &path, int error);
-
 } // namespace pc

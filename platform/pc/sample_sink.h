@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
@@ -12,9 +13,15 @@ inline constexpr int chip_sample_rate = 49716;
 
 class SampleSink {
   public:
+    // A sound file that was not committed is dropped.
     virtual ~SampleSink() = default;
     virtual void take(const int16_t *samples, size_t count) = 0;
+    // The last samples have come: a file completes its content.
     virtual void finish() {}
+    // A finished file takes its target's place; false when that fails.
+    virtual bool commit() { return true; }
+    // Why the samples can no longer be kept, once they cannot (else empty).
+    virtual std::string failure() const { return {}; }
 };
 
 } // namespace pc

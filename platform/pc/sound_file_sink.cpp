@@ -1,58 +1,104 @@
 #include "sound_file_sink.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
 
-#include "outputs.h"
+#include "output_file.h"
 
 namespace pc {
 
 namespace {
 
+// The sound file library writes through the output's file, which keeps the
+// target safe until the end and the system's reason of a failed write.
+sf_count_t file_length(void *file) {
+    return static_cast<sf_count_t>(static_cast<OutputFile *>(file)->length());
+}
+
+sf_count_t file_seek(sf_count_t offset, int whence, void *user) {
+    auto *file = static_cast<OutputFile *>(user);
+    sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(file->position())
+                      : whence == SEEK_END ? static_cast<sf_count_t>(file->length())
+                                           : 0;
+    if (base + offset < 0) return -1;
+    file->seek(static_cast<uint64_t>(base + offset));
+    return static_cast<sf_count_t>(file->position());
+}
+
+sf_count_t file_read(void *bytes, sf_count_t count, void *user) {
+    return static_cast<sf_count_t>(
+        static_cast<OutputFile *>(user)->read(bytes, static_cast<size_t>(count)));
+}
+
+sf_count_t file_write(const void *bytes, sf_count_t count, void *user) {
+    auto *file = static_cast<OutputFile *>(user);
+    file->write(bytes, static_cast<size_t>(count));
+    return file->failed() ? 0 : count;
+}
+
+sf_count_t file_tell(void *file) {
+    return static_cast<sf_count_t>(static_cast<OutputFile *>(file)->position());
+}
+
+SF_VIRTUAL_IO file_io = {file_length, file_seek, file_read, file_write, file_tell};
+
 class SoundFileSink final : public SampleSink {
   public:
-    explicit SoundFileSink(SNDFILE *file) : file_(file) {}
-    ~SoundFileSink() override { finish(); }
+    SoundFileSink(std::unique_ptr<OutputFile> file, SNDFILE *sound)
+        : file_(std::move(file)), sound_(sound) {}
+    ~SoundFileSink() override {
+        if (sound_) sf_close(sound_);
+    }
 
     void take(const int16_t *samples, size_t count) override {
-        if (file_) sf_write_short(file_, samples, static_cast<sf_count_t>(count));
+        if (sound_ && !file_->failed())
+            sf_write_short(sound_, samples, static_cast<sf_count_t>(count));
     }
 
     void finish() override {
-        if (file_) sf_close(file_);
-        file_ = nullptr;
+        if (!sound_) return;
+        int error = sf_close(sound_);
+        sound_ = nullptr;
+        if (error && !file_->failed())
+            library_failure_ = "cannot write " + file_->target() + ": " + sf_error_number(error);
+        file_->complete();
+    }
+
+    bool commit() override { return failure().empty() && file_->commit(); }
+
+    std::string failure() const override {
+        return file_->failed() ? file_->failure() : library_failure_;
     }
 
   private:
-    SNDFILE *file_;
+    std::unique_ptr<OutputFile> file_;
+    SNDFILE *sound_;
+    std::string library_failure_;
 };
 
 } // namespace
 
 std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFormat format,
                                             std::string &error) {
+    std::unique_ptr<OutputFile> file = OutputFile::create(path, error);
+    if (!file) return nullptr;
     SF_INFO info{};
     info.samplerate = chip_sample_rate;
     info.channels = 1;
+    // A WAV file that outgrows the 4 GiB of its sizes becomes RF64 at its
+    // close; a smaller one stays plain WAV.
     info.format =
-        (format == SoundFileFormat::wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
-    // The file is made here, so that a failure is told in the system's
-    // words, as for every output file.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = cannot_create(path, errno);
+        (format == SoundFileFormat::wav ? SF_FORMAT_RF64 : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
+    SNDFILE *sound = sf_open_virtual(&file_io, SFM_WRITE, &info, file.get());
+    if (!sound) {
+        error = file->failed() ? file->failure()
+                               : "cannot create " + path + ": " + sf_strerror(nullptr);
         return nullptr;
     }
-    SNDFILE *file = sf_open_fd(fd, SFM_WRITE, &info, 1);
-    if (!file) {
-        close(fd);
-        error = "cannot create " + path + ": " + sf_strerror(nullptr);
-        return nullptr;
-    }
-    return std::make_unique<SoundFileSink>(file);
+    if (format == SoundFileFormat::wav)
+        sf_command(sound, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    return std::make_unique<SoundFileSink>(std::move(file), sound);
 }
 
 } // namespace pc

@@ -28,56 +28,60 @@ uint64_t vgm_sample_of(uint64_t time) {
     return static_cast<uint64_t>(scaled / (2 * timer_clock_hz));
 }
 
-std::unique_ptr<VgmOutput> VgmOutput::open(const char *path) {
-    FILE *file = fopen(path, "wb");
+std::unique_ptr<VgmOutput> VgmOutput::open(const std::string &path, std::string &error) {
+    std::unique_ptr<OutputFile> file = OutputFile::create(path, error);
     if (!file) return nullptr;
     // The header is written at the end, when its sizes are known.
     uint8_t blank[header_size] = {};
-    if (fwrite(blank, 1, header_size, file) != header_size) {
-        fclose(file);
-        return nullptr;
-    }
-    return std::unique_ptr<VgmOutput>(new VgmOutput(file));
+    file->write(blank, header_size);
+    return std::unique_ptr<VgmOutput>(new VgmOutput(std::move(file)));
 }
 
-VgmOutput::VgmOutput(FILE *file) : file_(file) {}
+VgmOutput::VgmOutput(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
 
-VgmOutput::~VgmOutput() {
-    if (file_) fclose(file_);
+void VgmOutput::put(const uint8_t *bytes, size_t count) {
+    file_->write(bytes, count);
 }
 
 void VgmOutput::wait_until(uint64_t time) {
     uint64_t target = vgm_sample_of(time);
+    // The header counts samples and bytes in 32 bits: about 27 hours, 4 GiB.
+    if (target > UINT32_MAX || file_->position() > UINT32_MAX - 16) {
+        if (too_long_.empty())
+            too_long_ = "cannot write " + file_->target() + ": longer than a VGM file can hold";
+        return;
+    }
     while (samples_written_ < target) {
         uint64_t left = target - samples_written_;
         uint32_t step = left > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(left);
         if (step <= 16) {
-            fputc(cmd_wait_short + (step - 1), file_);
+            uint8_t command = static_cast<uint8_t>(cmd_wait_short + (step - 1));
+            put(&command, 1);
         } else if (step == 735) {
-            fputc(cmd_wait_60th, file_);
+            put(&cmd_wait_60th, 1);
         } else if (step == 882) {
-            fputc(cmd_wait_50th, file_);
+            put(&cmd_wait_50th, 1);
         } else {
             uint8_t command[3] = {cmd_wait, static_cast<uint8_t>(step), static_cast<uint8_t>(step >> 8)};
-            fwrite(command, 1, 3, file_);
+            put(command, 3);
         }
         samples_written_ += step;
     }
 }
 
 void VgmOutput::write(uint64_t time, uint8_t reg, uint8_t value) {
-    if (finished_) return;
+    if (finished_ || !failure().empty()) return;
     wait_until(time);
     uint8_t command[3] = {cmd_ym3812_write, reg, value};
-    fwrite(command, 1, 3, file_);
+    put(command, 3);
 }
 
 void VgmOutput::finish(uint64_t time) {
     if (finished_) return;
     finished_ = true;
     wait_until(time);
-    fputc(cmd_end, file_);
-    long end = ftell(file_);
+    put(&cmd_end, 1);
+    uint64_t end = file_->position();
 
     uint8_t header[header_size] = {};
     header[0] = 'V', header[1] = 'g', header[2] = 'm', header[3] = ' ';
@@ -86,10 +90,17 @@ void VgmOutput::finish(uint64_t time) {
     put_le32(header + 0x18, static_cast<uint32_t>(samples_written_));
     put_le32(header + 0x34, header_size - 0x34);
     put_le32(header + 0x50, ym3812_clock);
-    fseek(file_, 0, SEEK_SET);
-    fwrite(header, 1, header_size, file_);
-    fclose(file_);
-    file_ = nullptr;
+    file_->seek(0);
+    put(header, header_size);
+    file_->complete();
+}
+
+bool VgmOutput::commit() {
+    return too_long_.empty() && file_->commit();
+}
+
+std::string VgmOutput::failure() const {
+    return file_->failed() ? file_->failure() : too_long_;
 }
 
 } // namespace pc

@@ -4,6 +4,7 @@
 // the next one; and tempos that ask for ticks of a timer clock or two.
 #include <unistd.h>
 
+#include "edge_songs.h"
 #include "support/player_test.h"
 
 namespace {
@@ -11,15 +12,6 @@ namespace {
 constexpr uint64_t millisecond = 1193182 / 1000;
 constexpr uint64_t second = 1000 * millisecond;
 constexpr uint8_t escape_key = 27;
-
-// A note on voice 0 at once, then 0x0FFFFFFF ticks (the longest wait a
-// quantity of four bytes holds) before its note off: at the song's 96 ticks
-// a half second, about 389 hours.
-Bytes song_with_a_wait_of_hours() {
-    Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60, 100};
-    track = join({track, quantity(0x0FFFFFFF), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
-    return join({header(1, 6, 96), chunk(track)});
-}
 
 class LongWait : public PlayerTest {
   protected:
@@ -43,7 +35,7 @@ std::vector<RegisterPair> silence_of_every_voice() {
 TEST_F(LongWait, EscapeTenMinutesIntoAWaitOfHoursIsAnsweredAtOnce) {
     // Ten minutes cross nine of the 65535-tick parts in which the wait is served.
     const uint64_t escape_at = 600 * second;
-    uint64_t returned = returned_after(song_with_a_wait_of_hours(), {{escape_at, escape_key}});
+    uint64_t returned = returned_after(song_with_a_wait(), {{escape_at, escape_key}});
     EXPECT_GE(returned, escape_at);
     EXPECT_LE(returned, escape_at + 2 * millisecond);
     EXPECT_EQ(song_ended, 0);
@@ -54,7 +46,7 @@ TEST_F(LongWait, EscapeTenMinutesIntoAWaitOfHoursIsAnsweredAtOnce) {
 }
 
 TEST_F(LongWait, SoundSwitchDuringTheWaitIsAnsweredAtOnce) {
-    play(song_with_a_wait_of_hours(), {{100 * second, 'S'}, {200 * second, escape_key}});
+    play(song_with_a_wait(), {{100 * second, 'S'}, {200 * second, escape_key}});
     auto writes = pc::card_writes();
     ASSERT_FALSE(writes.empty());
     // The switch's writes come within a couple of milliseconds of the key.
@@ -67,7 +59,7 @@ TEST_F(LongWait, SoundSwitchDuringTheWaitIsAnsweredAtOnce) {
 }
 
 TEST_F(LongWait, NextSongAfterAnEscapeDuringALongWaitPlaysFromItsFirstTick) {
-    play(song_with_a_wait_of_hours(), {{10 * second, escape_key}});
+    play(song_with_a_wait(), {{10 * second, escape_key}});
 
     // A second song in the same process, with nothing put back in between
     // but what the playback phase does itself: its first note is due at the

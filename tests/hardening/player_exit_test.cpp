@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "edge_songs.h"
 #include "player/player_texts.h"
 #include "support/scratch_folder.h"
 #include "support/song_bytes.h"
@@ -22,20 +23,6 @@ namespace {
 
 const std::string start_text = playing_text;
 const std::string end_text = played_to_end_text;
-
-// Voices 0 to 2 take turns with a note every tenth of a second (at 96
-// ticks a half second), for `seconds`.
-Bytes song_of_notes(int seconds) {
-    Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
-    for (int i = 0; i < seconds * 10; ++i) {
-        uint8_t voice = static_cast<uint8_t>(i % 3);
-        Bytes note = {0x00, static_cast<uint8_t>(0x90 | voice), static_cast<uint8_t>(60 + i % 12), 100,
-                      19, static_cast<uint8_t>(0x80 | voice), 60, 0};
-        track.insert(track.end(), note.begin(), note.end());
-    }
-    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    return join({header(1, 6, 96), chunk(track)});
-}
 
 struct ExitCase {
     const char *name;

@@ -16,28 +16,34 @@
 
 namespace {
 
-TEST(VgmCapture, PlayerWithoutArgumentCapturesDetectionAndInitialisation) {
-    std::string path = scratch_path("noarg.vgm");
-    std::string command = "TUNBOX_OUTPUT=vgm:" + path + " " TUNBOX_PATH " 2>/dev/null";
+// A song that ends at once: the capture begins with the board's detection
+// and the chip's initialisation.
+TEST(VgmCapture, PlayerCapturesDetectionAndInitialisationFirst) {
+    std::string song = scratch_path("empty.dat"), path = scratch_path("empty.vgm");
+    const unsigned char bytes[] = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                                   0x60, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    std::ofstream(song, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes), sizeof bytes);
+    std::string command = "TUNBOX_OUTPUT=vgm:" + path + " " TUNBOX_PATH " " + song + " >/dev/null";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 
     VgmFile f = read_vgm(path);
-    std::remove(path.c_str());
     ASSERT_TRUE(f.valid) << f.error;
     EXPECT_EQ(f.version, 0x151u);
     EXPECT_EQ(f.ym3812_clock, 3579545u);
     EXPECT_EQ(f.total_samples, f.end_sample);
-    ASSERT_EQ(f.writes.size(), 6u + 403u);
+    ASSERT_GE(f.writes.size(), 6u + 403u);
     const int detection[6][2] = {{0x04, 0x60}, {0x04, 0x80}, {0x02, 0xFF},
                                  {0x04, 0x21}, {0x04, 0x60}, {0x04, 0x80}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(f.writes[i].reg, detection[i][0]) << i;
         EXPECT_EQ(f.writes[i].value, detection[i][1]) << i;
     }
-    EXPECT_EQ(f.writes.back().reg, 0x01);
-    EXPECT_EQ(f.writes.back().value, 0x20);
+    // The initialisation ends with the waveform select enabled.
+    EXPECT_EQ(f.writes[6 + 402].reg, 0x01);
+    EXPECT_EQ(f.writes[6 + 402].value, 0x20);
 }
 
 class VgmTiming : public EmulatedPcTest {};

@@ -1,0 +1,237 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "host_signals.h"
+
+namespace pc {
+
+namespace {
+
+// The temporary files being written, so that a signal that ends the program
+// removes them (unlink is safe inside a signal handler).
+constexpr int registry_capacity = 16;
+std::atomic<char *> registry[registry_capacity];
+
+void remove_temporaries() {
+    for (auto &slot : registry)
+        if (char *path = slot.load()) unlink(path);
+}
+
+int register_temporary(const std::string &path) {
+    signals_restore_on_end(remove_temporaries);
+    char *copy = strdup(path.c_str());
+    for (int i = 0; copy && i < registry_capacity; ++i) {
+        char *expected = nullptr;
+        if (registry[i].compare_exchange_strong(expected, copy)) return i;
+    }
+    free(copy);
+    return -1;
+}
+
+void unregister_temporary(int slot) {
+    if (slot >= 0) free(registry[slot].exchange(nullptr));
+}
+
+std::string folder_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where an output's file goes: the target, or the file that a symbolic link
+// names (the link stays a link).
+struct Place {
+    std::string path;
+    bool exists = false;
+    bool in_place = false; // not a regular file: written where it is
+    mode_t mode = 0;
+};
+
+Place place_of(const std::string &target) {
+    Place place;
+    place.path = target;
+    struct stat info;
+    if (stat(target.c_str(), &info) != 0) return place;
+    place.exists = true;
+    place.mode = info.st_mode;
+    place.in_place = !S_ISREG(info.st_mode);
+    struct stat link;
+    if (!place.in_place && lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char *real = realpath(target.c_str(), nullptr)) {
+            place.path = real;
+            free(real);
+        }
+    }
+    return place;
+}
+
+std::string temporary_beside(const std::string &path, pid_t pid) {
+    std::string folder = folder_of(path);
+    return (folder == "/" ? "" : folder) + "/." + name_of(path) + "." + std::to_string(pid) +
+           ".tmp";
+}
+
+std::string cannot(const char *doing, const std::string &target) {
+    return std::string("cannot ") + doing + " " + target + ": " + strerror(errno);
+}
+
+} // namespace
+
+std::unique_ptr<OutputFile> OutputFile::create(const std::string &target, std::string &error) {
+    Place place = place_of(target);
+    if (place.in_place) {
+        int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = cannot("create", target);
+            return nullptr;
+        }
+        return std::unique_ptr<OutputFile>(new OutputFile(fd, target, "", false));
+    }
+    std::string temporary = temporary_beside(place.path, getpid());
+    int slot = register_temporary(temporary);
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Left behind by a killed run that had this process's number.
+        unlink(temporary.c_str());
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) {
+        error = cannot("create", target);
+        unregister_temporary(slot);
+        return nullptr;
+    }
+    // A file that replaces another keeps its permissions.
+    if (place.exists) fchmod(fd, place.mode & 07777);
+    auto file = std::unique_ptr<OutputFile>(new OutputFile(fd, target, temporary, place.exists));
+    file->place_ = place.path;
+    file->registry_slot_ = slot;
+    return file;
+}
+
+OutputFile::OutputFile(int fd, std::string target, std::string temporary, bool replaces)
+    : fd_(fd), target_(std::move(target)), place_(target_), temporary_(std::move(temporary)),
+      replaces_(replaces) {}
+
+OutputFile::~OutputFile() {
+    close_file();
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    unregister_temporary(registry_slot_);
+}
+
+void OutputFile::fail(const char *doing) {
+    if (failure_.empty()) failure_ = cannot(doing, target_);
+}
+
+void OutputFile::close_file() {
+    if (fd_ < 0) return;
+    if (close(fd_) != 0) fail("write");
+    fd_ = -1;
+}
+
+bool OutputFile::flush() {
+    const unsigned char *at = buffer_;
+    while (buffered_ > 0 && !failed()) {
+        ssize_t done = ::write(fd_, at, buffered_);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = EIO;
+            fail("write");
+            break;
+        }
+        at += done;
+        buffered_ -= static_cast<size_t>(done);
+    }
+    buffered_ = 0;
+    return !failed();
+}
+
+void OutputFile::write(const void *bytes, size_t count) {
+    const unsigned char *from = static_cast<const unsigned char *>(bytes);
+    while (count > 0 && !failed()) {
+        size_t room = sizeof buffer_ - buffered_;
+        size_t part = count < room ? count : room;
+        memcpy(buffer_ + buffered_, from, part);
+        buffered_ += part;
+        position_ += part;
+        from += part;
+        count -= part;
+        if (buffered_ == sizeof buffer_) flush();
+    }
+}
+
+size_t OutputFile::read(void *bytes, size_t count) {
+    if (!flush()) return 0;
+    ssize_t got;
+    do {
+        got = ::read(fd_, bytes, count);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return 0;
+    position_ += static_cast<uint64_t>(got);
+    return static_cast<size_t>(got);
+}
+
+void OutputFile::seek(uint64_t offset) {
+    if (!flush()) return;
+    if (position_ > length_) length_ = position_;
+    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        fail("write");
+        return;
+    }
+    position_ = offset;
+}
+
+bool OutputFile::complete() {
+    if (fd_ < 0) return !failed();
+    flush();
+    // Only then may the earlier file go: the new one is on the disk.
+    if (replaces_ && !failed() && fsync(fd_) != 0) fail("write");
+    close_file();
+    return !failed();
+}
+
+bool OutputFile::commit() {
+    if (!complete()) return false;
+    if (temporary_.empty()) return true;
+    if (rename(temporary_.c_str(), place_.c_str()) != 0) {
+        fail("replace");
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+std::string temporary_path_of(const std::string &target, pid_t pid) {
+    return temporary_beside(place_of(target).path, pid);
+}
+
+bool same_output_file(const std::string &a, const std::string &b) {
+    // An existing file by its device and number; a file to be created by
+    // its folder's real path and its name.
+    auto identity = [](const std::string &path) {
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0)
+            return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+        std::string folder = folder_of(path);
+        char *real = realpath(folder.c_str(), nullptr);
+        if (!real) return path;
+        std::string resolved = std::string(real) + "/" + name_of(path);
+        free(real);
+        return resolved;
+    };
+    return identity(a) == identity(b);
+}
+
+} // namespace pc

@@ -1,0 +1,76 @@
+// A file that one of the card's outputs writes. It is written under a
+// temporary name in its target's folder and takes the target's place only
+// when the output is complete (commit); a run that fails or is ended leaves
+// an earlier file under that name exactly as it was. A target that exists
+// and is not a regular file (a device such as /dev/null, a pipe) is written
+// in place.
+//
+// Writes are buffered. The first write, seek or close that fails is kept as
+// the failure ("cannot write PATH: the system's reason"); later writes are
+// dropped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pc {
+
+class OutputFile {
+  public:
+    // Creates the temporary file (or opens a target written in place); on
+    // failure returns nullptr and sets `error`.
+    static std::unique_ptr<OutputFile> create(const std::string &target, std::string &error);
+    // Removes the temporary file unless the output was committed.
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    void write(const void *bytes, size_t count);
+    // Reads back what was written (the sound file library reads its own
+    // headers); returns the count read.
+    size_t read(void *bytes, size_t count);
+    void seek(uint64_t offset);
+    uint64_t position() const { return position_; }
+    uint64_t length() const { return length_ > position_ ? length_ : position_; }
+
+    // Writes out what is buffered and closes the file, the new content safe
+    // on the disk when it is to replace an earlier file; false on failure.
+    bool complete();
+    // Completes the file and puts it in its target's place; false on failure.
+    bool commit();
+
+    bool failed() const { return !failure_.empty(); }
+    const std::string &failure() const { return failure_; }
+    const std::string &target() const { return target_; }
+
+  private:
+    OutputFile(int fd, std::string target, std::string temporary, bool replaces);
+    bool flush();
+    void fail(const char *doing);
+    void close_file();
+
+    int fd_;
+    std::string target_;    // as the output list names it
+    std::string place_;     // the file that the target names
+    std::string temporary_; // empty when the target is written in place
+    bool replaces_;         // an earlier file of the target's is replaced
+    std::string failure_;
+    unsigned char buffer_[64 * 1024];
+    size_t buffered_ = 0;
+    uint64_t position_ = 0;
+    uint64_t length_ = 0;
+    int registry_slot_ = -1;
+};
+
+// The temporary name under which process `pid` writes `target`: beside the
+// target (beside the file that a symbolic link names), hidden, with the pid.
+std::string temporary_path_of(const std::string &target, pid_t pid);
+
+// Whether two paths name the same file, existing or to be created.
+bool same_output_file(const std::string &a, const std::string &b);
+
+} // namespace pc

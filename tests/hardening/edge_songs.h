@@ -1,0 +1,34 @@
+// Songs for the tests at the programs' edges: notes that keep the player
+// busy for a given time, and a wait of hours.
+#pragma once
+
+#include "support/song_bytes.h"
+
+// Voices 0 to 2 take turns with a note every tenth of a second (at 96
+// ticks a half second), for `seconds`.
+inline Bytes song_of_notes(int seconds) {
+    Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    for (int i = 0; i < seconds * 10; ++i) {
+        uint8_t voice = static_cast<uint8_t>(i % 3);
+        Bytes note = {0x00,
+                      static_cast<uint8_t>(0x90 | voice),
+                      static_cast<uint8_t>(60 + i % 12),
+                      100,
+                      19,
+                      static_cast<uint8_t>(0x80 | voice),
+                      60,
+                      0};
+        track.insert(track.end(), note.begin(), note.end());
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return join({header(1, 6, 96), chunk(track)});
+}
+
+// A note on voice 0 at once, then `ticks` before its note off (at 96 ticks a
+// half second). The longest wait a quantity holds, 0x0FFFFFFF ticks, is
+// about 389 hours.
+inline Bytes song_with_a_wait(uint32_t ticks = 0x0FFFFFFF) {
+    Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60, 100};
+    track = join({track, quantity(ticks), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
+    return join({header(1, 6, 96), chunk(track)});
+}

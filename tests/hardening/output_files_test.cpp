@@ -1,0 +1,210 @@
+// The card's output files through the real player: a file takes its
+// target's place only when the run ends well. A run that fails, is refused
+// or is killed leaves an earlier file byte for byte; a full disk or a device
+// that takes no bytes ends the run with status 1 and one line that names the
+// file and the system's reason.
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "edge_songs.h"
+#include "platform/pc/output_file.h"
+#include "support/background_program.h"
+#include "support/vgm_reader.h"
+#include "support/scratch_folder.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+const char *const kinds[] = {"wav", "flac", "vgm"};
+
+std::string earlier_content(const std::string &kind) {
+    return "an earlier " + kind + " file\n";
+}
+
+// Frames in a sound file, or -1 when it cannot be read as one.
+sf_count_t sound_frames(const std::string &path) {
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return -1;
+    sf_close(file);
+    return info.frames;
+}
+
+// The names in a folder, hidden ones too.
+std::vector<std::string> names_in(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class OutputFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(scratch_.folder().empty());
+        scratch_.write("song.dat", song_of_notes(2));
+        scratch_.write("large.dat", song_of_size(65536));
+        scratch_.write("long.dat", song_with_a_wait());
+        for (const char *kind : kinds) {
+            std::ofstream(path(std::string("x.") + kind)) << earlier_content(kind);
+        }
+    }
+
+    std::string path(const std::string &name) const { return scratch_.path(name); }
+
+    std::string all_three() const { return "wav:x.wav,flac:x.flac,vgm:x.vgm"; }
+
+    void expect_earlier_files_unchanged() const {
+        for (const char *kind : kinds)
+            EXPECT_EQ(read_text_file(path(std::string("x.") + kind)), earlier_content(kind))
+                << kind;
+    }
+
+    ScratchFolder scratch_;
+};
+
+struct FailedRun {
+    const char *name;
+    std::vector<std::string> arguments; // the player's, in the scratch folder
+    const char *extra_outputs;          // after the three files
+    const char *said;                   // a part of what standard error says
+};
+
+void PrintTo(const FailedRun &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class OutputFilesAfterAFailedRun : public OutputFiles,
+                                   public testing::WithParamInterface<FailedRun> {};
+
+TEST_P(OutputFilesAfterAFailedRun, LeaveTheEarlierFilesAndNoTemporaryFile) {
+    const FailedRun &c = GetParam();
+    std::vector<std::string> command = {TUNBOX_PATH};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    BackgroundProgram player(command, scratch_.folder(), {{"TUNBOX_OUTPUT", all_three() + c.extra_outputs}});
+    ASSERT_TRUE(player.wait());
+    EXPECT_NE(read_text_file(path("err")).find(c.said), std::string::npos)
+        << read_text_file(path("err"));
+    expect_earlier_files_unchanged();
+    EXPECT_EQ(names_in(scratch_.folder()),
+              (std::vector<std::string>{"err", "large.dat", "long.dat", "out", "song.dat", "x.flac",
+                                        "x.vgm", "x.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OutputFilesAfterAFailedRun,
+    testing::Values(FailedRun{"MissingSong", {"missing.dat"}, "", ""},
+                    FailedRun{"NoArgument", {}, "", ""},
+                    FailedRun{"SongTooLarge", {"large.dat"}, "", ""},
+                    FailedRun{"UnknownOutput", {"song.dat"}, ",bogus", "unknown output 'bogus'"},
+                    FailedRun{"SameFileTwice",
+                              {"song.dat"},
+                              ",vgm:./x.wav",
+                              "two outputs name the same file, ./x.wav"}),
+    [](const testing::TestParamInfo<FailedRun> &p) { return p.param.name; });
+
+TEST_F(OutputFiles, ASigkillLeavesTheEarlierFiles) {
+    BackgroundProgram player({TUNBOX_PATH, "long.dat"}, scratch_.folder(), {{"TUNBOX_OUTPUT", all_three()}});
+    // The player is writing: its temporary files have grown past their headers.
+    ASSERT_TRUE(eventually([&] {
+        struct stat info;
+        return stat(pc::temporary_path_of(path("x.wav"), player.pid()).c_str(), &info) == 0 &&
+               info.st_size > 100000;
+    }));
+    kill(player.pid(), SIGKILL);
+    ASSERT_TRUE(player.wait());
+    expect_earlier_files_unchanged();
+}
+
+TEST_F(OutputFiles, ARunThatEndsWellReplacesTheEarlierFilesKeepingModeAndLinks) {
+    chmod(path("x.wav").c_str(), 0640);
+    // x.vgm names the file that is replaced; the link stays a link.
+    std::filesystem::rename(path("x.vgm"), path("capture.vgm"));
+    std::filesystem::create_symlink("capture.vgm", path("x.vgm"));
+    BackgroundProgram player({TUNBOX_PATH, "song.dat"}, scratch_.folder(), {{"TUNBOX_OUTPUT", all_three()}});
+    ASSERT_TRUE(player.wait());
+    ASSERT_TRUE(WIFEXITED(player.status()));
+    EXPECT_EQ(WEXITSTATUS(player.status()), 0);
+
+    // The two seconds of the song.
+    EXPECT_GT(sound_frames(path("x.wav")), 49716 * 19 / 10);
+    EXPECT_EQ(sound_frames(path("x.flac")), sound_frames(path("x.wav")));
+    EXPECT_TRUE(read_vgm(path("capture.vgm")).valid);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("x.vgm")));
+    struct stat info;
+    ASSERT_EQ(stat(path("x.wav").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(names_in(scratch_.folder()),
+              (std::vector<std::string>{"capture.vgm", "err", "large.dat", "long.dat", "out",
+                                        "song.dat", "x.flac", "x.vgm", "x.wav"}));
+}
+
+// A file that cannot be written to its end: a device that takes no bytes,
+// written in place, and a small file system that fills up, where the
+// earlier file must survive.
+struct FullDisk {
+    const char *kind;
+    bool small_file_system; // else /dev/full
+};
+
+void PrintTo(const FullDisk &c, std::ostream *os) {
+    *os << c.kind << (c.small_file_system ? " on a full file system" : " to /dev/full");
+}
+
+class OutputFilesOnAFullDisk : public OutputFiles, public testing::WithParamInterface<FullDisk> {
+  protected:
+    // Whether this machine lets a test mount a file system of its own (in
+    // a user and mount namespace).
+    static bool can_mount() {
+        return std::system("unshare -Urm sh -c 'mount -t tmpfs tmpfs /mnt' >/dev/null 2>&1") == 0;
+    }
+};
+
+TEST_P(OutputFilesOnAFullDisk, EndsTheRunWithStatusOneAndOneLine) {
+    const FullDisk &c = GetParam();
+    // Enough notes that every kind of file outgrows one page.
+    scratch_.write("song.dat", song_of_notes(60));
+    std::string target = std::string("x.") + c.kind;
+    std::string shown = c.small_file_system ? target : "/dev/full";
+    if (c.small_file_system) {
+        if (!can_mount()) GTEST_SKIP() << "no file system of the test's own may be mounted here";
+        // A file system of two pages: the earlier file takes one.
+        std::filesystem::create_directory(path("disk"));
+        std::ofstream(path("run")) << "mount -t tmpfs -o size=8k tmpfs disk || exit 99\n"
+                                      "cd disk && printf 'earlier' >"
+                                   << target << "\nTUNBOX_OUTPUT=" << c.kind << ":" << target
+                                   << " '" TUNBOX_PATH "' ../song.dat >/dev/null 2>../err\n"
+                                      "echo $? >../status\nls -A >../listing\ncat "
+                                   << target << " >../after\n";
+        ASSERT_EQ(std::system(("cd " + scratch_.folder() + " && unshare -Urm sh run").c_str()), 0);
+        EXPECT_EQ(read_text_file(path("after")), "earlier");
+        EXPECT_EQ(read_text_file(path("listing")), target + "\n");
+    } else {
+        ASSERT_EQ(
+            std::system(("cd " + scratch_.folder() + " && TUNBOX_OUTPUT=" + c.kind +
+                         ":/dev/full '" TUNBOX_PATH "' song.dat >/dev/null 2>err; echo $? >status")
+                            .c_str()),
+            0);
+    }
+    EXPECT_EQ(read_text_file(path("status")), "1\n");
+    EXPECT_EQ(read_text_file(path("err")),
+              "FM card: cannot write " + shown + ": No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputFilesOnAFullDisk,
+                         testing::Values(FullDisk{"wav", false}, FullDisk{"flac", false},
+                                         FullDisk{"vgm", false}, FullDisk{"wav", true},
+                                         FullDisk{"flac", true}, FullDisk{"vgm", true}),
+                         [](const testing::TestParamInfo<FullDisk> &p) {
+                             return std::string(p.param.kind) +
+                                    (p.param.small_file_system ? "OnAFullFileSystem" : "ToDevFull");
+                         });
+
+} // namespace
