@@ -100,13 +100,14 @@ double rms_level(const Render &render, double from, double to) {
     return 10 * std::log10(energy / double(end - begin) + 1e-30);
 }
 
-Loudness measure_song(const std::string &song, const std::string &player) {
+Loudness measure_song(const std::string &song, const std::string &player, double longest_seconds) {
     TemporaryOutput wav(".wav");
     RenderRequest request;
     request.song = song;
     request.output = wav.path;
     request.kind = "wav";
     request.player = player;
+    request.longest_seconds = longest_seconds;
     std::string failure = render_song(request);
     if (!failure.empty()) throw std::runtime_error(failure);
     return measure_loudness(read_render(wav.path));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "render.h"
+
 namespace songtool {
 
 // The samples of a render (mono, as the player writes it), from -1 to 1.
@@ -35,9 +37,11 @@ std::vector<double> short_term_loudness(const Render &render, double step);
 double rms_level(const Render &render, double from, double to);
 
 // Renders a song through the player (as `songtool render` does, empty:
-// the one beside this program) into a temporary WAV file and measures it.
-// Throws std::runtime_error with what went wrong.
-Loudness measure_song(const std::string &song, const std::string &player);
+// the one beside this program) into a temporary WAV file and measures it;
+// a song longer than `longest_seconds` is refused. Throws
+// std::runtime_error with what went wrong.
+Loudness measure_song(const std::string &song, const std::string &player,
+                      double longest_seconds = default_longest_seconds);
 
 // "loudness: -23.0 LUFS integrated, range 4.1 LU, true peak -3.2 dBFS"
 std::string describe_loudness(const Loudness &loudness);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/pc/machine.h"
 #include "platform/pc/output_file.h"
 #include "platform/pc/program_folder.h"
 #include "platform/pc/wall_clock.h"
@@ -101,6 +102,19 @@ void show_progress(double done, double total) {
 
 } // namespace
 
+std::string describe_length(double seconds) {
+    auto tenths = static_cast<uint64_t>(seconds * 10 + 0.5);
+    uint64_t hours = tenths / 36000, minutes = tenths / 600 % 60;
+    double rest = double(tenths % 600) / 10;
+    char text[64];
+    if (hours > 0)
+        snprintf(text, sizeof text, "%llu:%02llu:%04.1f", static_cast<unsigned long long>(hours),
+                 static_cast<unsigned long long>(minutes), rest);
+    else
+        snprintf(text, sizeof text, "%llu:%04.1f", static_cast<unsigned long long>(minutes), rest);
+    return text;
+}
+
 std::string default_player() {
     std::string folder = pc::program_folder();
     return folder.empty() ? "tunbox" : folder + "/tunbox";
@@ -111,14 +125,27 @@ std::string render_song(const RenderRequest &request) {
     if (access(player.c_str(), X_OK) != 0)
         return "cannot run the player " + player + ": " + strerror(errno);
 
+    // The player itself, in process, tells how long the song lasts, up to
+    // the limit.
     double total = 0;
     try {
-        total = analyse_song(read_file(request.song)).seconds;
+        PlayLimits limits;
+        limits.clocks = static_cast<uint64_t>(request.longest_seconds * pc::timer_clock_hz);
+        SongInfo info = analyse_song(read_file(request.song), limits);
+        if (!info.to_its_end && info.interrupts >= limits.interrupts)
+            return "the song's length cannot be told: the player was still playing after " +
+                   std::to_string(limits.interrupts) + " timer interrupts";
+        if (!info.to_its_end)
+            return "the song lasts longer than the " + describe_length(request.longest_seconds) +
+                   " allowed (--longest HOURS allows more)";
+        total = info.seconds;
     } catch (const SourceError &e) {
         return e.message; // the caller names the song
     } catch (const std::exception &e) {
         return e.what();
     }
+    if (request.progress)
+        fprintf(stderr, "%s lasts %s\n", request.song.c_str(), describe_length(total).c_str());
 
     // A FLAC file grows unevenly, so its progress is read off a VGM capture
     // made alongside.

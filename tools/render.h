@@ -8,13 +8,22 @@
 
 namespace songtool {
 
+// The longest song exported unless asked otherwise: a day.
+inline constexpr double default_longest_seconds = 24 * 3600.0;
+
 struct RenderRequest {
     std::string song;   // the song file
     std::string output; // the file to write
     std::string kind;   // "wav", "flac" or "vgm"
     std::string player; // the tunbox program; empty: the one beside this program
-    bool progress = false;
+    bool progress = false; // the song's length, then how far the export has got
+    // A song that lasts longer is refused: a damaged file would otherwise
+    // fill the disk with hours of silence.
+    double longest_seconds = default_longest_seconds;
 };
+
+// A length in hours, minutes and seconds ("1:02:03.4", "2:03.4").
+std::string describe_length(double seconds);
 
 // The player that sits beside the running program.
 std::string default_player();

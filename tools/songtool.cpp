@@ -28,9 +28,10 @@ namespace {
 const char *usage_text =
     "usage: songtool compile SCORE OUT.dat [--bank FILE]...\n"
     "       songtool import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
-    "       songtool info SONG [--player TUNBOX]\n"
+    "       songtool info SONG [--player TUNBOX] [--longest HOURS]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
-    "       songtool vgm SONG OUT.vgm [--player TUNBOX]\n"
+    "                       [--longest HOURS]\n"
+    "       songtool vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS]\n"
     "       songtool play SONG [--player TUNBOX]\n"
     "       songtool notes SONG [--every TICKS] [--player TUNBOX]\n"
     "       songtool timbre BANK NAME [NOTE] [--player TUNBOX]\n"
@@ -64,8 +65,9 @@ const char *help_text =
     "\n"
     "render, vgm and play take a MIDI file too (.mid, .midi, .kar, .rmi), through\n"
     "the import. All but compile and import run the tunbox found beside songtool\n"
-    "unless --player names another; on a terminal the exports show how far they\n"
-    "have got.\n";
+    "unless --player names another; on a terminal the exports show the song's\n"
+    "length, then how far they have got. info, render and vgm refuse a song that\n"
+    "lasts longer than a day, or than --longest HOURS.\n";
 
 int usage_error(const std::string &message) {
     fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text);
@@ -97,13 +99,29 @@ bool take_player(std::vector<std::string> &args, std::string &player) {
     return true;
 }
 
+// Takes "--longest HOURS" out of the arguments; false when its value is not
+// a number of hours above 0.
+bool take_longest(std::vector<std::string> &args, double &seconds) {
+    auto at = std::find(args.begin(), args.end(), "--longest");
+    if (at == args.end()) return true;
+    if (at + 1 == args.end()) return false;
+    char *end = nullptr;
+    double hours = strtod(at[1].c_str(), &end);
+    if (end == at[1].c_str() || *end != 0 || !(hours > 0)) return false;
+    seconds = hours * 3600;
+    args.erase(at, at + 2);
+    return true;
+}
+
 int describe(std::vector<std::string> args) {
     std::string player;
     if (!take_player(args, player)) return usage_error("--player needs a program");
+    double longest = songtool::default_longest_seconds;
+    if (!take_longest(args, longest)) return usage_error("--longest needs a number of hours");
     if (args.size() != 1) return usage_error("info takes one song file");
     songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
     fputs(songtool::describe_song(info, args[0]).c_str(), stdout);
-    songtool::Loudness loudness = songtool::measure_song(args[0], player);
+    songtool::Loudness loudness = songtool::measure_song(args[0], player, longest);
     printf("%s\n", songtool::describe_loudness(loudness).c_str());
     return 0;
 }
@@ -140,6 +158,8 @@ int describe_timbre(std::vector<std::string> args) {
 int export_song(const std::string &command, std::vector<std::string> args) {
     songtool::RenderRequest request;
     if (!take_player(args, request.player)) return usage_error("--player needs a program");
+    if (!take_longest(args, request.longest_seconds))
+        return usage_error("--longest needs a number of hours");
     bool loudness = command == "render" && take_flag(args, "--loudness");
     if (args.size() != 2) return usage_error(command + " takes a song file and an output file");
     request.song = args[0];

@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
               "render writes a .wav or a .flac file, not a.mp3"},
         Usage{"VgmToAnotherKind", {"vgm", "a.dat", "a.wav"}, "vgm writes a .vgm file, not a.wav"},
         Usage{"VgmWithoutOutput", {"vgm", "a.dat"}, "vgm takes a song file and an output file"},
+        Usage{"LongestNotHours",
+              {"render", "a.dat", "a.wav", "--longest", "day"},
+              "--longest needs a number of hours"},
         Usage{
             "InfoPlayerWithoutProgram", {"info", "a.dat", "--player"}, "--player needs a program"},
         Usage{"NotesEveryWithoutTicks",
@@ -193,6 +196,45 @@ TEST(Songtool, FailuresNameTheirFileOnceAndSayWhy) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_NE(access(scratch_path("x.wav").c_str(), F_OK), 0);
+}
+
+// A song whose one wait lasts hours: refused before the player starts
+// unless the limit allows it, and nothing is written.
+TEST(Songtool, ExportRefusesASongLongerThanTheLimit) {
+    // A note, then 0x0FFFFFFF ticks at 96 a half second (about 389 hours),
+    // or 96 * 2 * 3600 ticks (an hour).
+    auto song_waiting = [](std::vector<uint8_t> wait) {
+        std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1,
+                                      0x20, 0x00, 0x90, 60,   100};
+        track.insert(track.end(), wait.begin(), wait.end());
+        track.insert(track.end(), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
+        std::vector<uint8_t> file = {
+            'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 1, 0,
+            1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())};
+        file.insert(file.end(), track.begin(), track.end());
+        return file;
+    };
+    std::string days = scratch_path("days.dat"), hour = scratch_path("hour.dat");
+    songtool::write_file(days, song_waiting({0xFF, 0xFF, 0xFF, 0x7F}));
+    songtool::write_file(hour, song_waiting({0xAA, 0x98, 0x00})); // 691200
+    struct Refusal {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    const std::string half_an_hour = "the song lasts longer than the 30:00.0 allowed";
+    for (const Refusal &r :
+         {Refusal{{"render", days, scratch_path("days.wav")},
+                  "the song lasts longer than the 24:00:00.0 allowed"},
+          Refusal{{"vgm", hour, scratch_path("hour.vgm"), "--longest", "0.5"}, half_an_hour},
+          Refusal{{"render", hour, scratch_path("hour.flac"), "--longest", "0.5"}, half_an_hour},
+          Refusal{{"info", hour, "--longest", "0.5"}, half_an_hour}}) {
+        ProgramResult result = run_program(SONGTOOL_PATH, r.arguments);
+        EXPECT_EQ(result.status, 1) << r.arguments[0];
+        EXPECT_NE(result.err.find(r.said), std::string::npos) << result.err;
+        if (r.arguments[0] != "info") {
+            EXPECT_FALSE(std::ifstream(r.arguments[2]).good()) << r.arguments[2];
+        }
+    }
 }
 
 } // namespace
