@@ -489,6 +489,7 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
         return found == load.end() ? 0 : found->second;
     };
     auto add_load = [&](uint32_t tick, int writes) { load[tick] += writes; };
+    load.reserve(played.size() * 3);
     for (const Played &p : played) {
         add_load(p.on_tick, note_on_writes);
         add_load(p.off_tick, note_off_writes);
@@ -525,14 +526,23 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
 
         // The presets: at the start for a voice's first note, else in the
         // least busy tick shortly before the note, after the last note-off.
+        const bool presets = p.timbre != v.timbre ||
+                             (volume != v.volume && !thinning.zero_velocity_offs) ||
+                             (bend != v.bend && !p.drum_voice);
         uint32_t preset_tick = 0;
-        if (!first) {
+        if (!first && presets) {
             uint32_t from = std::max(
                 v.free_from, p.on_tick > preset_window_ticks ? p.on_tick - preset_window_ticks : 0);
             uint32_t to = p.on_tick > from ? p.on_tick - 1 : p.on_tick;
             preset_tick = to;
-            for (uint32_t t = to + 1; t-- > from;)
-                if (load_at(t) < load_at(preset_tick)) preset_tick = t;
+            int least = load_at(to);
+            for (uint32_t t = to; t-- > from && least > 0;) {
+                const int here = load_at(t);
+                if (here < least) {
+                    least = here;
+                    preset_tick = t;
+                }
+            }
         }
         if (p.timbre != v.timbre) {
             add(p.voice, preset_tick, Kind::timbre, 0, p.timbre);
@@ -746,12 +756,21 @@ ImportResult Importer::run() {
         }
     }
     if (result.song.empty()) {
-        // Still too large: the song ends early, where it still fits.
+        // Still too large: the song ends early, where it still fits. The
+        // bytes grow about with the time played, so the end is guessed from
+        // them and moved back until the song fits.
         Thinning last = thinning_steps[std::size(thinning_steps) - 1];
-        double fits = 0, too_long = performance_.end_seconds;
-        for (int i = 0; i < 20 && too_long - fits > 0.5; ++i) {
-            last.end_seconds = (fits + too_long) / 2;
-            (write(last, report).size() <= largest_song ? fits : too_long) = last.end_seconds;
+        double fits = 0;
+        double end = performance_.end_seconds;
+        size_t size = write(last, report).size();
+        for (int i = 0; i < 40 && end > 0.5; ++i) {
+            end = std::min(end * 0.99, end * double(largest_song) / double(size) * 0.98);
+            last.end_seconds = end;
+            size = write(last, report).size();
+            if (size <= largest_song) {
+                fits = end;
+                break;
+            }
         }
         last.end_seconds = fits;
         if (fits > 0) result.song = write(last, report);

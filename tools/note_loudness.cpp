@@ -1,5 +1,6 @@
 #include "note_loudness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -42,9 +43,10 @@ int player_volume(const Timbre &timbre, bool one_operator_drum, double db) {
     int target = static_cast<int>(std::lround(loudest + db / db_per_level_step));
     if (target < 0) target = 0;
     if (target > loudest) target = loudest;
-    for (int volume = 1; volume <= 127; ++volume)
-        if ((volume * loudest + 64) >> 7 >= target) return volume;
-    return 127;
+    // The smallest volume whose scaled loudness (volume x loudest + 64) / 128
+    // reaches the target.
+    const int volume = (target * 128 - 64 + loudest - 1) / loudest;
+    return std::clamp(volume, 1, 127);
 }
 
 Fade timbre_fade(const Timbre &timbre, bool one_operator_drum) {

@@ -23,6 +23,10 @@ constexpr double age_db_per_s = 1.0;
 constexpr double pedal_held_db = -10;
 constexpr double percussion_db = -20;
 constexpr double new_note_db = 3;
+// A voice that has to load the new note's timbre costs the song 38 bytes
+// and the player a millisecond of register writes: it is taken from its note
+// only when that note is this much quieter than one whose voice holds it.
+constexpr double timbre_load_db = 6;
 
 struct Voice {
     int note = no_note;
@@ -183,7 +187,9 @@ bool Allocator::steal(int i, int choice) {
         for (int c = 0; c < count; ++c) {
             if (pass == 0 && (c == highest || c == lowest)) continue;
             const int note = candidates[c];
-            const double score = note == i ? r.loudness_db + new_note_db : keep_score(note, t);
+            double score = note == i ? r.loudness_db + new_note_db : keep_score(note, t);
+            if (note != i && voices_[c].timbre != r.choices[static_cast<size_t>(choice)].timbre)
+                score += timbre_load_db;
             if (victim < 0 || score < victim_score) {
                 victim = c;
                 victim_score = score;

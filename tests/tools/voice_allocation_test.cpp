@@ -88,6 +88,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullVoices,
                              return std::string(p.param.name);
                          });
 
+TEST(VoiceAllocation, ANoteWhoseVoiceHoldsTheTimbreGoesBeforeQuieterOnesThatWouldNeedALoad) {
+    // Nine notes of timbre 1, but the fifth of timbre 2 and 4 dB louder than
+    // the rest: a new, louder note of timbre 2 takes that voice, as no timbre
+    // need be loaded there; at 8 dB louder the fifth keeps it.
+    for (auto [louder, taken] : {std::pair{4.0, true}, std::pair{8.0, false}}) {
+        std::vector<VoiceRequest> rs;
+        for (int i = 0; i < 9; ++i)
+            rs.push_back(
+                note(i * 0.01, 10, 50 + 2 * i, i == 4 ? -10 + louder : -10, i == 4 ? 2 : 1));
+        rs.push_back(note(1, 2, 59, -4, 2));
+        AllocationCounts counts;
+        std::vector<VoicePlacement> p = allocate_voices(rs, false, counts);
+        EXPECT_EQ(p[4].shortened, taken) << louder;
+        ASSERT_GE(p[9].voice, 0);
+        EXPECT_EQ(p[9].voice == p[4].voice, taken) << louder;
+    }
+}
+
 TEST(VoiceAllocation, NotesStartingTogetherPastTheVoicesAreDropped) {
     std::vector<VoiceRequest> rs;
     for (int i = 0; i < 8; ++i)
