@@ -71,8 +71,8 @@ class TrackWriter {
 // A whole song: its header and its tracks in order.
 class SongWriter {
   public:
-    explicit SongWriter(uint16_t division, uint16_t format = 1)
-        : division_(division), format_(format) {}
+    explicit SongWriter(uint16_t ticks_per_quarter, uint16_t song_format = 1)
+        : division_(ticks_per_quarter), format_(song_format) {}
 
     // A new track after the others; the reference stays valid.
     TrackWriter &add_track() { return tracks_.emplace_back(); }
