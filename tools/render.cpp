@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +29,7 @@ const std::string played_to_end = std::string(playing_text) + played_to_end_text
 
 constexpr double chip_rate = 49716.0;
 constexpr double vgm_rate = 44100.0;
-// How often the player's output is looked at, and the progress shown.
-constexpr uint64_t poll_interval_ms = 20;
+// How often the progress is shown.
 constexpr uint64_t progress_interval_ms = 200;
 
 // Follows a VGM file as it is written and adds up its waits.
@@ -175,24 +175,27 @@ std::string render_song(const RenderRequest &request) {
         _exit(127);
     }
     close(out_pipe[1]);
-    fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
 
+    // The player's output is read until it closes it by ending; meanwhile
+    // the progress is shown every so often. Then its status is waited for.
     std::string said;
     // The player writes its files under temporary names until they are complete.
     std::string growing = pc::temporary_path_of(request.output, child);
     VgmFollower follower(request.kind == "vgm"  ? growing
                          : side_capture.empty() ? std::string()
                                                 : pc::temporary_path_of(side_capture, child));
-    int status = 0;
     uint64_t last_shown_ms = 0;
-    while (true) {
-        char buffer[256];
-        ssize_t got;
-        while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0)
-            said.append(buffer, static_cast<size_t>(got));
-        pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) break;
-        if (request.progress && pc::wall_clock_ms() - last_shown_ms > progress_interval_ms) {
+    for (;;) {
+        pollfd out{out_pipe[0], POLLIN, 0};
+        int ready = poll(&out, 1, request.progress ? static_cast<int>(progress_interval_ms) : -1);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) {
+            char buffer[256];
+            ssize_t got = read(out_pipe[0], buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+            if (got > 0) said.append(buffer, static_cast<size_t>(got));
+        }
+        if (request.progress && pc::wall_clock_ms() - last_shown_ms >= progress_interval_ms) {
             last_shown_ms = pc::wall_clock_ms();
             double seconds =
                 request.kind == "wav"
@@ -200,12 +203,10 @@ std::string render_song(const RenderRequest &request) {
                     : follower.seconds();
             show_progress(seconds, total);
         }
-        pc::wall_clock_sleep_ns(poll_interval_ms * 1000000u);
     }
-    ssize_t got;
-    char buffer[256];
-    while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0)
-        said.append(buffer, static_cast<size_t>(got));
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     close(out_pipe[0]);
     if (!side_capture.empty()) {
         unlink(side_capture.c_str());
