@@ -1,7 +1,6 @@
 #include "loudness.h"
 
 #include <ebur128.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/pc/sound_file_library.h"
 #include "render.h"
 
 namespace songtool {
@@ -39,17 +39,20 @@ double decibels(double ratio) {
 } // namespace
 
 Render read_render(const std::string &path) {
+    std::string error;
+    const pc::SoundFileLibrary *sndfile = pc::sound_file_library(error);
+    if (!sndfile) throw std::runtime_error("cannot read the sound file " + path + ": " + error);
     SF_INFO info{};
-    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE *file = sndfile->sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
         throw std::runtime_error("cannot read the sound file " + path + ": " +
-                                 sf_strerror(nullptr));
+                                 sndfile->sf_strerror(nullptr));
     Render render;
     render.rate = static_cast<unsigned>(info.samplerate);
     int channels = std::max(1, info.channels);
     std::vector<float> frames(4096 * static_cast<size_t>(channels));
     sf_count_t got;
-    while ((got = sf_readf_float(file, frames.data(), 4096)) > 0) {
+    while ((got = sndfile->sf_readf_float(file, frames.data(), 4096)) > 0) {
         for (sf_count_t i = 0; i < got; ++i) {
             float sum = 0;
             for (int c = 0; c < channels; ++c)
@@ -57,7 +60,7 @@ Render read_render(const std::string &path) {
             render.samples.push_back(sum / static_cast<float>(channels));
         }
     }
-    sf_close(file);
+    sndfile->sf_close(file);
     return render;
 }
 

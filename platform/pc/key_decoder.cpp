@@ -198,6 +198,10 @@ bool KeyDecoder::ready(uint64_t now_ms) {
     return !keys_.empty();
 }
 
+uint64_t KeyDecoder::escape_due_ms() const {
+    return pending_length_ > 0 ? escape_at_ms_ + escape_timeout_ms : UINT64_MAX;
+}
+
 uint8_t KeyDecoder::take() {
     if (keys_.empty()) return 0;
     uint8_t key = keys_.front();

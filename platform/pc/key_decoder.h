@@ -14,16 +14,20 @@ namespace pc {
 
 class KeyDecoder {
   public:
-    // A terminal sends a sequence in one write, so its bytes come together;
-    // the wait is kept short because Escape stops a playing tune and is to
-    // be heard at once.
-    static constexpr uint64_t escape_timeout_ms = 15;
+    // A terminal sends a sequence in one write, so its bytes come together:
+    // a byte that has not come within two milliseconds of the Escape is not
+    // coming. Escape stops a playing tune and is to be heard at once. (The
+    // clock is read in whole milliseconds, so the wait is one to two.)
+    static constexpr uint64_t escape_timeout_ms = 2;
 
     // A byte from the terminal, arrived at wall-clock time `now_ms`.
     void feed(uint8_t byte, uint64_t now_ms);
     // Whether a key byte is ready at `now_ms` (a pending lone Escape becomes
     // ready once its time is up).
     bool ready(uint64_t now_ms);
+    // When a lone Escape received becomes ready as a key, if nothing follows
+    // it before; UINT64_MAX when no Escape waits.
+    uint64_t escape_due_ms() const;
     // Takes the next key byte; only after ready() said yes.
     uint8_t take();
     void clear();

@@ -65,5 +65,5 @@ KeyText poll_key() {
 void wait_ticks(uint16_t ticks) {
     // One BIOS tick is one period of the timer at its standard rate.
     uint64_t until = pc::now() + static_cast<uint64_t>(ticks) * 65536u;
-    while (pc::now() < until) pc::idle();
+    while (pc::now() < until) pc::idle_passing_time();
 }

@@ -1,7 +1,10 @@
 #include "machine.h"
 
 #include "bios.h"
+#include "console.h"
 #include "fm_card.h"
+#include "host_signals.h"
+#include "host_wait.h"
 #include "pic.h"
 #include "pit.h"
 #include "wall_clock.h"
@@ -10,9 +13,22 @@ namespace pc {
 
 namespace {
 
+constexpr uint64_t never = UINT64_MAX;
+// During a stretch without idle points the console is read at most this
+// often (in wall time): a key or the break is seen within a millisecond.
+constexpr uint64_t console_look_ns = 1000000;
+// A timer handler that has run this long (5 ms of virtual time) without
+// returning to the foreground keeps it from the console.
+constexpr uint64_t long_handler_clocks = timer_clock_hz / 200;
+// With a device that wakes the machine whenever it takes sound, a wait
+// still ends after this long (20 ms), whatever happens.
+constexpr uint64_t device_wait_limit_ns = 20000000;
+
 struct Processor {
     uint64_t now = 0;
-    bool interrupt_flag = true;  // DOS starts a program with interrupts enabled
+    bool interrupt_flag = true;   // DOS starts a program with interrupts enabled
+    int timer_depth = 0;          // timer interrupts being served, nested
+    uint64_t handler_entered = 0; // when the outermost of them began
 };
 
 Processor cpu;
@@ -23,6 +39,10 @@ struct Pacing {
     uint64_t wall_start_ns = 0;
     uint64_t virtual_start = 0;
     PaceSource source = nullptr;
+    int wake = -1;
+    uint64_t next_host_look = never; // virtual time; never in fast mode
+    uint64_t next_console_look_ns = 0;
+    bool foreground_turn = false; // timer interrupts held until the next idle point
 };
 
 Pacing pacing;
@@ -44,12 +64,62 @@ uint64_t real_time_target() {
     return pacing.source ? pacing.source() : wall_clock_target();
 }
 
+uint64_t clocks_to_ns(uint64_t clocks) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(clocks) * 1000000000u /
+                                 timer_clock_hz);
+}
+
+// Whether a key or the break waits for the program.
+bool foreground_has_input() {
+    return signals_break_pending() || key_waiting();
+}
+
+// A look at the console during a stretch without idle points: the
+// terminal's bytes are read as they come (so that a lone Escape is timed
+// right), and a long timer handler with a key or the break waiting gives
+// the foreground its turn (see boundary in machine.h).
+void look_at_console() {
+    bool input = foreground_has_input();
+    if (input && cpu.timer_depth > 0 && cpu.now - cpu.handler_entered >= long_handler_clocks)
+        pacing.foreground_turn = true;
+}
+
+// Waits in real time until virtual time may run to `wanted`; for a program
+// that looks for keys, only while no key and no break waits.
+void wait_until_time_may_run(uint64_t wanted, bool looks_for_keys) {
+    for (;;) {
+        uint64_t target = real_time_target();
+        if (target >= wanted) return;
+        if (looks_for_keys && foreground_has_input()) return;
+        if (!looks_for_keys) look_at_console();
+        uint64_t ns = pacing.wake >= 0 ? device_wait_limit_ns : clocks_to_ns(wanted - target) + 1;
+        host_wait(ns, pacing.wake);
+    }
+}
+
+// Every host_look_clocks of virtual time spent outside the idle points.
+void look_at_host() {
+    pacing.next_host_look = cpu.now + host_look_clocks;
+    uint64_t wall = wall_clock_ns();
+    if (wall >= pacing.next_console_look_ns) {
+        pacing.next_console_look_ns = wall + console_look_ns;
+        look_at_console();
+    }
+    if (cpu.now <= real_time_target()) return;
+    // Ahead of the pace: the sound up to now goes to the device, and the
+    // machine waits until the device has played enough of it.
+    card_advance();
+    wait_until_time_may_run(cpu.now, false);
+}
+
 // Takes one timer interrupt as the processor would: the request moves to
 // in-service, the flags are saved, the flag is cleared, the handler in
 // vector 08h runs, and the saved flags come back.
 void deliver_irq0() {
     pic_acknowledge_irq0();
+    if (cpu.timer_depth++ == 0) cpu.handler_entered = cpu.now;
     call_as_interrupt(vector_get(0x08));
+    --cpu.timer_depth;
 }
 
 } // namespace
@@ -60,18 +130,21 @@ bool interrupt_flag() { return cpu.interrupt_flag; }
 void boundary() {
     for (;;) {
         pit_sync(cpu.now);
-        if (!cpu.interrupt_flag || !pic_irq0_deliverable()) return;
+        if (!cpu.interrupt_flag || pacing.foreground_turn || !pic_irq0_deliverable()) return;
         deliver_irq0();
     }
 }
 
 void spend_port_clock() {
     ++cpu.now;
+    if (cpu.now >= pacing.next_host_look) look_at_host();
     boundary();
 }
 
 void run_until(uint64_t target) {
     while (pit_next_edge() <= target) {
+        // The foreground's turn: time stops here until it has taken its key.
+        if (pacing.foreground_turn) return;
         if (cpu.now < pit_next_edge()) cpu.now = pit_next_edge();
         boundary();
     }
@@ -79,7 +152,9 @@ void run_until(uint64_t target) {
     boundary();
 }
 
-void idle() {
+namespace {
+
+void idle_point(bool looks_for_keys) {
     if (!pacing.real_time) {
         run_until(cpu.now + fast_idle_step);
         // Sound files grow with time, not only at the next register write:
@@ -88,25 +163,32 @@ void idle() {
         card_advance();
         return;
     }
-    uint64_t target = real_time_target();
-    if (target < cpu.now + real_time_idle_step) {
-        // Too little time may run: sleep until a whole step may, so that the
-        // caller's busy loop costs no processor time. Timer edges on the way
-        // are still delivered at their own virtual times.
-        uint64_t short_by = cpu.now + real_time_idle_step - target;
-        wall_clock_sleep_ns(short_by * 1000000000u / timer_clock_hz + 1);
-        target = real_time_target();
-    }
-    run_until(target);
+    // While too little time may run, wait until a whole step may, so that
+    // the caller's busy loop costs no processor time; but not while a key
+    // waits for a program that looks for one, which is to take it at once.
+    // Timer edges on the way are still delivered at their own virtual times.
+    wait_until_time_may_run(cpu.now + real_time_idle_step, looks_for_keys);
+    run_until(real_time_target());
     card_advance();
+    pacing.foreground_turn = false;
+    pacing.next_host_look = cpu.now + host_look_clocks;
 }
+
+} // namespace
+
+void idle() { idle_point(true); }
+void idle_passing_time() { idle_point(false); }
 
 void set_real_time(bool on) {
     pacing.real_time = on;
     pacing.anchored = false;
+    pacing.next_host_look = on ? cpu.now : never;
 }
 bool real_time() { return pacing.real_time; }
-void set_pace_source(PaceSource source) { pacing.source = source; }
+void set_pace_source(PaceSource source, int wake) {
+    pacing.source = source;
+    pacing.wake = source ? wake : -1;
+}
 
 void machine_reset_core() {
     cpu = Processor{};

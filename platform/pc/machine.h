@@ -6,6 +6,12 @@
 // idle points (console status, keyboard poll, character input) the machine
 // lets time run: in fast mode by a fixed step, in real-time mode up to the
 // wall clock or the sound device.
+//
+// In real-time mode virtual time never runs ahead of that pace, wherever
+// the program spends it: every few hundred clocks a port access looks at
+// the host, and waits there while time is ahead (a timer handler that does
+// port I/O for longer than its period is paced as the idle points are). The
+// same looks see the break and the console's keys during a long handler.
 #pragma once
 
 #include <cstdint>
@@ -24,18 +30,35 @@ inline constexpr uint64_t fast_idle_step = timer_clock_hz / 1000;
 // few enough wake-ups that a waiting program costs almost no processor time,
 // and well inside the sound device's latency target.
 inline constexpr uint64_t real_time_idle_step = timer_clock_hz / 250;
+// In real time a port access looks at the host every this many clocks (a
+// fifth of a millisecond): the pace is kept to within that much.
+inline constexpr uint64_t host_look_clocks = 256;
 
 uint64_t now();
 
 // An instruction boundary: delivers the timer interrupt if it is due, the
 // flag is set and the controller lets it through.
+//
+// One exception keeps a song from holding the keyboard for ever: a timer
+// handler that has kept the foreground from the console for a while (5 ms),
+// with a key or the break waiting, gets no further timer interrupts until
+// the foreground has reached its next idle point. On the PC a song whose
+// ticks cost more than their period would take the whole processor until it
+// ends; here Escape and the break end it at once. (Edges meanwhile are lost,
+// as edges are while a request is pending.)
 void boundary();
 
 // One port access: costs a clock, then is a boundary.
 void spend_port_clock();
 
-// An idle point: time runs (see above), interrupts are delivered on the way.
+// An idle point where the program looks for a key: time runs (see above),
+// interrupts are delivered on the way. In real time it waits only while no
+// key and no break waits, and then only until time may run or something
+// comes.
 void idle();
+// An idle point where the program only lets time pass (the wait for BIOS
+// ticks): in real time it waits whenever too little time may run.
+void idle_passing_time();
 
 // Runs virtual time forward to `target`, delivering every timer edge at its
 // own time.
@@ -46,8 +69,10 @@ void run_until(uint64_t target);
 void set_real_time(bool on);
 bool real_time();
 // A clock that paces real time: returns how far virtual time may run now.
+// `wake` (or -1) is a descriptor that becomes readable whenever that has
+// moved on; the machine waits on it and clears it.
 typedef uint64_t (*PaceSource)();
-void set_pace_source(PaceSource source);
+void set_pace_source(PaceSource source, int wake = -1);
 
 bool interrupt_flag();
 

@@ -1,75 +1,187 @@
 #include "sound_device_sink.h"
 
-#include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "machine.h"
+#include "sample_ring.h"
+#include "sound_library.h"
+#include "wall_clock.h"
 
 namespace pc {
 
 namespace {
 
-constexpr int device_buffer_samples = 256;
+// The device takes sound in buffers of this many frames (5.3 ms at 48 kHz).
+constexpr int device_buffer_frames = 256;
 constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_ms / 1000;
-// At the end, the queued sound is played out, but never for longer than this.
-constexpr int drain_limit_ms = 500;
+// When the device takes nothing for this long, it is not coming back: the
+// end stops waiting for it to play out the sound, and sound that finds no
+// room is dropped.
+constexpr uint64_t device_stall_limit_ns = 500000000;
+// Room for 0.68 s of 48 kHz mono 16-bit sound, far more than the latency
+// target keeps waiting.
+constexpr size_t ring_bytes = 1 << 16;
 
 class SoundDeviceSink;
 SoundDeviceSink *pacing_sink = nullptr;
 
 class SoundDeviceSink final : public SampleSink {
   public:
-    SoundDeviceSink(SDL_AudioDeviceID device, SDL_AudioStream *stream, const SDL_AudioSpec &format)
-        : device_(device), stream_(stream), device_rate_(static_cast<uint64_t>(format.freq)),
-          frame_bytes_(SDL_AUDIO_BITSIZE(format.format) / 8u * format.channels) {
-        pacing_sink = this;
-        set_pace_source(&SoundDeviceSink::pace);
-        SDL_PauseAudioDevice(device_, 0);
+    explicit SoundDeviceSink(const SoundLibrary &sdl)
+        : sdl_(sdl), wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+    ~SoundDeviceSink() override {
+        finish();
+        if (wake_ >= 0) close(wake_);
     }
 
-    ~SoundDeviceSink() override { finish(); }
+    // Opens the default device, paused until it has a buffer of sound.
+    bool open(std::string &error) {
+        if (wake_ < 0) {
+            error = "no sound device could be opened (no event descriptor)";
+            return false;
+        }
+        if (sdl_.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = std::string("no sound device could be opened (") + sdl_.SDL_GetError() + ")";
+            return false;
+        }
+        // The chip's own rate, which most devices take (the sound server
+        // converts it); SDL's audio stream converts for a device that does not.
+        SDL_AudioSpec wanted{};
+        wanted.freq = chip_sample_rate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 1;
+        wanted.samples = device_buffer_frames;
+        wanted.callback = &SoundDeviceSink::device_takes;
+        wanted.userdata = this;
+        SDL_AudioSpec got{};
+        device_ =
+            sdl_.SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (device_ == 0) {
+            error = std::string("no sound device could be opened (") + sdl_.SDL_GetError() + ")";
+            sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        if (got.freq != chip_sample_rate) {
+            stream_ = sdl_.SDL_NewAudioStream(AUDIO_S16SYS, 1, chip_sample_rate, AUDIO_S16SYS, 1,
+                                              got.freq);
+            if (!stream_) {
+                error = std::string("the sound device's rate cannot be served (") +
+                        sdl_.SDL_GetError() + ")";
+                sdl_.SDL_CloseAudioDevice(device_);
+                sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                device_ = 0;
+                return false;
+            }
+        }
+        device_rate_ = static_cast<uint64_t>(got.freq);
+        buffer_bytes_ = got.size;
+        pacing_sink = this;
+        set_pace_source(&SoundDeviceSink::pace, wake_);
+        return true;
+    }
 
     void take(const int16_t *samples, size_t count) override {
         if (!device_) return;
-        SDL_AudioStreamPut(stream_, samples, static_cast<int>(count * sizeof(int16_t)));
         taken_ += count;
-        move_converted_to_queue();
+        if (stream_) {
+            sdl_.SDL_AudioStreamPut(stream_, samples, static_cast<int>(count * sizeof(int16_t)));
+            move_converted_to_ring();
+        } else {
+            put_in_ring(reinterpret_cast<const uint8_t *>(samples), count * sizeof(int16_t));
+        }
     }
 
     void finish() override {
         if (!device_) return;
-        SDL_AudioStreamFlush(stream_);
-        move_converted_to_queue();
-        for (int waited = 0; SDL_GetQueuedAudioSize(device_) > 0 && waited < drain_limit_ms; ++waited)
-            SDL_Delay(1);
+        if (stream_) {
+            sdl_.SDL_AudioStreamFlush(stream_);
+            move_converted_to_ring();
+        }
+        // The sound is played out; the device closes once it has taken the
+        // last of it.
+        start();
+        wait_for_device([this] { return ring_.filled() == 0; });
         if (pacing_sink == this) {
             pacing_sink = nullptr;
             set_pace_source(nullptr);
         }
-        SDL_CloseAudioDevice(device_);
-        SDL_FreeAudioStream(stream_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_.SDL_CloseAudioDevice(device_);
+        if (stream_) sdl_.SDL_FreeAudioStream(stream_);
+        sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         device_ = 0;
         stream_ = nullptr;
     }
 
   private:
-    void move_converted_to_queue() {
-        int16_t buffer[4096];
-        for (;;) {
-            int got = SDL_AudioStreamGet(stream_, buffer, sizeof buffer);
-            if (got <= 0) break;
-            SDL_QueueAudio(device_, buffer, static_cast<Uint32>(got));
-        }
+    // On the sound library's thread: the device takes a buffer of sound,
+    // silence where the ring runs short, and wakes the machine.
+    static void SDLCALL device_takes(void *sink, Uint8 *buffer, int length) {
+        auto *self = static_cast<SoundDeviceSink *>(sink);
+        size_t got = self->ring_.take(buffer, static_cast<size_t>(length));
+        memset(buffer + got, 0, static_cast<size_t>(length) - got);
+        uint64_t one = 1;
+        (void)!write(self->wake_, &one, sizeof one);
     }
 
-    // Chip samples that the device has played: all taken less what still
-    // waits in the stream and the queue.
+    void start() {
+        if (started_) return;
+        started_ = true;
+        sdl_.SDL_PauseAudioDevice(device_, 0);
+    }
+
+    // Waits until `done` says so, or until the device has taken nothing for
+    // the stall limit. The wake-ups it clears are the machine's too, which
+    // looks at the pace again whenever it waits.
+    template <typename Done> bool wait_for_device(Done done) {
+        uint64_t stalled_since = wall_clock_ns();
+        for (size_t seen = ring_.filled(); !done();) {
+            if (ring_.filled() != seen) {
+                seen = ring_.filled();
+                stalled_since = wall_clock_ns();
+            }
+            if (wall_clock_ns() - stalled_since > device_stall_limit_ns) return false;
+            pollfd fd{wake_, POLLIN, 0};
+            if (poll(&fd, 1, 10) > 0) {
+                uint64_t wakes;
+                (void)!read(wake_, &wakes, sizeof wakes);
+            }
+        }
+        return true;
+    }
+
+    void put_in_ring(const uint8_t *bytes, size_t count) {
+        size_t put = ring_.put(bytes, count);
+        while (put < count) {
+            // No room: the device is started and makes some.
+            start();
+            if (!wait_for_device([this] { return ring_.filled() < ring_bytes; })) break;
+            put += ring_.put(bytes + put, count - put);
+        }
+        // The device starts once it has a whole buffer to take.
+        if (ring_.filled() >= buffer_bytes_) start();
+    }
+
+    void move_converted_to_ring() {
+        uint8_t buffer[4096];
+        int got;
+        while ((got = sdl_.SDL_AudioStreamGet(stream_, buffer, sizeof buffer)) > 0)
+            put_in_ring(buffer, static_cast<size_t>(got));
+    }
+
+    // Chip samples that the device has taken: all given to it less what
+    // still waits in the ring and the stream. (The stream also holds back
+    // up to 2048 samples until it has enough to convert, and does not say
+    // so; they count as taken, or the pace would wait for them for ever.)
     uint64_t samples_played() const {
-        uint64_t waiting_device = SDL_GetQueuedAudioSize(device_) / frame_bytes_;
-        uint64_t waiting_stream = static_cast<uint64_t>(SDL_AudioStreamAvailable(stream_)) / frame_bytes_;
-        uint64_t waiting = (waiting_device + waiting_stream) * chip_sample_rate / device_rate_;
+        uint64_t waiting = ring_.filled();
+        if (stream_) waiting += static_cast<uint64_t>(sdl_.SDL_AudioStreamAvailable(stream_));
+        waiting = waiting / sizeof(int16_t) * chip_sample_rate / device_rate_;
         return waiting < taken_ ? taken_ - waiting : 0;
     }
 
@@ -78,11 +190,15 @@ class SoundDeviceSink final : public SampleSink {
         return (pacing_sink->samples_played() + latency_samples) * clocks_per_chip_sample;
     }
 
-    SDL_AudioDeviceID device_;
-    SDL_AudioStream *stream_;
-    uint64_t device_rate_;
-    uint64_t frame_bytes_;  // one sample frame in the device's format
+    const SoundLibrary &sdl_;
+    int wake_;
+    SDL_AudioDeviceID device_ = 0;
+    SDL_AudioStream *stream_ = nullptr; // when the device's rate is another
+    uint64_t device_rate_ = chip_sample_rate;
+    size_t buffer_bytes_ = 0; // one buffer of the device's
+    bool started_ = false;
     uint64_t taken_ = 0;
+    SampleRing<ring_bytes> ring_;
 };
 
 // The sound libraries under SDL print their own complaints on standard
@@ -91,7 +207,7 @@ class SoundDeviceSink final : public SampleSink {
 class QuietStandardError {
   public:
     QuietStandardError() : saved_(dup(STDERR_FILENO)) {
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
         if (null >= 0) close(null);
     }
@@ -105,45 +221,15 @@ class QuietStandardError {
     int saved_;
 };
 
-std::unique_ptr<SampleSink> open_device(std::string &error);
-
 } // namespace
 
 std::unique_ptr<SampleSink> open_sound_device(std::string &error) {
     QuietStandardError quiet;
-    return open_device(error);
+    const SoundLibrary *sdl = sound_library(error);
+    if (!sdl) return nullptr;
+    auto sink = std::make_unique<SoundDeviceSink>(*sdl);
+    if (!sink->open(error)) return nullptr;
+    return sink;
 }
-
-namespace {
-
-std::unique_ptr<SampleSink> open_device(std::string &error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = std::string("no sound device could be opened (") + SDL_GetError() + ")";
-        return nullptr;
-    }
-    SDL_AudioSpec wanted{};
-    wanted.freq = 48000;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = device_buffer_samples;
-    SDL_AudioSpec got{};
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device == 0) {
-        error = std::string("no sound device could be opened (") + SDL_GetError() + ")";
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
-    }
-    SDL_AudioStream *stream =
-        SDL_NewAudioStream(AUDIO_S16SYS, 1, chip_sample_rate, got.format, got.channels, got.freq);
-    if (!stream) {
-        error = std::string("the sound device's format cannot be served (") + SDL_GetError() + ")";
-        SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
-    }
-    return std::make_unique<SoundDeviceSink>(device, stream, got);
-}
-
-} // namespace
 
 } // namespace pc

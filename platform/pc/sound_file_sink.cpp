@@ -1,10 +1,9 @@
 #include "sound_file_sink.h"
 
-#include <sndfile.h>
-
 #include <cstdio>
 
 #include "output_file.h"
+#include "sound_file_library.h"
 
 namespace pc {
 
@@ -45,23 +44,24 @@ SF_VIRTUAL_IO file_io = {file_length, file_seek, file_read, file_write, file_tel
 
 class SoundFileSink final : public SampleSink {
   public:
-    SoundFileSink(std::unique_ptr<OutputFile> file, SNDFILE *sound)
-        : file_(std::move(file)), sound_(sound) {}
+    SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file,
+                  SNDFILE *sound)
+        : sndfile_(sndfile), file_(std::move(file)), sound_(sound) {}
     ~SoundFileSink() override {
-        if (sound_) sf_close(sound_);
+        if (sound_) sndfile_.sf_close(sound_);
     }
 
     void take(const int16_t *samples, size_t count) override {
         if (sound_ && !file_->failed())
-            sf_write_short(sound_, samples, static_cast<sf_count_t>(count));
+            sndfile_.sf_write_short(sound_, samples, static_cast<sf_count_t>(count));
     }
 
     void finish() override {
         if (!sound_) return;
-        int error = sf_close(sound_);
+        int error = sndfile_.sf_close(sound_);
         sound_ = nullptr;
         if (error && !file_->failed())
-            library_failure_ = "cannot write " + file_->target() + ": " + sf_error_number(error);
+            library_failure_ = "cannot write " + file_->target() + ": " + sndfile_.sf_error_number(error);
         file_->complete();
     }
 
@@ -72,6 +72,7 @@ class SoundFileSink final : public SampleSink {
     }
 
   private:
+    const SoundFileLibrary &sndfile_;
     std::unique_ptr<OutputFile> file_;
     SNDFILE *sound_;
     std::string library_failure_;
@@ -81,6 +82,8 @@ class SoundFileSink final : public SampleSink {
 
 std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFormat format,
                                             std::string &error) {
+    const SoundFileLibrary *sndfile = sound_file_library(error);
+    if (!sndfile) return nullptr;
     std::unique_ptr<OutputFile> file = OutputFile::create(path, error);
     if (!file) return nullptr;
     SF_INFO info{};
@@ -90,15 +93,15 @@ std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFo
     // close; a smaller one stays plain WAV.
     info.format =
         (format == SoundFileFormat::wav ? SF_FORMAT_RF64 : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
-    SNDFILE *sound = sf_open_virtual(&file_io, SFM_WRITE, &info, file.get());
+    SNDFILE *sound = sndfile->sf_open_virtual(&file_io, SFM_WRITE, &info, file.get());
     if (!sound) {
         error = file->failed() ? file->failure()
-                               : "cannot create " + path + ": " + sf_strerror(nullptr);
+                               : "cannot create " + path + ": " + sndfile->sf_strerror(nullptr);
         return nullptr;
     }
     if (format == SoundFileFormat::wav)
-        sf_command(sound, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    return std::make_unique<SoundFileSink>(std::move(file), sound);
+        sndfile->sf_command(sound, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound);
 }
 
 } // namespace pc

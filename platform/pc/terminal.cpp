@@ -65,6 +65,14 @@ bool terminal_key_waiting() {
     return terminal.keys.ready(wall_clock_ms());
 }
 
+int terminal_wait_fd() {
+    return terminal.is_terminal && !terminal.handed_over ? STDIN_FILENO : -1;
+}
+
+uint64_t terminal_key_due_ms() {
+    return terminal.keys.escape_due_ms();
+}
+
 uint8_t terminal_take_key() {
     if (!terminal_key_waiting()) return 0;
     return terminal.keys.take();

@@ -10,6 +10,13 @@ namespace pc {
 
 bool terminal_key_waiting();
 uint8_t terminal_take_key();
+// The descriptor on which the terminal's next byte can be waited for, or -1
+// when no key can come from it now.
+int terminal_wait_fd();
+// The wall-clock time (in milliseconds) at which a lone Escape received
+// becomes a key, when nothing else follows it; no_key_due when none waits.
+inline constexpr uint64_t no_key_due = UINT64_MAX;
+uint64_t terminal_key_due_ms();
 void terminal_restore();
 // A child program gets the terminal in its normal mode while it runs; then
 // raw mode comes back (when it was on).

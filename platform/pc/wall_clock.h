@@ -13,7 +13,4 @@ inline uint64_t wall_clock_ms() {
     return wall_clock_ns() / 1000000u;
 }
 
-// Sleeps for at least `ns` nanoseconds (less when a signal comes).
-void wall_clock_sleep_ns(uint64_t ns);
-
 } // namespace pc

@@ -1,8 +1,9 @@
 // Every way out of tunbox once it plays: the real program in a terminal
 // (tmux), paced in real time by the sound output (SDL's disk driver, which
 // plays at the device's speed without a device), with a VGM capture beside
-// it. Escape, the song's end, Ctrl-C, SIGTERM and SIGHUP end the program by
-// its own way out: promptly, the timer given back, the capture finished
+// it. Escape (after a burst of a thousand keys too, within 100 ms), the
+// song's end, Ctrl-C, SIGTERM and SIGHUP end the program by its own way
+// out: promptly, the timer given back, the capture finished
 // with the silence as its last writes, the terminal as it was. A fatal
 // signal from outside kills it, and the terminal is still restored.
 #include <signal.h>
@@ -26,10 +27,23 @@ const std::string end_text = played_to_end_text;
 
 struct ExitCase {
     const char *name;
-    const char *key;  // typed at the terminal (tmux's key name), or
+    const char *key;  // typed at the terminal (tmux's key names), or
     int signal;       // sent from outside, or neither: the song plays out
     int dies_by;      // the signal that kills the program, 0 when it ends itself
+    int within_ms = 2000;  // how soon after the key or the signal it has ended
 };
+
+// A thousand keys that the player ignores, typed at once, then Escape: the
+// waiting keys are taken without waiting for time to pass.
+const char *thousand_keys_then_escape() {
+    static std::string keys;
+    if (keys.empty()) {
+        for (int i = 0; i < 1000; ++i)
+            keys += "x ";
+        keys += "Escape";
+    }
+    return keys.c_str();
+}
 
 void PrintTo(const ExitCase &c, std::ostream *os) { *os << c.name; }
 
@@ -112,7 +126,7 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
     ASSERT_TRUE(eventually([&] { return ended(); })) << session_.screen();
     auto took = std::chrono::steady_clock::now() - asked;
     if (!plays_out) {
-        EXPECT_LT(took, std::chrono::seconds(2));
+        EXPECT_LT(took, std::chrono::milliseconds(c.within_ms));
     }
 
     ASSERT_TRUE(eventually([&] { return !read_text_file(file("after")).empty(); }));
@@ -132,19 +146,20 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, PlayerExit,
-                         testing::Values(ExitCase{"Escape", "Escape", 0, 0},
-                                         // The sound switched off and on again, then Escape.
-                                         ExitCase{"SoundOffOnThenEscape", "S s Escape", 0, 0},
-                                         ExitCase{"SongEnd", nullptr, 0, 0},
-                                         ExitCase{"CtrlC", "C-c", 0, 0},
-                                         ExitCase{"Sigterm", nullptr, SIGTERM, 0},
-                                         ExitCase{"Sighup", nullptr, SIGHUP, 0},
-                                         ExitCase{"Sigsegv", nullptr, SIGSEGV, SIGSEGV},
-                                         ExitCase{"Sigabrt", nullptr, SIGABRT, SIGABRT},
-                                         ExitCase{"CtrlBackslash", "C-\\", 0, SIGQUIT},
-                                         ExitCase{"Sigusr1", nullptr, SIGUSR1, SIGUSR1},
-                                         ExitCase{"Sigpipe", nullptr, SIGPIPE, SIGPIPE}),
-                         [](const testing::TestParamInfo<ExitCase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PlayerExit,
+    testing::Values(ExitCase{"Escape", "Escape", 0, 0},
+                    ExitCase{"EscapeAfterAThousandKeys", thousand_keys_then_escape(), 0, 0, 100},
+                    // The sound switched off and on again, then Escape.
+                    ExitCase{"SoundOffOnThenEscape", "S s Escape", 0, 0},
+                    ExitCase{"SongEnd", nullptr, 0, 0}, ExitCase{"CtrlC", "C-c", 0, 0},
+                    ExitCase{"Sigterm", nullptr, SIGTERM, 0},
+                    ExitCase{"Sighup", nullptr, SIGHUP, 0},
+                    ExitCase{"Sigsegv", nullptr, SIGSEGV, SIGSEGV},
+                    ExitCase{"Sigabrt", nullptr, SIGABRT, SIGABRT},
+                    ExitCase{"CtrlBackslash", "C-\\", 0, SIGQUIT},
+                    ExitCase{"Sigusr1", nullptr, SIGUSR1, SIGUSR1},
+                    ExitCase{"Sigpipe", nullptr, SIGPIPE, SIGPIPE}),
+    [](const testing::TestParamInfo<ExitCase> &p) { return p.param.name; });
 
 } // namespace

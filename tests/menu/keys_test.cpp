@@ -108,9 +108,10 @@ TEST(MenuKeyTiming, ALoneEscapeIsAKeyOnceNothingFollowsInTime) {
     EXPECT_EQ(decode(decoder, "", 100 + pc::KeyDecoder::escape_timeout_ms), std::vector<int>{0x1B});
 
     // A sequence that arrives in pieces within the time is one key.
+    const uint64_t last_in_time = 200 + pc::KeyDecoder::escape_timeout_ms - 1;
     EXPECT_EQ(decode(decoder, "\x1b[", 200), std::vector<int>{});
-    EXPECT_EQ(decode(decoder, "1", 210), std::vector<int>{});
-    EXPECT_EQ(decode(decoder, "8~", 220), (std::vector<int>{0, 0x41}));
+    EXPECT_EQ(decode(decoder, "1", last_in_time), std::vector<int>{});
+    EXPECT_EQ(decode(decoder, "8~", last_in_time), (std::vector<int>{0, 0x41}));
 
     // Escape and 'O' that nothing completes is Alt-O; a longer beginning is
     // the keys that came.
