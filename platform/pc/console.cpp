@@ -123,9 +123,11 @@ uint8_t console_read_char() {
 
 // The card's files take their targets' places only when the program played
 // (it took over the timer) and ends well; an output that could not be
-// written ends it with status 1.
+// written ends it with status 1. A signal that asked the program to end
+// while it played ends it now, as it would have.
 void dos_exit(int status) {
     bool keep = status == 0 && pc::timer_vector_replaced();
     if (!pc::machine_shutdown(keep)) status = 1;
+    pc::signals_end_as_noted();
     exit(status);
 }

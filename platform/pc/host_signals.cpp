@@ -8,6 +8,8 @@ namespace {
 
 volatile sig_atomic_t break_noted = 0;
 volatile sig_atomic_t resize_noted = 0;
+// A signal that ends the program once it has finished its files (0: none).
+volatile sig_atomic_t ending_noted = 0;
 
 constexpr int step_capacity = 4;
 RestoreStep steps[step_capacity];
@@ -21,6 +23,11 @@ constexpr int ending_signals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGTRAP,
                                   SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2,  SIGALRM,
                                   SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int break_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// Those that, while the break is watched, stop the program as the break does
+// and end it once it has put its files in order: all but the break and the
+// two that tell of a fault (a breakpoint, a bad system call).
+constexpr int deferred_signals[] = {SIGQUIT, SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2,
+                                    SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 void take(int number, void (*handler)(int)) {
     struct sigaction action = {};
@@ -49,6 +56,10 @@ struct KeyboardSignals {
 KeyboardSignals before_child;
 
 void on_break(int) {
+    break_noted = 1;
+}
+void on_deferred_signal(int number) {
+    if (!ending_noted) ending_noted = number;
     break_noted = 1;
 }
 void on_resize(int) {
@@ -82,6 +93,24 @@ void signals_watch_break() {
     watching = true;
     for (int number : break_signals)
         take(number, on_break);
+    // Taken from the restoring handler, or where nobody has taken them.
+    for (int number : deferred_signals) {
+        struct sigaction current;
+        if (sigaction(number, nullptr, &current) != 0) continue;
+        if (current.sa_handler == SIG_DFL || current.sa_handler == on_ending_signal)
+            take(number, on_deferred_signal);
+    }
+}
+
+void signals_end_as_noted() {
+    int number = ending_noted;
+    if (!number) return;
+    signal(number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
 }
 
 bool signals_break_pending() {
@@ -126,6 +155,7 @@ void signals_child_ended() {
 
 void signals_reset() {
     break_noted = 0;
+    ending_noted = 0;
     resize_noted = 0;
 }
 

@@ -7,7 +7,9 @@
 // leave a note that the program reads when it is ready: the break (Ctrl-C,
 // and the request to end from outside, SIGTERM and SIGHUP), which the DOS
 // console services hand over as an Escape key, and a change of the
-// terminal's size, after which the screen draws itself again.
+// terminal's size, after which the screen draws itself again. While the
+// break is watched (a song plays), the other signals that would end the
+// program are noted as the break as well, and end it at its end.
 #pragma once
 
 namespace pc {
@@ -23,8 +25,14 @@ typedef void (*RestoreStep)();
 // given) is added once. Safe to call again.
 void signals_restore_on_end(RestoreStep step = nullptr);
 
-// From now on the break is noted instead of ending the program.
+// From now on the break is noted instead of ending the program. Every other
+// signal that would end it and that it can take (Ctrl-\, a broken pipe,
+// SIGUSR1, SIGALRM...) is noted as the break too, and ends the program once
+// it has put its files in order (signals_end_as_noted).
 void signals_watch_break();
+// Ends the program by the signal noted while the break was watched, as that
+// signal ends it by default; returns when there was none.
+void signals_end_as_noted();
 bool signals_break_pending();
 // Asks the program to end as the break does, for a reason of the machine's
 // own (an output that can no longer be written).

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -122,6 +123,66 @@ TEST_F(OutputFiles, ASigkillLeavesTheEarlierFiles) {
     ASSERT_TRUE(player.wait());
     expect_earlier_files_unchanged();
 }
+
+// A signal during a rest of hours in fast mode: the player stops the song
+// at once, as Escape does, and finishes every file; the break and the
+// requests to end leave it by its own way out, every other signal ends it
+// once its files are in their places.
+struct EndingSignal {
+    int number;
+    bool by_its_own_way_out;
+};
+
+void PrintTo(const EndingSignal &c, std::ostream *os) {
+    *os << strsignal(c.number);
+}
+
+class OutputFilesAfterASignal : public OutputFiles,
+                                public testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(OutputFilesAfterASignal, AreFinishedDuringARestOfHours) {
+    const EndingSignal &c = GetParam();
+    BackgroundProgram player({TUNBOX_PATH, "long.dat"}, scratch_.folder(),
+                             {{"TUNBOX_OUTPUT", all_three()}});
+    ASSERT_TRUE(eventually([&] {
+        struct stat info;
+        return stat(pc::temporary_path_of(path("x.wav"), player.pid()).c_str(), &info) == 0 &&
+               info.st_size > 100000;
+    }));
+    kill(player.pid(), c.number);
+    // Without a look at its signals during the rest, the player would go on
+    // for hours of the song.
+    ASSERT_TRUE(player.wait());
+    if (c.by_its_own_way_out) {
+        ASSERT_TRUE(WIFEXITED(player.status()));
+        EXPECT_EQ(WEXITSTATUS(player.status()), 0);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(player.status()));
+        EXPECT_EQ(WTERMSIG(player.status()), c.number);
+    }
+    sf_count_t frames = sound_frames(path("x.wav"));
+    EXPECT_GT(frames, 50000);
+    EXPECT_EQ(sound_frames(path("x.flac")), frames);
+    VgmFile capture = read_vgm(path("x.vgm"));
+    ASSERT_TRUE(capture.valid) << capture.error;
+    // The capture ends where the sound files end (44100 Hz against the chip's rate).
+    EXPECT_NEAR(double(capture.end_sample), frames * 44100.0 / 49716, 2);
+    EXPECT_EQ(names_in(scratch_.folder()),
+              (std::vector<std::string>{"err", "large.dat", "long.dat", "out", "song.dat", "x.flac",
+                                        "x.vgm", "x.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OutputFilesAfterASignal,
+                         testing::Values(EndingSignal{SIGINT, true}, EndingSignal{SIGTERM, true},
+                                         EndingSignal{SIGHUP, true}, EndingSignal{SIGQUIT, false},
+                                         EndingSignal{SIGPIPE, false}, EndingSignal{SIGUSR1, false},
+                                         EndingSignal{SIGUSR2, false}, EndingSignal{SIGALRM, false},
+                                         EndingSignal{SIGXCPU, false},
+                                         EndingSignal{SIGVTALRM, false},
+                                         EndingSignal{SIGPROF, false}),
+                         [](const testing::TestParamInfo<EndingSignal> &p) {
+                             return sigabbrev_np(p.param.number);
+                         });
 
 TEST_F(OutputFiles, ARunThatEndsWellReplacesTheEarlierFilesKeepingModeAndLinks) {
     chmod(path("x.wav").c_str(), 0640);

@@ -3,9 +3,11 @@
 // plays at the device's speed without a device), with a VGM capture beside
 // it. Escape (after a burst of a thousand keys too, within 100 ms), the
 // song's end, Ctrl-C, SIGTERM and SIGHUP end the program by its own way
-// out: promptly, the timer given back, the capture finished
-// with the silence as its last writes, the terminal as it was. A fatal
-// signal from outside kills it, and the terminal is still restored.
+// out: promptly, the timer given back, the capture finished with the
+// silence as its last writes, the terminal as it was. Every other signal
+// that ends it and can be caught (Ctrl-\, SIGUSR1, a broken pipe...) does
+// the same before it ends it; a crash kills it, and the terminal is still
+// restored.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -30,6 +32,7 @@ struct ExitCase {
     const char *key;  // typed at the terminal (tmux's key names), or
     int signal;       // sent from outside, or neither: the song plays out
     int dies_by;      // the signal that kills the program, 0 when it ends itself
+    bool finishes = true;  // the program stops the song and finishes its capture first
     int within_ms = 2000;  // how soon after the key or the signal it has ended
 };
 
@@ -131,11 +134,14 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
 
     ASSERT_TRUE(eventually([&] { return !read_text_file(file("after")).empty(); }));
     EXPECT_EQ(read_text_file(file("after")), before + "\n");
-    if (c.dies_by) {
-        EXPECT_EQ(status(), 128 + c.dies_by);
+    EXPECT_EQ(status(), c.dies_by ? 128 + c.dies_by : 0);
+    if (!c.finishes) {
+        // A crash keeps no capture, and leaves no temporary file.
+        EXPECT_FALSE(std::filesystem::exists(file("capture.vgm")));
+        for (const auto &entry : std::filesystem::directory_iterator(scratch_.folder()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
         return;
     }
-    EXPECT_EQ(status(), 0);
     EXPECT_EQ(read_text_file(file("out")), plays_out ? start_text + end_text : start_text);
     VgmFile capture = read_vgm(file("capture.vgm"));
     ASSERT_TRUE(capture.valid) << capture.error;
@@ -149,17 +155,18 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, PlayerExit,
     testing::Values(ExitCase{"Escape", "Escape", 0, 0},
-                    ExitCase{"EscapeAfterAThousandKeys", thousand_keys_then_escape(), 0, 0, 100},
+                    ExitCase{"EscapeAfterAThousandKeys", thousand_keys_then_escape(), 0, 0, true, 100},
                     // The sound switched off and on again, then Escape.
                     ExitCase{"SoundOffOnThenEscape", "S s Escape", 0, 0},
                     ExitCase{"SongEnd", nullptr, 0, 0}, ExitCase{"CtrlC", "C-c", 0, 0},
                     ExitCase{"Sigterm", nullptr, SIGTERM, 0},
                     ExitCase{"Sighup", nullptr, SIGHUP, 0},
-                    ExitCase{"Sigsegv", nullptr, SIGSEGV, SIGSEGV},
-                    ExitCase{"Sigabrt", nullptr, SIGABRT, SIGABRT},
+                    ExitCase{"Sigsegv", nullptr, SIGSEGV, SIGSEGV, false},
+                    ExitCase{"Sigabrt", nullptr, SIGABRT, SIGABRT, false},
                     ExitCase{"CtrlBackslash", "C-\\", 0, SIGQUIT},
                     ExitCase{"Sigusr1", nullptr, SIGUSR1, SIGUSR1},
-                    ExitCase{"Sigpipe", nullptr, SIGPIPE, SIGPIPE}),
+                    ExitCase{"Sigpipe", nullptr, SIGPIPE, SIGPIPE},
+                    ExitCase{"Sigalrm", nullptr, SIGALRM, SIGALRM}),
     [](const testing::TestParamInfo<ExitCase> &p) { return p.param.name; });
 
 } // namespace

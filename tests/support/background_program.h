@@ -2,12 +2,14 @@
 // while it runs (send it a signal, watch its files): it runs in `folder`,
 // standard input from /dev/null, standard output and error into the files
 // `out` and `err` there, with `settings` added to the test's environment.
-// A program still running when the object goes is killed.
+// It leaves no core file. A program still running when the object goes is
+// killed.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +36,9 @@ class BackgroundProgram {
         dup2(err, 2);
         for (const auto &[name, value] : settings)
             setenv(name.c_str(), value.c_str(), 1);
+        // A program ended by Ctrl-\ and its kind dumps no core.
+        rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         std::vector<char *> argv;
         for (const std::string &argument : arguments)
             argv.push_back(const_cast<char *>(argument.c_str()));
