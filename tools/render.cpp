@@ -231,19 +231,6 @@ std::string render_song(const RenderRequest &request) {
     return "";
 }
 
-std::string why_output_cannot_be_made(const std::string &path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : path.substr(0, slash);
-    if (stat(folder.c_str(), &info) != 0) return strerror(errno);
-    if (!S_ISDIR(info.st_mode)) return strerror(ENOTDIR);
-    if (access(folder.c_str(), W_OK) != 0) return strerror(errno);
-    return "";
-}
-
 TemporaryOutput::TemporaryOutput(const std::string &ending) {
     const char *tmp = getenv("TMPDIR");
     folder_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/songtool-XXXXXX";

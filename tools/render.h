@@ -31,11 +31,6 @@ std::string default_player();
 // Runs the player; returns an empty text on success, else what went wrong.
 std::string render_song(const RenderRequest &request);
 
-// Why the file `path` could not be made (the system's error text: no such
-// folder, no permission to write there, a folder of that name), or an empty
-// text when it can. Nothing is created.
-std::string why_output_cannot_be_made(const std::string &path);
-
 // A file of the given ending in a folder of its own, both removed when it
 // goes: for a render that is read back and thrown away.
 class TemporaryOutput {

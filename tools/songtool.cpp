@@ -18,6 +18,7 @@
 #include "loudness.h"
 #include "midi_file.h"
 #include "midi_import.h"
+#include "platform/pc/new_file_check.h"
 #include "render.h"
 #include "score.h"
 #include "song_info.h"
@@ -175,7 +176,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     } else {
         return usage_error("render writes a .wav or a .flac file, not " + request.output);
     }
-    std::string unmakeable = songtool::why_output_cannot_be_made(request.output);
+    std::string unmakeable = pc::why_file_cannot_be_made(request.output);
     if (!unmakeable.empty()) {
         fprintf(stderr, "songtool: cannot create %s: %s\n", request.output.c_str(),
                 unmakeable.c_str());

@@ -6,11 +6,18 @@
 // running program, so that the player beside the menu is found. The child
 // gets the terminal in its normal mode and the menu's environment; the menu
 // waits for it as a shell would, deaf to the keyboard's interrupt and quit
-// signals meanwhile.
+// signals meanwhile. What the child says on standard error comes to the
+// menu through a pipe and stays on the screen below the prompt, where the
+// menu's redrawing leaves it (screen_messages.h). The child runs in the
+// working folder, where its command writes formset.dat, when the menu may
+// write there, and else in the user's state folder (child_folder).
 #include "command.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +32,7 @@
 #include "platform/platform.h"
 #include "program_folder.h"
 #include "screen.h"
+#include "screen_messages.h"
 #include "terminal.h"
 
 extern char **environ;
@@ -39,6 +47,9 @@ constexpr size_t longest_command = 124;
 
 int fail_next_start = 0;
 
+// How often the child's pipe is looked at while something else holds it.
+constexpr int look_interval_ms = 200;
+
 std::string default_search_path() {
     size_t size = confstr(_CS_PATH, nullptr, 0);
     if (size == 0) return "/usr/bin:/bin";
@@ -51,21 +62,59 @@ std::string default_search_path() {
 // The menu's environment with the program's folder in front of PATH.
 std::vector<std::string> child_environment() {
     std::vector<std::string> variables;
-    std::string search = default_search_path();
-    for (char **at = environ; *at; ++at) {
-        if (strncmp(*at, "PATH=", 5) == 0)
-            search = *at + 5;
-        else
-            variables.emplace_back(*at);
-    }
-    std::string folder = program_folder();
-    if (!folder.empty()) search = search.empty() ? folder : folder + ":" + search;
-    variables.push_back("PATH=" + search);
+    for (char **at = environ; *at; ++at)
+        if (strncmp(*at, "PATH=", 5) != 0) variables.emplace_back(*at);
+    variables.push_back("PATH=" + child_search_path());
     return variables;
+}
+
+// Makes every missing folder of `path`; false when one cannot be made.
+bool make_folders(const std::string &path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
 }
 
 CommandResult failure_of(int error) {
     return error == ENOMEM || error == EAGAIN ? command_out_of_memory : command_refused;
+}
+
+// Shows what comes through the pipe `said` until the child has ended. Its
+// end is seen at once when nobody else holds the pipe (a program the child
+// left running may: then the pipe is looked at a few times a second).
+void show_until_ended(pid_t child, int said) {
+    bool to_menus_stderr = !isatty(STDERR_FILENO);
+    bool open = true;
+    for (;;) {
+        int status;
+        pid_t ended = waitpid(child, &status, open ? WNOHANG : 0);
+        if (ended == child) break;
+        if (ended < 0 && errno != EINTR) break;
+        if (!open) continue;
+        pollfd fd{said, POLLIN, 0};
+        if (poll(&fd, 1, look_interval_ms) <= 0) continue;
+        char text[1024];
+        ssize_t got = read(said, text, sizeof text);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            open = false;
+            continue;
+        }
+        messages_add(text, static_cast<size_t>(got));
+        // A menu whose standard error goes to a file keeps the text there too.
+        if (to_menus_stderr) {
+            ssize_t ignored = write(STDERR_FILENO, text, static_cast<size_t>(got));
+            (void)ignored;
+        }
+    }
+    // What the child wrote just before its end.
+    fcntl(said, F_SETFL, O_NONBLOCK);
+    char text[1024];
+    ssize_t got;
+    while (open && (got = read(said, text, sizeof text)) > 0)
+        messages_add(text, static_cast<size_t>(got));
 }
 
 // Starts the interpreter and waits for it; returns the host's error number
@@ -86,23 +135,54 @@ int spawn_and_wait(const char *program, const char *const *arguments,
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
+    int said[2];
+    if (pipe2(said, O_CLOEXEC) != 0) {
+        int error = errno;
+        posix_spawnattr_destroy(&attributes);
+        return error;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, said[1], STDERR_FILENO);
+    std::string folder = child_folder();
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
     signals_child_started();
 
     pid_t child;
-    int error = posix_spawn(&child, program, nullptr, &attributes,
+    int error = posix_spawn(&child, program, &actions, &attributes,
                             const_cast<char *const *>(arguments), environment.data());
-    if (error == 0) {
-        int status;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    close(said[1]);
+    if (error == 0) show_until_ended(child, said[0]);
+    close(said[0]);
 
     signals_child_ended();
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error;
 }
 
 } // namespace
+
+std::string child_search_path() {
+    const char *path = getenv("PATH");
+    std::string search = path ? path : default_search_path();
+    std::string folder = program_folder();
+    if (!folder.empty()) search = search.empty() ? folder : folder + ":" + search;
+    return search;
+}
+
+std::string child_folder() {
+    if (access(".", W_OK) == 0) return "";
+    const char *state = getenv("XDG_STATE_HOME");
+    const char *home = getenv("HOME");
+    std::string base = state && *state == '/' ? state
+                       : home && *home        ? std::string(home) + "/.local/state"
+                                              : "";
+    if (base.empty()) return "";
+    std::string folder = base + "/tunbox";
+    return make_folders(folder) ? folder : "";
+}
 
 void command_fail_next_start(int error) {
     fail_next_start = error;
@@ -130,6 +210,8 @@ CommandResult run_command(const char *command_line) {
     }
     std::vector<std::string> variables = pc::child_environment();
 
+    // What the last child said gives way to what this one says.
+    pc::messages_clear();
     pc::screen_hand_over();
     pc::terminal_hand_over();
     int error = pc::spawn_and_wait(arguments[0], arguments, variables);

@@ -1,5 +1,6 @@
 // DOS file and memory services: open for reading in binary (regular files
-// only, and the reason when an open fails), length, one read, close; one
+// only, and the reason when an open fails; a song named without a folder is
+// looked for among the installed songs too), length, one read, close; one
 // memory allocation, which tests can make fail.
 //
 // Tests that run a program as a child process cannot reach the test
@@ -20,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "emulated_pc.h"
 #include "platform/platform.h"
+#include "song_search.h"
 
 namespace pc {
 
@@ -83,7 +86,9 @@ void dos_reset() {
 
 } // namespace pc
 
-DosFile dos_open_read(const char *path) {
+DosFile dos_open_read(const char *name) {
+    std::string found = pc::song_path(name);
+    const char *path = found.c_str();
     // Only a regular file is opened: a folder, a device, a named pipe or a
     // socket is refused at once, before an open that could wait for a
     // writer or wake a device; the kind is checked again on what was opened.

@@ -31,10 +31,7 @@ Card card;
 uint64_t current_sample() { return now() / clocks_per_chip_sample; }
 
 void report_unusable(const std::string &why) {
-    fprintf(stderr,
-            "FM card: %s; choose another output with TUNBOX_OUTPUT "
-            "(sound, wav:FILE, flac:FILE, vgm:FILE or none)\n",
-            why.c_str());
+    fprintf(stderr, "FM card: %s\n", output_advice(why).c_str());
 }
 
 bool open_card(const char *output_list) {

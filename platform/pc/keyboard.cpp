@@ -12,6 +12,7 @@
 #include "emulated_pc.h"
 #include "machine.h"
 #include "platform/platform.h"
+#include "playing_checks.h"
 #include "screen.h"
 
 namespace pc {
@@ -25,11 +26,13 @@ struct Keyboard {
 
 Keyboard keyboard;
 
-// The first poll of a program puts the machine on the wall clock.
-void pace() {
-    if (!keyboard.pace_by_wall_clock) return;
+// The first poll of a program puts the machine on the wall clock; returns
+// whether this was it.
+bool pace() {
+    if (!keyboard.pace_by_wall_clock) return false;
     keyboard.pace_by_wall_clock = false;
     if (!real_time()) set_real_time(true);
+    return true;
 }
 
 } // namespace
@@ -46,12 +49,16 @@ void keyboard_reset() {
 } // namespace pc
 
 KeyText poll_key() {
-    pc::pace();
+    bool first = pc::pace();
     if (pc::keyboard.on_poll) pc::keyboard.on_poll();
     pc::screen_redraw_if_resized();
     pc::idle();
     KeyText key = {0, {0, 0}};
-    if (!pc::key_waiting()) return key;
+    bool waiting = pc::key_waiting();
+    // The menu, on its screen and taking keys, tells what would keep its
+    // tunes from playing.
+    if (first) pc::tell_what_keeps_tunes_from_playing();
+    if (!waiting) return key;
     key.chars[0] = static_cast<char>(pc::take_key());
     key.length = 1;
     // A key without a character comes as a 0 followed by its scan code.

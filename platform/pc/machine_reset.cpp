@@ -12,6 +12,7 @@
 #include "pit.h"
 #include "port_bus.h"
 #include "screen.h"
+#include "screen_messages.h"
 
 namespace pc {
 
@@ -25,6 +26,7 @@ void machine_reset() {
     signals_reset();
     dos_reset();
     screen_reset();
+    messages_reset();
     keyboard_reset();
     command_reset();
     card_reset();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chip_output.h"
+#include "new_file_check.h"
 #include "output_file.h"
 #include "sound_device_sink.h"
 #include "sound_file_sink.h"
@@ -115,6 +116,29 @@ OpenedOutputs open_outputs(const std::string &output_list) {
         opened.real_time = false;
     }
     return opened;
+}
+
+std::string outputs_problem(const std::string &output_list, const std::string &folder) {
+    std::vector<Item> items;
+    std::string error;
+    if (!parse_list(output_list, items, error)) return error;
+    for (const Item &item : items) {
+        if (item.kind == Kind::sound) {
+            error = sound_device_problem();
+        } else if (item.kind != Kind::none) {
+            std::string path =
+                item.path[0] == '/' || folder.empty() ? item.path : folder + "/" + item.path;
+            std::string why = why_file_cannot_be_made(path);
+            if (!why.empty()) error = "cannot create " + item.path + ": " + why;
+        }
+        if (!error.empty()) break;
+    }
+    return error;
+}
+
+std::string output_advice(const std::string &problem) {
+    return problem + "; choose another output with TUNBOX_OUTPUT (sound, wav:FILE, flac:FILE, "
+                     "vgm:FILE or none)";
 }
 
 } // namespace pc

@@ -21,4 +21,13 @@ inline constexpr const char *default_outputs = "sound";
 
 OpenedOutputs open_outputs(const std::string &output_list);
 
+// Why the outputs of the list could not be opened, in the words of
+// open_outputs, or an empty text when they can; told before a program
+// opens them, and nothing is made. Files are looked for from `folder`
+// (empty: the working folder); the sound device is opened and closed again.
+std::string outputs_problem(const std::string &output_list, const std::string &folder = "");
+
+// A problem with the outputs and what to do: choose another.
+std::string output_advice(const std::string &problem);
+
 } // namespace pc

@@ -64,6 +64,13 @@ const Cell &screen_at(int row, int column) {
     return screen.cells[row - 1][column - 1];
 }
 
+void screen_put(int row, int column, Cell cell) {
+    Cell &at = screen.cells[row - 1][column - 1];
+    if (at.character == cell.character && at.attribute == cell.attribute) return;
+    at = cell;
+    display_changed(row, column, column);
+}
+
 uint8_t screen_attribute() {
     return screen.attribute;
 }

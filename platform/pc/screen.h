@@ -23,6 +23,9 @@ struct Cell {
 const Cell &screen_at(int row, int column);
 // The colours of the next write.
 uint8_t screen_attribute();
+// Puts a cell in place without moving the cursor (for what the machine
+// itself shows beside the program's writes).
+void screen_put(int row, int column, Cell cell);
 
 // A child program is about to use the terminal: everything drawn is
 // flushed and the terminal cursor stands at the screen's cursor.

@@ -232,4 +232,11 @@ std::unique_ptr<SampleSink> open_sound_device(std::string &error) {
     return sink;
 }
 
+std::string sound_device_problem() {
+    std::string error;
+    // Opened as a tune would open it, and closed again at once.
+    std::unique_ptr<SampleSink> device = open_sound_device(error);
+    return error;
+}
+
 } // namespace pc

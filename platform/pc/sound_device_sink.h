@@ -20,4 +20,8 @@ inline constexpr int sound_latency_ms = 20;
 // returns nullptr and sets `error`.
 std::unique_ptr<SampleSink> open_sound_device(std::string &error);
 
+// Why the default sound device cannot be opened, or an empty text when it
+// can: the device is opened and closed again at once.
+std::string sound_device_problem();
+
 } // namespace pc

@@ -35,17 +35,20 @@ class MenuChildren : public MenuTest {
         previous_folder_ = here;
         ASSERT_EQ(chdir(folder.c_str()), 0);
         // Every wait for a key must show the list and the waiting prompt:
-        // the menu waits only after drawing them.
+        // the menu waits only after drawing them. Below the prompt stays
+        // what the last child said; each new text is noted.
         pc::keyboard_on_poll([this] {
             for (auto &change : changes_)
                 if (change.first && pc::now() >= change.first) {
                     change.second();
                     change.first = 0;
                 }
-            std::string d = differences(list_with_waiting_prompt(), ScreenImage::current());
+            std::string d = differences(list_with_waiting_prompt(), ScreenImage::current(), 1, 22);
             if (screen_fault_.empty() && !d.empty()) {
                 screen_fault_ = "at " + std::to_string(pc::now()) + ":\n" + d;
             }
+            std::string said = message_rows_text();
+            if (said_.empty() || said_.back() != said) said_.push_back(said);
         });
     }
     void TearDown() override {
@@ -57,19 +60,24 @@ class MenuChildren : public MenuTest {
     }
 
     // Something to do to the folder at a virtual time, before the key then due.
-    void at(uint64_t time, std::function<void()> change) { changes_.emplace_back(time, std::move(change)); }
+    void at(uint64_t time, std::function<void()> change) {
+        changes_.emplace_back(time, std::move(change));
+    }
 
     std::string previous_folder_;
     std::vector<std::pair<uint64_t, std::function<void()>>> changes_;
     std::string screen_fault_;
+    std::vector<std::string> said_; // the texts below the prompt, in turn
 };
 
 struct BadChild {
     const char *name;
-    const char *script;  // what the interpreter does after noting its call
+    const char *script; // what the interpreter does after noting its call
 };
 
-void PrintTo(const BadChild &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BadChild &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class MenuBadChild : public MenuChildren, public testing::WithParamInterface<BadChild> {};
 
@@ -79,26 +87,31 @@ TEST_P(MenuBadChild, ListComesBackAndTheNextTunePlays) {
     EXPECT_EQ(songmenu_main(), 0);
     EXPECT_EQ(screen_fault_, "");
     ASSERT_EQ(calls().size(), 2u);
-    EXPECT_EQ(calls()[1].arguments, (std::vector<std::string>{"/C", "tunbox form-01.dat >formset.dat"}));
+    EXPECT_EQ(calls()[1].arguments,
+              (std::vector<std::string>{"/C", "tunbox form-01.dat >formset.dat"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Children, MenuBadChild,
-    testing::Values(BadChild{"Crashes", "kill -SEGV $$"}, BadChild{"Aborts", "kill -ABRT $$"},
-                    BadChild{"IsKilled", "kill -KILL $$"}, BadChild{"HangsUp", "kill -HUP $$"},
-                    BadChild{"Fails", "exit 255"}),
-    [](const testing::TestParamInfo<BadChild> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Children, MenuBadChild,
+                         testing::Values(BadChild{"Crashes", "kill -SEGV $$"},
+                                         BadChild{"Aborts", "kill -ABRT $$"},
+                                         BadChild{"IsKilled", "kill -KILL $$"},
+                                         BadChild{"HangsUp", "kill -HUP $$"},
+                                         BadChild{"Fails", "exit 255"}),
+                         [](const testing::TestParamInfo<BadChild> &p) { return p.param.name; });
 
 struct Unwritable {
     const char *name;
     std::function<void(const std::string &folder)> make;
-    bool needs_permissions;  // root writes in a read-only folder all the same
-    bool shell_refuses;      // the redirection fails (else the player's writes do)
+    bool needs_permissions; // root writes in a read-only folder all the same
+    bool shell_refuses;     // the redirection fails (else the player's writes do)
 };
 
-void PrintTo(const Unwritable &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Unwritable &c, std::ostream *os) {
+    *os << c.name;
+}
 
-class MenuUnwritableFormset : public MenuChildren, public testing::WithParamInterface<Unwritable> {};
+class MenuUnwritableFormset : public MenuChildren,
+                              public testing::WithParamInterface<Unwritable> {};
 
 TEST_P(MenuUnwritableFormset, ListComesBack) {
     if (GetParam().needs_permissions && geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
@@ -117,9 +130,14 @@ TEST_P(MenuUnwritableFormset, ListComesBack) {
     chmod(songs.c_str(), 0755);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(screen_fault_, "");
-    // The shell said why and made no file; or the player wrote to nowhere.
+    // The shell said why, on the screen below the prompt (and on the
+    // menu's standard error, which is not a terminal), and made no file; or
+    // the player wrote to nowhere.
     if (GetParam().shell_refuses) {
         EXPECT_NE(said.find("formset.dat"), std::string::npos) << said;
+        ASSERT_EQ(said_.size(), 2u);
+        EXPECT_EQ(said_[0], "");
+        EXPECT_NE(said_[1].find("formset.dat"), std::string::npos) << said_[1];
     }
     struct stat info;
     EXPECT_TRUE(lstat((songs + "/formset.dat").c_str(), &info) != 0 || !S_ISREG(info.st_mode));
@@ -128,17 +146,21 @@ TEST_P(MenuUnwritableFormset, ListComesBack) {
 INSTANTIATE_TEST_SUITE_P(
     Formsets, MenuUnwritableFormset,
     testing::Values(
-        Unwritable{"IsAFolder", [](const std::string &f) { mkdir((f + "/formset.dat").c_str(), 0755); },
-                   false, true},
+        Unwritable{"IsAFolder",
+                   [](const std::string &f) { mkdir((f + "/formset.dat").c_str(), 0755); }, false,
+                   true},
         Unwritable{"IsALinkIntoNoFolder",
                    [](const std::string &f) {
                        EXPECT_EQ(symlink("missing/formset.dat", (f + "/formset.dat").c_str()), 0);
                    },
                    false, true},
-        Unwritable{"InAReadOnlyFolder", [](const std::string &f) { chmod(f.c_str(), 0555); }, true, true},
+        Unwritable{"InAReadOnlyFolder", [](const std::string &f) { chmod(f.c_str(), 0555); }, true,
+                   true},
         // Opens, but every write fails: the disk is full.
         Unwritable{"IsAFullDisk",
-                   [](const std::string &f) { EXPECT_EQ(symlink("/dev/full", (f + "/formset.dat").c_str()), 0); },
+                   [](const std::string &f) {
+                       EXPECT_EQ(symlink("/dev/full", (f + "/formset.dat").c_str()), 0);
+                   },
                    false, false}),
     [](const testing::TestParamInfo<Unwritable> &p) { return p.param.name; });
 
@@ -152,10 +174,12 @@ TEST_F(MenuSongFiles, FileChangedBetweenTunesChangesOnlyThatTune) {
                                     "':$PATH /bin/sh -c \"$2\" </dev/null\n"
                                     "{ cat formset.dat; echo '--'; } >>tunes.log");
     setenv("TUNBOX_OUTPUT", "none", 1);
-    const Bytes good = join({header(1), chunk({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})});
+    const Bytes good =
+        join({header(1), chunk({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})});
     auto write_song = [](const std::string &path, const Bytes &bytes) {
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     };
     write_song(folder + "/form-03.dat", good);
     write_song(folder + "/form-06.dat", good);
@@ -172,9 +196,15 @@ TEST_F(MenuSongFiles, FileChangedBetweenTunesChangesOnlyThatTune) {
     EXPECT_EQ(screen_fault_, "");
 
     std::string expected;
-    for (const std::string &tune : {played, played, cannot_read, played, too_large + cannot_read, cannot_read, played})
+    for (const std::string &tune :
+         {played, played, cannot_read, played, too_large + cannot_read, cannot_read, played})
         expected += tune + "--\n";
     EXPECT_EQ(read_text_file(folder + "/tunes.log"), expected);
+    // Below the prompt, after each tune that failed, the player's reason.
+    EXPECT_EQ(said_, (std::vector<std::string>{
+                         "", "tunbox: form-03.dat: no such file\n", "",
+                         "tunbox: form-03.dat: is larger than the player's 65535 bytes\n",
+                         "tunbox: form-03.dat: is not a song file\n", ""}));
 }
 
 } // namespace

@@ -137,11 +137,28 @@ struct ScreenImage {
     pc::ScreenCell at(int row, int column) const { return cells[row - 1][column - 1]; }
 };
 
-// Every cell that differs between two screens, one line each.
-inline std::string differences(const ScreenImage &expected, const ScreenImage &actual) {
+// The text of the rows below the prompt, where what a child said stays:
+// each row with its trailing blanks left off, rows apart by new lines,
+// trailing empty rows left off.
+inline std::string message_rows_text() {
+    std::string text;
+    for (int row = 23; row <= 25; ++row) {
+        std::string line = row_text(row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\n";
+    }
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+        text.pop_back();
+    return text == "\n" ? "" : text;
+}
+
+// Every cell that differs between two screens, one line each, in the rows
+// from `first_row` to `last_row`.
+inline std::string differences(const ScreenImage &expected, const ScreenImage &actual,
+                               int first_row = 1, int last_row = 25) {
     std::ostringstream out;
     int shown = 0;
-    for (int row = 1; row <= 25; ++row)
+    for (int row = first_row; row <= last_row; ++row)
         for (int column = 1; column <= 80; ++column) {
             pc::ScreenCell e = expected.at(row, column), a = actual.at(row, column);
             if (e == a) continue;

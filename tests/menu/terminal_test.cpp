@@ -2,10 +2,12 @@
 // keys, the terminal handed to the child and back, and the terminal as it
 // was after the end.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -58,11 +60,13 @@ class MenuTerminal : public MenuTest {
     // Starts a shell in an 80x25 terminal (or one of `rows` rows) and types
     // a script there that notes the terminal's settings, runs songmenu and
     // notes them again.
-    void start_menu(const std::string &environment, int rows = 25) {
+    void start_menu(const std::string &environment, int rows = 25,
+                    const std::string &program = SONGMENU_PATH) {
         std::ofstream(folder + "/run-menu")
             << environment << "\n"
             << "stty -g >before\n"
-               "sh -c 'echo $$ >menu.pid; exec \"$0\"' '" SONGMENU_PATH "'\n"
+               "sh -c 'echo $$ >menu.pid; exec \"$0\"' '"
+            << program << "'\n"
                "echo \"status $?\"\n"
                "stty -g >after\n";
         tmux_session.start(folder, "env PS1='$ ' sh", 80, rows);
@@ -187,6 +191,66 @@ TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
     expect_clean_end();
     EXPECT_EQ(calls().size(), 1u);
 }
+
+// A menu that cannot play says so on its screen when it starts, below the
+// prompt; what the player or the interpreter says when a tune fails stays
+// there, readable, after the list is drawn again.
+struct CannotPlay {
+    const char *name;
+    std::string environment;
+    bool alone;         // songmenu copied away from tunbox
+    std::string notice; // below the prompt at the start ("FOLDER": the menu's folder)
+    std::string key;    // a tune
+    std::string said;   // below the prompt after it
+};
+
+void PrintTo(const CannotPlay &c, std::ostream *os) { *os << c.name; }
+
+class MenuCannotPlay : public MenuTerminal, public testing::WithParamInterface<CannotPlay> {};
+
+TEST_P(MenuCannotPlay, SaysWhyOnItsScreen) {
+    const CannotPlay &c = GetParam();
+    std::string program = SONGMENU_PATH;
+    if (c.alone) {
+        program = folder + "/alone/songmenu";
+        mkdir((folder + "/alone").c_str(), 0755);
+        std::filesystem::copy_file(SONGMENU_PATH, program);
+        chmod(program.c_str(), 0755);
+    }
+    std::string notice = c.notice;
+    if (size_t at = notice.find("FOLDER"); at != std::string::npos)
+        notice.replace(at, 6, c.alone ? folder + "/alone" : folder);
+    start_menu(c.environment, 25, program);
+    // The rows as one text: a line that wraps breaks at a blank.
+    auto below_prompt = [&] { return row(23) + " " + row(24) + " " + row(25); };
+    EXPECT_TRUE(eventually([&] { return below_prompt().find(notice) != std::string::npos; }))
+        << screen();
+    tmux({"send-keys", c.key});
+    EXPECT_TRUE(eventually([&] {
+        return menu_alone() && prompt_is("Kies een letter") &&
+               below_prompt().find(c.said) != std::string::npos;
+    })) << screen();
+    // The list is whole above it.
+    EXPECT_EQ(row(19), std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP");
+    EXPECT_EQ(row(20), "");
+    tmux({"send-keys", "S"});
+    expect_clean_end();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuCannotPlay,
+    testing::Values(
+        CannotPlay{"NoSongFiles", "unset COMSPEC; export TUNBOX_OUTPUT=none", false,
+                   "No song files: form-01.dat to form-13.dat are not in FOLDER;", "a",
+                   "tunbox: form-03.dat: no such file"},
+        CannotPlay{"NoSoundDevice",
+                   "unset COMSPEC; export TUNBOX_OUTPUT=sound SDL_AUDIODRIVER=none-such", false,
+                   "No sound: no sound device could be opened (", "c",
+                   "FM card: no sound device could be opened ("},
+        CannotPlay{"NoPlayer", "unset COMSPEC; export TUNBOX_OUTPUT=none", true,
+                   "No player: tunbox is neither beside songmenu (in FOLDER) nor on PATH;", "c",
+                   "tunbox: not found"}),
+    [](const testing::TestParamInfo<CannotPlay> &p) { return std::string(p.param.name); });
 
 // A terminal on which the menu could never show its screen or take a key:
 // the menu says why and ends, instead of waiting for ever.
