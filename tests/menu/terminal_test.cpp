@@ -62,13 +62,13 @@ class MenuTerminal : public MenuTest {
     // notes them again.
     void start_menu(const std::string &environment, int rows = 25,
                     const std::string &program = SONGMENU_PATH) {
-        std::ofstream(folder + "/run-menu")
-            << environment << "\n"
-            << "stty -g >before\n"
-               "sh -c 'echo $$ >menu.pid; exec \"$0\"' '"
-            << program << "'\n"
-               "echo \"status $?\"\n"
-               "stty -g >after\n";
+        std::ofstream(folder + "/run-menu") << environment << "\n"
+                                            << "stty -g >before\n"
+                                               "sh -c 'echo $$ >menu.pid; exec \"$0\"' '"
+                                            << program
+                                            << "'\n"
+                                               "echo \"status $?\"\n"
+                                               "stty -g >after\n";
         tmux_session.start(folder, "env PS1='$ ' sh", 80, rows);
         ASSERT_TRUE(eventually([&] { return row(1).rfind("$", 0) == 0; })) << screen();
         tmux({"send-keys", "-l", "sh run-menu"});
@@ -204,7 +204,9 @@ struct CannotPlay {
     std::string said;   // below the prompt after it
 };
 
-void PrintTo(const CannotPlay &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CannotPlay &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class MenuCannotPlay : public MenuTerminal, public testing::WithParamInterface<CannotPlay> {};
 
@@ -221,8 +223,15 @@ TEST_P(MenuCannotPlay, SaysWhyOnItsScreen) {
     if (size_t at = notice.find("FOLDER"); at != std::string::npos)
         notice.replace(at, 6, c.alone ? folder + "/alone" : folder);
     start_menu(c.environment, 25, program);
-    // The rows as one text: a line that wraps breaks at a blank.
-    auto below_prompt = [&] { return row(23) + " " + row(24) + " " + row(25); };
+    // The rows as one text: a line wraps at a blank, or fills its row.
+    auto below_prompt = [&] {
+        std::string text, last;
+        for (int number = 23; number <= 25; ++number) {
+            text += (number == 23 || last.size() == 80 ? "" : " ") + row(number);
+            last = row(number);
+        }
+        return text;
+    };
     EXPECT_TRUE(eventually([&] { return below_prompt().find(notice) != std::string::npos; }))
         << screen();
     tmux({"send-keys", c.key});
