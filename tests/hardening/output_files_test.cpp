@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,11 @@
 #include "edge_songs.h"
 #include "platform/pc/output_file.h"
 #include "support/background_program.h"
-#include "support/vgm_reader.h"
 #include "support/scratch_folder.h"
 #include "support/tmux_session.h"
+#include "support/vgm_reader.h"
+#include "tools/song_file.h"
+#include "tools/song_info.h"
 
 namespace {
 
@@ -205,6 +208,61 @@ TEST_F(OutputFiles, ARunThatEndsWellReplacesTheEarlierFilesKeepingModeAndLinks) 
     EXPECT_EQ(names_in(scratch_.folder()),
               (std::vector<std::string>{"capture.vgm", "err", "large.dat", "long.dat", "out",
                                         "song.dat", "x.flac", "x.vgm", "x.wav"}));
+}
+
+// A WAV file past 4 GiB (a rest of twelve hours): RF64, which says its true
+// length. Run only in the plain build, where the render takes half a minute
+// (the sanitizers would make it many), and where the disk has room for it.
+TEST_F(OutputFiles, AWavPastFourGibibytesIsRf64WithItsTrueLength) {
+#ifdef TUNBOX_SANITIZED_BUILD
+    GTEST_SKIP() << "a render of twelve hours runs in the plain build only";
+#endif
+    constexpr uint64_t needed = 5ull << 30;
+    struct statvfs disk;
+    ASSERT_EQ(statvfs(scratch_.folder().c_str(), &disk), 0);
+    uint64_t free_bytes = uint64_t(disk.f_bavail) * disk.f_frsize;
+    if (free_bytes < needed)
+        GTEST_SKIP() << "the disk has " << (free_bytes >> 20) << " MiB free; the test needs "
+                     << (needed >> 20);
+    // Twelve hours and six minutes at 96 ticks a half second, then the end.
+    Bytes track =
+        join({{0x00}, tempo_event(500000), quantity(192 * 3600 * 121 / 10), end_of_track});
+    scratch_.write("rest.dat", song(96, {track}));
+    BackgroundProgram player({TUNBOX_PATH, "rest.dat"}, scratch_.folder(),
+                             {{"TUNBOX_OUTPUT", "wav:big.wav"}});
+    ASSERT_TRUE(player.wait(std::chrono::minutes(5)));
+    ASSERT_TRUE(WIFEXITED(player.status()));
+    EXPECT_EQ(WEXITSTATUS(player.status()), 0);
+
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path("big.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_close(file);
+    std::remove(path("big.wav").c_str());
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
+    // One sample every 24 timer clocks of the player's run, as its own
+    // sequencer times it in process.
+    songtool::PlayLimits limits;
+    limits.clocks = 13ull * 3600 * 1193182;
+    songtool::SongInfo run = songtool::analyse_song(songtool::read_file(path("rest.dat")), limits);
+    ASSERT_TRUE(run.to_its_end);
+    EXPECT_EQ(uint64_t(info.frames), run.clocks / 24);
+    EXPECT_GT(uint64_t(info.frames) * 2, 1ull << 32);
+}
+
+// A VGM header counts samples in 32 bits, about 27 hours at 44100 Hz: a
+// longer capture fails as a write does, and the earlier file stays.
+TEST_F(OutputFiles, AVgmCaptureLongerThanItsHeaderCanCountIsRefused) {
+    Bytes track = join({{0x00}, tempo_event(500000), quantity(192 * 3600 * 28), end_of_track});
+    scratch_.write("rest.dat", song(96, {track}));
+    BackgroundProgram player({TUNBOX_PATH, "rest.dat"}, scratch_.folder(),
+                             {{"TUNBOX_OUTPUT", "vgm:x.vgm"}});
+    ASSERT_TRUE(player.wait(std::chrono::minutes(1)));
+    ASSERT_TRUE(WIFEXITED(player.status()));
+    EXPECT_EQ(WEXITSTATUS(player.status()), 1);
+    EXPECT_EQ(read_text_file(path("err")),
+              "FM card: cannot write x.vgm: longer than a VGM file can hold\n");
+    expect_earlier_files_unchanged();
 }
 
 // A file that cannot be written to its end: a device that takes no bytes,
