@@ -12,8 +12,17 @@ uint8_t pic_read(uint16_t port);
 // A timer edge: sets the request bit; returns false when one was already
 // pending and the edge is lost.
 bool pic_raise_irq0();
+// IRQ 0's request and in-service bits. Whether it may be delivered is looked
+// at on every port access, so the look is inline.
+struct Irq0Bits {
+    bool request = false;
+    bool in_service = false;
+};
+inline Irq0Bits pic_irq0;
 // Whether IRQ 0 may be delivered now (requested, not in service).
-bool pic_irq0_deliverable();
+inline bool pic_irq0_deliverable() {
+    return pic_irq0.request && !pic_irq0.in_service;
+}
 // Moves the request to in-service, as the processor's acknowledge does.
 void pic_acknowledge_irq0();
 

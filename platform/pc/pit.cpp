@@ -12,7 +12,6 @@ constexpr uint32_t full_period = 65536;
 
 struct Channel0 {
     uint32_t period = full_period;  // the BIOS leaves count 0 at start-up
-    uint64_t next_edge = full_period;
     bool expect_high = false;       // after the low byte of a count
     uint8_t low = 0;
 };
@@ -21,7 +20,7 @@ Channel0 channel;
 
 void start_count(uint16_t count, uint64_t at) {
     channel.period = count == 0 ? full_period : count;
-    channel.next_edge = at + channel.period;
+    pit_next_edge_time = at + channel.period;
 }
 
 } // namespace
@@ -48,16 +47,19 @@ void pit_write(uint16_t port, uint8_t value) {
 
 uint8_t pit_read(uint16_t) { return 0xFF; }
 
-void pit_sync(uint64_t at) {
-    if (at < channel.next_edge) return;
+void pit_edges_reached(uint64_t at) {
     pic_raise_irq0();
-    uint64_t passed = (at - channel.next_edge) / channel.period + 1;
-    channel.next_edge += passed * channel.period;
+    // Mostly one edge is reached; a jump of time may pass many.
+    uint64_t late = at - pit_next_edge_time;
+    uint64_t passed = late < channel.period ? 1 : late / channel.period + 1;
+    pit_next_edge_time += passed * channel.period;
 }
 
-uint64_t pit_next_edge() { return channel.next_edge; }
 uint32_t pit_period() { return channel.period; }
 
-void pit_reset() { channel = Channel0{}; }
+void pit_reset() {
+    channel = Channel0{};
+    pit_next_edge_time = full_period;
+}
 
 } // namespace pc

@@ -11,11 +11,20 @@ namespace pc {
 void pit_write(uint16_t port, uint8_t value);
 uint8_t pit_read(uint16_t port);
 
+// The time of the next edge. It is looked at on every port access, so the
+// look is inline.
+inline uint64_t pit_next_edge_time = 65536;
+inline uint64_t pit_next_edge() {
+    return pit_next_edge_time;
+}
+
+// Raises IRQ 0 for the edges reached by `now`, which are due.
+void pit_edges_reached(uint64_t now);
 // Raises IRQ 0 for every edge reached by now (edges while a request is
 // pending are lost, as on the PC).
-void pit_sync(uint64_t now);
-// The time of the next edge.
-uint64_t pit_next_edge();
+inline void pit_sync(uint64_t now) {
+    if (now >= pit_next_edge_time) pit_edges_reached(now);
+}
 // The period in clocks (1 to 65536) now in force.
 uint32_t pit_period();
 
