@@ -20,8 +20,8 @@ constexpr uint64_t console_look_ns = 1000000;
 // A timer handler that has run this long (5 ms of virtual time) without
 // returning to the foreground keeps it from the console.
 constexpr uint64_t long_handler_clocks = timer_clock_hz / 200;
-// With a device that wakes the machine whenever it takes sound, a wait
-// still ends after this long (20 ms), whatever happens.
+// A wait for the sound device, which wakes the machine once it has played
+// enough, still ends after this long (20 ms), whatever happens.
 constexpr uint64_t device_wait_limit_ns = 20000000;
 
 struct Processor {
@@ -38,8 +38,7 @@ struct Pacing {
     bool anchored = false;
     uint64_t wall_start_ns = 0;
     uint64_t virtual_start = 0;
-    PaceSource source = nullptr;
-    int wake = -1;
+    const PaceSource *source = nullptr;
     uint64_t next_host_look = never; // virtual time; never in fast mode
     uint64_t next_console_look_ns = 0;
     bool foreground_turn = false; // timer interrupts held until the next idle point
@@ -61,7 +60,7 @@ uint64_t wall_clock_target() {
 }
 
 uint64_t real_time_target() {
-    return pacing.source ? pacing.source() : wall_clock_target();
+    return pacing.source ? pacing.source->reach() : wall_clock_target();
 }
 
 uint64_t clocks_to_ns(uint64_t clocks) {
@@ -92,8 +91,14 @@ void wait_until_time_may_run(uint64_t wanted, bool looks_for_keys) {
         if (target >= wanted) return;
         if (looks_for_keys && foreground_has_input()) return;
         if (!looks_for_keys) look_at_console();
-        uint64_t ns = pacing.wake >= 0 ? device_wait_limit_ns : clocks_to_ns(wanted - target) + 1;
-        host_wait(ns, pacing.wake);
+        if (!pacing.source) {
+            host_wait(clocks_to_ns(wanted - target) + 1, -1);
+            continue;
+        }
+        // The device wakes the machine when enough has played; it may have
+        // played so much since the look above.
+        pacing.source->wake_at(wanted);
+        if (pacing.source->reach() < wanted) host_wait(device_wait_limit_ns, pacing.source->wake);
     }
 }
 
@@ -185,10 +190,7 @@ void set_real_time(bool on) {
     pacing.next_host_look = on ? cpu.now : never;
 }
 bool real_time() { return pacing.real_time; }
-void set_pace_source(PaceSource source, int wake) {
-    pacing.source = source;
-    pacing.wake = source ? wake : -1;
-}
+void set_pace_source(const PaceSource *source) { pacing.source = source; }
 
 void machine_reset_core() {
     cpu = Processor{};

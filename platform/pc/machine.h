@@ -26,10 +26,11 @@ inline constexpr uint64_t timer_clock_hz = 1193182;
 inline constexpr uint64_t clocks_per_chip_sample = 24;
 // How far an idle point moves time in fast mode: one millisecond.
 inline constexpr uint64_t fast_idle_step = timer_clock_hz / 1000;
-// In real time an idle point waits until this much time may run (4 ms):
-// few enough wake-ups that a waiting program costs almost no processor time,
-// and well inside the sound device's latency target.
-inline constexpr uint64_t real_time_idle_step = timer_clock_hz / 250;
+// In real time an idle point waits until this much time may run (8 ms):
+// few enough wake-ups that a waiting program costs almost no processor time
+// (a key ends the wait at once), and well inside the sound device's latency
+// target, so that the device still holds sound when the machine wakes.
+inline constexpr uint64_t real_time_idle_step = timer_clock_hz / 125;
 // In real time a port access looks at the host every this many clocks (a
 // fifth of a millisecond): the pace is kept to within that much.
 inline constexpr uint64_t host_look_clocks = 256;
@@ -68,11 +69,16 @@ void run_until(uint64_t target);
 // device's clock when one is attached) instead of stepping.
 void set_real_time(bool on);
 bool real_time();
-// A clock that paces real time: returns how far virtual time may run now.
-// `wake` (or -1) is a descriptor that becomes readable whenever that has
-// moved on; the machine waits on it and clears it.
-typedef uint64_t (*PaceSource)();
-void set_pace_source(PaceSource source, int wake = -1);
+// A clock that paces real time (the sound device): how far virtual time may
+// run now, and a descriptor that becomes readable once it may run to the
+// time last asked for with wake_at; the machine waits on it and clears it.
+struct PaceSource {
+    uint64_t (*reach)();
+    void (*wake_at)(uint64_t time);
+    int wake;
+};
+// The source stays the caller's; nullptr puts the wall clock back.
+void set_pace_source(const PaceSource *source);
 
 bool interrupt_flag();
 

@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "machine.h"
@@ -16,14 +17,15 @@ namespace pc {
 
 namespace {
 
-// The device takes sound in buffers of this many frames (5.3 ms at 48 kHz).
+// The device takes sound in buffers of this many frames (5.1 ms at the
+// chip's rate).
 constexpr int device_buffer_frames = 256;
 constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_ms / 1000;
 // When the device takes nothing for this long, it is not coming back: the
 // end stops waiting for it to play out the sound, and sound that finds no
 // room is dropped.
 constexpr uint64_t device_stall_limit_ns = 500000000;
-// Room for 0.68 s of 48 kHz mono 16-bit sound, far more than the latency
+// Room for 0.66 s of sound at the chip's rate, far more than the latency
 // target keeps waiting.
 constexpr size_t ring_bytes = 1 << 16;
 
@@ -82,7 +84,8 @@ class SoundDeviceSink final : public SampleSink {
         device_rate_ = static_cast<uint64_t>(got.freq);
         buffer_bytes_ = got.size;
         pacing_sink = this;
-        set_pace_source(&SoundDeviceSink::pace, wake_);
+        pace_ = {&SoundDeviceSink::reach, &SoundDeviceSink::wake_at, wake_};
+        set_pace_source(&pace_);
         return true;
     }
 
@@ -120,11 +123,13 @@ class SoundDeviceSink final : public SampleSink {
 
   private:
     // On the sound library's thread: the device takes a buffer of sound,
-    // silence where the ring runs short, and wakes the machine.
+    // silence where the ring runs short, and wakes the machine once no more
+    // than it asked for waits.
     static void SDLCALL device_takes(void *sink, Uint8 *buffer, int length) {
         auto *self = static_cast<SoundDeviceSink *>(sink);
         size_t got = self->ring_.take(buffer, static_cast<size_t>(length));
         memset(buffer + got, 0, static_cast<size_t>(length) - got);
+        if (self->ring_.filled() > self->wake_below_.load(std::memory_order_acquire)) return;
         uint64_t one = 1;
         (void)!write(self->wake_, &one, sizeof one);
     }
@@ -139,6 +144,7 @@ class SoundDeviceSink final : public SampleSink {
     // the stall limit. The wake-ups it clears are the machine's too, which
     // looks at the pace again whenever it waits.
     template <typename Done> bool wait_for_device(Done done) {
+        wake_below_.store(ring_bytes, std::memory_order_release);
         uint64_t stalled_since = wall_clock_ns();
         for (size_t seen = ring_.filled(); !done();) {
             if (ring_.filled() != seen) {
@@ -185,9 +191,28 @@ class SoundDeviceSink final : public SampleSink {
         return waiting < taken_ ? taken_ - waiting : 0;
     }
 
-    static uint64_t pace() {
+    // How far virtual time may run: the latency target past what the device
+    // has taken.
+    static uint64_t reach() {
         if (!pacing_sink) return now();
         return (pacing_sink->samples_played() + latency_samples) * clocks_per_chip_sample;
+    }
+
+    // The device is to wake the machine once virtual time may run to `time`:
+    // once no more waits in the ring than the samples given beyond it.
+    static void wake_at(uint64_t time) {
+        SoundDeviceSink *self = pacing_sink;
+        if (!self) return;
+        uint64_t played = time / clocks_per_chip_sample;
+        played = played > latency_samples ? played - latency_samples : 0;
+        uint64_t beyond = self->taken_ > played ? self->taken_ - played : 0;
+        uint64_t bytes = beyond * self->device_rate_ / chip_sample_rate * sizeof(int16_t);
+        uint64_t in_stream =
+            self->stream_
+                ? static_cast<uint64_t>(self->sdl_.SDL_AudioStreamAvailable(self->stream_))
+                : 0;
+        self->wake_below_.store(bytes > in_stream ? bytes - in_stream : 0,
+                                std::memory_order_release);
     }
 
     const SoundLibrary &sdl_;
@@ -198,6 +223,9 @@ class SoundDeviceSink final : public SampleSink {
     size_t buffer_bytes_ = 0; // one buffer of the device's
     bool started_ = false;
     uint64_t taken_ = 0;
+    // The callback wakes the machine once the ring holds no more than this.
+    std::atomic<size_t> wake_below_{ring_bytes};
+    PaceSource pace_{};
     SampleRing<ring_bytes> ring_;
 };
 
