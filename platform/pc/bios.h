@@ -20,6 +20,10 @@ void vector_set(uint8_t vector, InterruptHandler handler);
 // Whether a program has put a handler of its own in vector 08h: it has
 // taken over the timer, as the player does to play.
 bool timer_vector_replaced();
+// The virtual time at which that happened first.
+uint64_t timer_replaced_at();
+// Whether a handler of the program's own is in vector 08h now.
+bool timer_taken_over();
 
 void bios_reset();
 

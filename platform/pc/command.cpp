@@ -59,12 +59,18 @@ std::string default_search_path() {
     return path;
 }
 
-// The menu's environment with the program's folder in front of PATH.
+// The menu's environment with the program's folder in front of PATH, and
+// the menu's terminal for the player's status line.
 std::vector<std::string> child_environment() {
     std::vector<std::string> variables;
     for (char **at = environ; *at; ++at)
-        if (strncmp(*at, "PATH=", 5) != 0) variables.emplace_back(*at);
+        if (strncmp(*at, "PATH=", 5) != 0 && strncmp(*at, "TUNBOX_STATUS_TERMINAL=", 23) != 0)
+            variables.emplace_back(*at);
     variables.push_back("PATH=" + child_search_path());
+    // The child's standard error comes to the menu; the player's status
+    // line goes to the menu's terminal.
+    if (const char *terminal = isatty(STDOUT_FILENO) ? ttyname(STDOUT_FILENO) : nullptr)
+        variables.push_back(std::string("TUNBOX_STATUS_TERMINAL=") + terminal);
     return variables;
 }
 

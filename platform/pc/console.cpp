@@ -10,6 +10,7 @@
 #include "fm_card.h"
 #include "host_signals.h"
 #include "machine.h"
+#include "status_line.h"
 #include "terminal.h"
 
 namespace pc {
@@ -22,7 +23,7 @@ struct PlacedKey {
 };
 
 struct Console {
-    std::deque<PlacedKey> placed;  // in order of time
+    std::deque<PlacedKey> placed; // in order of time
     bool shutdown_registered = false;
     // The host's terminal, standard output and break are the program's.
     bool host = true;
@@ -46,7 +47,8 @@ void register_shutdown() {
 
 void place_key(uint64_t time, uint8_t character) {
     auto at = console.placed.end();
-    while (at != console.placed.begin() && std::prev(at)->time > time) --at;
+    while (at != console.placed.begin() && std::prev(at)->time > time)
+        --at;
     console.placed.insert(at, {time, character});
 }
 
@@ -110,6 +112,7 @@ void write_stderr(const char *text) {
 bool console_key_waiting() {
     if (pc::console_uses_host()) pc::signals_watch_break();
     pc::idle();
+    pc::status_line_update();
     return pc::signals_break_pending() || pc::key_waiting();
 }
 
@@ -118,7 +121,9 @@ uint8_t console_read_char() {
     while (!pc::signals_break_pending() && !pc::key_waiting())
         pc::idle();
     if (pc::signals_take_break()) return pc::escape_key;
-    return pc::take_key();
+    uint8_t key = pc::take_key();
+    pc::status_line_key(key);
+    return key;
 }
 
 // The card's files take their targets' places only when the program played
@@ -126,6 +131,7 @@ uint8_t console_read_char() {
 // written ends it with status 1. A signal that asked the program to end
 // while it played ends it now, as it would have.
 void dos_exit(int status) {
+    pc::status_line_end();
     bool keep = status == 0 && pc::timer_vector_replaced();
     if (!pc::machine_shutdown(keep)) status = 1;
     pc::signals_end_as_noted();

@@ -32,6 +32,7 @@ namespace pc {
 namespace {
 
 bool fail_next_allocation = false;
+std::string last_opened;
 
 // Every block handed out, as DOS keeps its memory arena: released at
 // power-on (machine_reset) and by the end of the program. A plain array, so
@@ -74,11 +75,16 @@ bool fault_set(const char *name) {
 
 } // namespace
 
+const std::string &last_opened_file() {
+    return last_opened;
+}
+
 void dos_fail_next_allocation() {
     fail_next_allocation = true;
 }
 void dos_reset() {
     fail_next_allocation = false;
+    last_opened.clear();
     for (int i = 0; i < block_count; ++i)
         free(blocks[i]);
     block_count = 0;
@@ -103,6 +109,7 @@ DosFile dos_open_read(const char *name) {
                                                      : pc::kind_text(info.st_mode));
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    pc::last_opened = found;
     return static_cast<DosFile>(fd);
 }
 

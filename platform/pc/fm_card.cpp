@@ -7,6 +7,7 @@
 #include "host_signals.h"
 #include "machine.h"
 #include "outputs.h"
+#include "status_line.h"
 #include "ym3812/timers.h"
 
 namespace pc {
@@ -14,11 +15,11 @@ namespace pc {
 namespace {
 
 struct Card {
-    bool opened = false;   // outputs chosen (at the first access)
-    bool absent = false;   // reads 0xFF everywhere, takes no writes
+    bool opened = false; // outputs chosen (at the first access)
+    bool absent = false; // reads 0xFF everywhere, takes no writes
     bool closed = false;
-    bool failed = false;   // an output could not be written
-    uint8_t index = 0;     // the register that a data write goes to
+    bool failed = false; // an output could not be written
+    uint8_t index = 0;   // the register that a data write goes to
     uint8_t registers[256] = {};
     ym3812::Timers timers;
     std::vector<std::unique_ptr<CardOutput>> outputs;
@@ -28,7 +29,9 @@ struct Card {
 
 Card card;
 
-uint64_t current_sample() { return now() / clocks_per_chip_sample; }
+uint64_t current_sample() {
+    return now() / clocks_per_chip_sample;
+}
 
 void report_unusable(const std::string &why) {
     fprintf(stderr, "FM card: %s\n", output_advice(why).c_str());
@@ -49,6 +52,11 @@ bool open_card(const char *output_list) {
 
 void ensure_open() {
     if (card.opened) return;
+    // The copy that walks the song for the status line plays it with no outputs.
+    if (status_line_start_walk()) {
+        open_card("none");
+        return;
+    }
     const char *output_list = getenv("TUNBOX_OUTPUT");
     if (!output_list) output_list = default_outputs;
     open_card(output_list);
@@ -77,7 +85,8 @@ void register_written(uint8_t reg, uint8_t value) {
         ym3812::timers_write(card.timers, reg, value);
     }
     if (card.logging) card.log.push_back({time, reg, value});
-    for (auto &output : card.outputs) output->write(time, reg, value);
+    for (auto &output : card.outputs)
+        output->write(time, reg, value);
     check_outputs();
 }
 
@@ -119,16 +128,27 @@ bool card_close(bool keep) {
 
 void card_advance() {
     if (card.closed) return;
-    for (auto &output : card.outputs) output->advance(now());
+    for (auto &output : card.outputs)
+        output->advance(now());
     check_outputs();
 }
 
-void card_reset() { card = Card{}; }
+void card_reset() {
+    card = Card{};
+}
 
-void card_log_writes(bool on) { card.logging = on; }
-const std::vector<RegisterWrite> &card_writes() { return card.log; }
-void card_clear_writes() { card.log.clear(); }
-uint8_t card_register(uint8_t reg) { return card.registers[reg]; }
+void card_log_writes(bool on) {
+    card.logging = on;
+}
+const std::vector<RegisterWrite> &card_writes() {
+    return card.log;
+}
+void card_clear_writes() {
+    card.log.clear();
+}
+uint8_t card_register(uint8_t reg) {
+    return card.registers[reg];
+}
 
 void card_set_absent(bool absent) {
     card.opened = true;

@@ -13,6 +13,7 @@
 #include "port_bus.h"
 #include "screen.h"
 #include "screen_messages.h"
+#include "status_line.h"
 
 namespace pc {
 
@@ -27,6 +28,7 @@ void machine_reset() {
     dos_reset();
     screen_reset();
     messages_reset();
+    status_line_reset();
     keyboard_reset();
     command_reset();
     card_reset();

@@ -103,9 +103,11 @@ void put_cursor(int row, int column) {
     printf("\033[%d;%dH", row, column);
 }
 
+// Everything blank in the terminal's colours, and no scroll region that a
+// child (the player's status line) may have left.
 void clear_terminal() {
     put_default_colours();
-    fputs("\033[H\033[2J", stdout);
+    fputs("\033[r\033[H\033[2J", stdout);
 }
 
 void put_cursor_on_screens() {

@@ -29,11 +29,11 @@ const std::string end_text = played_to_end_text;
 
 struct ExitCase {
     const char *name;
-    const char *key;  // typed at the terminal (tmux's key names), or
-    int signal;       // sent from outside, or neither: the song plays out
-    int dies_by;      // the signal that kills the program, 0 when it ends itself
-    bool finishes = true;  // the program stops the song and finishes its capture first
-    int within_ms = 2000;  // how soon after the key or the signal it has ended
+    const char *key;      // typed at the terminal (tmux's key names), or
+    int signal;           // sent from outside, or neither: the song plays out
+    int dies_by;          // the signal that kills the program, 0 when it ends itself
+    bool finishes = true; // the program stops the song and finishes its capture first
+    int within_ms = 2000; // how soon after the key or the signal it has ended
 };
 
 // A thousand keys that the player ignores, typed at once, then Escape: the
@@ -48,7 +48,9 @@ const char *thousand_keys_then_escape() {
     return keys.c_str();
 }
 
-void PrintTo(const ExitCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ExitCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class PlayerExit : public ::testing::TestWithParam<ExitCase> {
   protected:
@@ -63,7 +65,8 @@ class PlayerExit : public ::testing::TestWithParam<ExitCase> {
     // before and after and the program's status.
     void start_player(const Bytes &song) {
         std::ofstream(file("song.dat"), std::ios::binary)
-            .write(reinterpret_cast<const char *>(song.data()), static_cast<std::streamsize>(song.size()));
+            .write(reinterpret_cast<const char *>(song.data()),
+                   static_cast<std::streamsize>(song.size()));
         std::ofstream(file("run-player"))
             << "export TUNBOX_OUTPUT=sound,vgm:capture.vgm SDL_AUDIODRIVER=disk "
                "SDL_DISKAUDIOFILE=audio.raw\n"
@@ -80,6 +83,13 @@ class PlayerExit : public ::testing::TestWithParam<ExitCase> {
         pid_ = std::stoi(read_text_file(file("pid")));
     }
 
+    // The rows that scroll, 0-based, as tmux tells them.
+    std::string scroll_region() const {
+        std::string region = session_.tmux(
+            {"display-message", "-p", "#{scroll_region_upper} #{scroll_region_lower}"});
+        return region.substr(0, region.find('\n'));
+    }
+
     bool ended() const { return !read_text_file(file("status")).empty(); }
     int status() const { return std::stoi(read_text_file(file("status"))); }
 
@@ -92,7 +102,9 @@ class PlayerExit : public ::testing::TestWithParam<ExitCase> {
 // note on, a note off of each voice 0 to 8 in turn, the last write of all
 // that of voice 8.
 testing::AssertionResult ends_with_the_silence(const std::vector<VgmWrite> &writes) {
-    auto keyed = [](const VgmWrite &w) { return w.reg >= 0xB0 && w.reg <= 0xB8 && (w.value & 0x20); };
+    auto keyed = [](const VgmWrite &w) {
+        return w.reg >= 0xB0 && w.reg <= 0xB8 && (w.value & 0x20);
+    };
     size_t last_on = writes.size();
     for (size_t i = 0; i < writes.size(); ++i)
         if (keyed(writes[i])) last_on = i;
@@ -101,7 +113,8 @@ testing::AssertionResult ends_with_the_silence(const std::vector<VgmWrite> &writ
     for (size_t i = last_on + 1; i < writes.size(); ++i)
         if (writes[i].reg == 0xB0 + next_voice && !(writes[i].value & 0x20)) ++next_voice;
     if (next_voice != 9) return testing::AssertionFailure() << "voices released: " << next_voice;
-    if (writes.back().reg != 0xB8) return testing::AssertionFailure() << "a write after the silence";
+    if (writes.back().reg != 0xB8)
+        return testing::AssertionFailure() << "a write after the silence";
     return testing::AssertionSuccess();
 }
 
@@ -113,7 +126,7 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
     // has taken a fifth of a second of samples.
     std::string before = read_text_file(file("before"));
     ASSERT_FALSE(before.empty());
-    before.pop_back();  // its newline
+    before.pop_back(); // its newline
     ASSERT_TRUE(eventually([&] { return ended() || session_.terminal_settings() != before; }));
     if (!plays_out) {
         ASSERT_TRUE(eventually([&] {
@@ -121,6 +134,11 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
             return stat(file("audio.raw").c_str(), &info) == 0 && info.st_size > 64 * 1024;
         }));
         ASSERT_FALSE(ended());
+        // The status line on the bottom row, kept out of the scroll region;
+        // a song without a track name goes by its file's name.
+        ASSERT_TRUE(eventually([&] {
+            return session_.row(25).rfind("song.dat  0:0", 0) == 0 && scroll_region() == "0 23";
+        })) << session_.screen();
     }
 
     auto asked = std::chrono::steady_clock::now();
@@ -134,6 +152,9 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
 
     ASSERT_TRUE(eventually([&] { return !read_text_file(file("after")).empty(); }));
     EXPECT_EQ(read_text_file(file("after")), before + "\n");
+    // The status line is gone, and the whole terminal scrolls again.
+    EXPECT_EQ(session_.screen().find("Esc: stop"), std::string::npos) << session_.screen();
+    EXPECT_EQ(scroll_region(), "0 24");
     EXPECT_EQ(status(), c.dies_by ? 128 + c.dies_by : 0);
     if (!c.finishes) {
         // A crash keeps no capture, and leaves no temporary file.
@@ -152,21 +173,22 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, PlayerExit,
-    testing::Values(ExitCase{"Escape", "Escape", 0, 0},
-                    ExitCase{"EscapeAfterAThousandKeys", thousand_keys_then_escape(), 0, 0, true, 100},
-                    // The sound switched off and on again, then Escape.
-                    ExitCase{"SoundOffOnThenEscape", "S s Escape", 0, 0},
-                    ExitCase{"SongEnd", nullptr, 0, 0}, ExitCase{"CtrlC", "C-c", 0, 0},
-                    ExitCase{"Sigterm", nullptr, SIGTERM, 0},
-                    ExitCase{"Sighup", nullptr, SIGHUP, 0},
-                    ExitCase{"Sigsegv", nullptr, SIGSEGV, SIGSEGV, false},
-                    ExitCase{"Sigabrt", nullptr, SIGABRT, SIGABRT, false},
-                    ExitCase{"CtrlBackslash", "C-\\", 0, SIGQUIT},
-                    ExitCase{"Sigusr1", nullptr, SIGUSR1, SIGUSR1},
-                    ExitCase{"Sigpipe", nullptr, SIGPIPE, SIGPIPE},
-                    ExitCase{"Sigalrm", nullptr, SIGALRM, SIGALRM}),
-    [](const testing::TestParamInfo<ExitCase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Ways, PlayerExit,
+                         testing::Values(ExitCase{"Escape", "Escape", 0, 0},
+                                         ExitCase{"EscapeAfterAThousandKeys",
+                                                  thousand_keys_then_escape(), 0, 0, true, 100},
+                                         // The sound switched off and on again, then Escape.
+                                         ExitCase{"SoundOffOnThenEscape", "S s Escape", 0, 0},
+                                         ExitCase{"SongEnd", nullptr, 0, 0},
+                                         ExitCase{"CtrlC", "C-c", 0, 0},
+                                         ExitCase{"Sigterm", nullptr, SIGTERM, 0},
+                                         ExitCase{"Sighup", nullptr, SIGHUP, 0},
+                                         ExitCase{"Sigsegv", nullptr, SIGSEGV, SIGSEGV, false},
+                                         ExitCase{"Sigabrt", nullptr, SIGABRT, SIGABRT, false},
+                                         ExitCase{"CtrlBackslash", "C-\\", 0, SIGQUIT},
+                                         ExitCase{"Sigusr1", nullptr, SIGUSR1, SIGUSR1},
+                                         ExitCase{"Sigpipe", nullptr, SIGPIPE, SIGPIPE},
+                                         ExitCase{"Sigalrm", nullptr, SIGALRM, SIGALRM}),
+                         [](const testing::TestParamInfo<ExitCase> &p) { return p.param.name; });
 
 } // namespace

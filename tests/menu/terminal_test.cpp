@@ -192,6 +192,30 @@ TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
     EXPECT_EQ(calls().size(), 1u);
 }
 
+// The piece that a tune plays, under the menu's title for it: the player's
+// status line on the terminal's bottom row (the 24th here), below the
+// menu's cells, and gone when the tune ends.
+TEST_F(MenuTerminal, ShowsThePiecePlayingOnTheBottomRow) {
+    std::filesystem::copy_file(SONGS_DIR "/form-01.dat", folder + "/form-01.dat");
+    start_menu("unset COMSPEC\nexport TUNBOX_OUTPUT=sound SDL_AUDIODRIVER=disk "
+               "SDL_DISKAUDIOFILE=/dev/null",
+               24);
+    tmux({"send-keys", "c"});
+    EXPECT_TRUE(eventually([&] {
+        return row(24).rfind("The Entertainer (Scott Joplin, 1902)  0:0", 0) == 0 &&
+               row(24).find("Esc: stop  S: sound off") != std::string::npos;
+    })) << screen();
+    EXPECT_TRUE(prompt_is("Druk op Escape "));
+    EXPECT_EQ(row(4), std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS");
+    EXPECT_EQ(row(19), std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP");
+    tmux({"send-keys", "Escape"});
+    EXPECT_TRUE(eventually([&] {
+        return menu_alone() && prompt_is("Kies een letter") && row(24).empty();
+    })) << screen();
+    tmux({"send-keys", "S"});
+    expect_clean_end();
+}
+
 // A menu that cannot play says so on its screen when it starts, below the
 // prompt; what the player or the interpreter says when a tune fails stays
 // there, readable, after the list is drawn again.

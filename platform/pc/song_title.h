@@ -1,0 +1,24 @@
+// The title of a song file: the text of the first track-name event in its
+// first track, which names the piece (our song files give the title and the
+// composer there, as "The Entertainer (Scott Joplin, 1902)").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+// The title, or an empty text when the first track has no track name or
+// the bytes are no song file; nothing is read outside them.
+std::string song_title(const uint8_t *bytes, size_t length);
+
+// The title's parts in the form our song files give them, "TITLE (COMPOSER,
+// YEAR)": the piece, its composer and its year; a title of another form is
+// the piece alone.
+struct TitleParts {
+    std::string piece, composer, year;
+};
+TitleParts title_parts(const std::string &title);
+
+} // namespace pc
