@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <cerrno>
+
 namespace pc {
 
 namespace {
@@ -10,10 +12,28 @@ volatile sig_atomic_t break_noted = 0;
 volatile sig_atomic_t resize_noted = 0;
 // A signal that ends the program once it has finished its files (0: none).
 volatile sig_atomic_t ending_noted = 0;
+volatile sig_atomic_t continue_noted = 0;
 
+// The steps that put the host in order before the program ends, and those
+// that give the terminal back before it stops.
 constexpr int step_capacity = 4;
-RestoreStep steps[step_capacity];
-volatile sig_atomic_t step_count = 0;
+struct Steps {
+    RestoreStep step[step_capacity];
+    volatile sig_atomic_t count = 0;
+
+    void add(RestoreStep given) {
+        for (int i = 0; i < count; ++i)
+            if (step[i] == given) return;
+        if (count == step_capacity) return;
+        step[count] = given;
+        count = count + 1;
+    }
+    void run() const {
+        for (int i = 0; i < count; ++i)
+            step[i]();
+    }
+};
+Steps end_steps, stop_steps;
 
 // The signals that come from a fault of the program itself: they always
 // restore the host, whoever took them before.
@@ -43,10 +63,30 @@ bool untaken(int number) {
 }
 
 void on_ending_signal(int number) {
-    for (int i = 0; i < step_count; ++i)
-        steps[i]();
+    end_steps.run();
     signal(number, SIG_DFL);
     raise(number);
+}
+
+// Gives the terminal back and stops; runs on when continued. The stop is
+// blocked while this handler runs, so it is let through for the stop itself.
+void on_stop(int) {
+    int saved_errno = errno;
+    stop_steps.run();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    // Continued: the next stop comes here again.
+    take(SIGTSTP, on_stop);
+    errno = saved_errno;
+}
+
+void on_continue(int) {
+    continue_noted = 1;
+    resize_noted = 1;
 }
 
 // What the keyboard's signals did before a child program took them.
@@ -70,15 +110,7 @@ void on_resize(int) {
 
 void signals_restore_on_end(RestoreStep step) {
     static bool taken = false;
-    if (step) {
-        bool known = false;
-        for (int i = 0; i < step_count; ++i)
-            known = known || steps[i] == step;
-        if (!known && step_count < step_capacity) {
-            steps[step_count] = step;
-            step_count = step_count + 1;
-        }
-    }
+    if (step) end_steps.add(step);
     if (taken) return;
     taken = true;
     for (int number : crash_signals)
@@ -140,6 +172,21 @@ bool signals_take_resize() {
     return true;
 }
 
+void signals_restore_on_stop(RestoreStep step) {
+    static bool taken = false;
+    if (step) stop_steps.add(step);
+    if (taken) return;
+    taken = true;
+    if (untaken(SIGTSTP)) take(SIGTSTP, on_stop);
+    take(SIGCONT, on_continue);
+}
+
+bool signals_take_continue() {
+    if (!continue_noted) return false;
+    continue_noted = 0;
+    return true;
+}
+
 void signals_child_started() {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -156,6 +203,7 @@ void signals_child_ended() {
 void signals_reset() {
     break_noted = 0;
     ending_noted = 0;
+    continue_noted = 0;
     resize_noted = 0;
 }
 

@@ -45,6 +45,17 @@ void signals_watch_resize();
 // Takes the noted change of size: whether there was one.
 bool signals_take_resize();
 
+// Job control. From now on a stop from the keyboard (Ctrl-Z, SIGTSTP) first
+// runs the steps given so far, in their order, that give the terminal back
+// as it was, then stops the program; when it is continued (SIGCONT) the
+// continuation is noted (and the terminal's size, which may have changed
+// meanwhile), so that the program takes the terminal again and draws its
+// screen anew. A stop that the program's parent had ignored stays ignored.
+// `step` (when given) is added once; it must be async-signal-safe.
+void signals_restore_on_stop(RestoreStep step = nullptr);
+// Takes the noted continuation: whether there was one.
+bool signals_take_continue();
+
 // A child program runs in the foreground: the keyboard's interrupt and quit
 // (Ctrl-C, Ctrl-\) are the child's alone, as under a shell, until
 // signals_child_ended puts back what the program had. The child itself is to

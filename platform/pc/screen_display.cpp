@@ -143,7 +143,8 @@ void redraw_all() {
     display_present();
 }
 
-// Before a signal ends the program: the terminal's colours back to its own.
+// Before a signal ends or stops the program: the terminal's colours back to
+// its own.
 void reset_colours_on_end() {
     static const char reset[] = "\033[0m\r\n";
     ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
@@ -196,6 +197,9 @@ void display_attach() {
     measure_terminal();
     display.drawing = true;
     signals_restore_on_end(reset_colours_on_end);
+    // A stop gives the terminal back in its own colours too; when the menu
+    // is continued, its screen is drawn again (as after a change of size).
+    signals_restore_on_stop(reset_colours_on_end);
     signals_watch_resize();
     atexit(end_drawing);
 }

@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,15 +16,27 @@ namespace {
 struct Terminal {
     bool checked = false;
     bool is_terminal = false;
-    bool raw = false;
-    bool handed_over = false; // to a child program, in its normal mode
-    termios saved{};
-    KeyDecoder keys; // the terminal's bytes become the PC's keys
+    volatile sig_atomic_t raw = 0; // in raw mode, set by this program
+    bool handed_over = false;      // to a child program, in its normal mode
+    termios saved{};               // the mode it had when the program took it
+    KeyDecoder keys;               // the terminal's bytes become the PC's keys
 };
 
 Terminal terminal;
 
-void apply_raw_mode() {
+// Whether the terminal is the program's own to use now: its controlling
+// terminal, with the program's process group in the foreground. A program
+// in the background, or without a controlling terminal (under setsid),
+// takes no keys from it and leaves its mode alone.
+bool in_foreground() {
+    pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground >= 0 && foreground == getpgrp();
+}
+
+// Raw mode, made from the mode that the terminal had when the program took
+// it; with `afresh`, from the mode it has now.
+void apply_raw_mode(bool afresh) {
+    if (afresh && tcgetattr(STDIN_FILENO, &terminal.saved) != 0) return;
     termios raw = terminal.saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
@@ -32,41 +45,52 @@ void apply_raw_mode() {
     terminal.raw = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
 }
 
-void enter_raw_mode() {
+void check_terminal() {
     if (terminal.checked) return;
     terminal.checked = true;
-    terminal.is_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal.saved) == 0;
+    terminal.is_terminal = isatty(STDIN_FILENO) != 0;
     if (!terminal.is_terminal) return;
-    // Whatever ends the program, the terminal is left in its normal mode.
+    // Whatever ends or stops the program, the terminal is left in the mode
+    // it had.
     signals_restore_on_end(terminal_restore);
-    apply_raw_mode();
+    signals_restore_on_stop(terminal_restore);
 }
 
-// Hands every byte that the terminal has sent to the key decoder.
-void read_pending_bytes() {
-    for (;;) {
+// Raw mode on when the terminal is the program's to use: at the first look
+// for a key (or the first in the foreground), and again after the program
+// was stopped and continued, each time from the mode that it finds.
+bool take_terminal() {
+    if (!terminal.is_terminal || terminal.handed_over || !in_foreground()) return false;
+    if (signals_take_continue() || !terminal.raw) apply_raw_mode(true);
+    return terminal.raw;
+}
+
+// Reads the terminal's bytes one by one until a whole key has come: what is
+// typed beyond it stays in the terminal for whoever reads next, the program
+// at its next look or the child it hands the terminal to.
+void read_a_key() {
+    while (!terminal.keys.ready(wall_clock_ms())) {
         pollfd fd{STDIN_FILENO, POLLIN, 0};
         if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) return;
-        unsigned char bytes[64];
-        ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (got <= 0) return;
-        uint64_t now = wall_clock_ms();
-        for (ssize_t i = 0; i < got; ++i)
-            terminal.keys.feed(bytes[i], now);
+        unsigned char byte;
+        if (read(STDIN_FILENO, &byte, 1) != 1) return;
+        terminal.keys.feed(byte, wall_clock_ms());
     }
 }
 
 } // namespace
 
 bool terminal_key_waiting() {
-    enter_raw_mode();
-    if (!terminal.is_terminal) return false;
-    read_pending_bytes();
+    check_terminal();
+    if (!take_terminal()) return false;
+    read_a_key();
     return terminal.keys.ready(wall_clock_ms());
 }
 
 int terminal_wait_fd() {
-    return terminal.is_terminal && !terminal.handed_over ? STDIN_FILENO : -1;
+    // Nothing more is read while a key waits to be taken.
+    if (!terminal.raw || terminal.handed_over || terminal.keys.ready(wall_clock_ms())) return -1;
+    return in_foreground() ? STDIN_FILENO : -1;
 }
 
 uint64_t terminal_key_due_ms() {
@@ -80,8 +104,9 @@ uint8_t terminal_take_key() {
 
 void terminal_restore() {
     if (!terminal.raw) return;
-    tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
-    terminal.raw = false;
+    // In the background the terminal is another's: it is not touched.
+    if (in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+    terminal.raw = 0;
 }
 
 void terminal_hand_over() {
@@ -93,7 +118,12 @@ void terminal_hand_over() {
 void terminal_take_back() {
     if (!terminal.handed_over) return;
     terminal.handed_over = false;
-    apply_raw_mode();
+    // What was typed while the child ran and is still waiting was meant for
+    // the child: it is dropped.
+    if (in_foreground()) tcflush(STDIN_FILENO, TCIFLUSH);
+    terminal.keys.clear();
+    // Whatever mode the child left, the program's own comes back.
+    if (in_foreground()) apply_raw_mode(false);
 }
 
 } // namespace pc

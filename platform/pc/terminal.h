@@ -1,7 +1,11 @@
 // The host terminal on standard input: raw mode while a program reads keys,
-// restored on every way out. When standard input is not a terminal, no key
-// ever comes. The escape sequences of cursor and function keys arrive as a
-// character 0 followed by the PC scan code.
+// restored on every way out and before every stop (Ctrl-Z), taken again when
+// the program is continued. Keys come only from the program's controlling
+// terminal while the program is in the foreground; when standard input is
+// not a terminal, no key ever comes. A key is read only when the program
+// looks for one, so that keys typed ahead stay for whoever reads next. The
+// escape sequences of cursor and function keys arrive as a character 0
+// followed by the PC scan code.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +23,8 @@ inline constexpr uint64_t no_key_due = UINT64_MAX;
 uint64_t terminal_key_due_ms();
 void terminal_restore();
 // A child program gets the terminal in its normal mode while it runs; then
-// raw mode comes back (when it was on).
+// raw mode comes back (when it was on), and the keys still waiting, typed
+// for the child, are dropped.
 void terminal_hand_over();
 void terminal_take_back();
 

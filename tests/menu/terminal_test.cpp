@@ -216,6 +216,42 @@ TEST_F(MenuTerminal, ShowsThePiecePlayingOnTheBottomRow) {
     expect_clean_end();
 }
 
+// Keys typed ahead: the menu reads only the key it acts on, so that the
+// keys after it reach the player (here an S, which switches the sound off,
+// where the menu would have ended after the tune).
+TEST_F(MenuTerminal, KeysTypedAheadOfATuneGoToThePlayer) {
+    std::ifstream song(SONGS_DIR "/form-01.dat", std::ios::binary);
+    if (!song) GTEST_SKIP() << "no song files";
+    std::ofstream(folder + "/form-01.dat", std::ios::binary) << song.rdbuf();
+    start_menu("unset COMSPEC\nexport SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null\n"
+               "export TUNBOX_OUTPUT=sound");
+    tmux({"send-keys", "c", "s"});
+    ASSERT_TRUE(eventually([&] { return prompt_is("Druk op Escape ") && has_children(menu); }))
+        << screen();
+    tmux({"send-keys", "Escape"});
+    EXPECT_TRUE(eventually([&] { return menu_alone() && prompt_is("Kies een letter"); }))
+        << screen();
+    EXPECT_EQ(read_text_file(folder + "/formset.dat"), playing_text);
+    tmux({"send-keys", "S"});
+    expect_clean_end();
+}
+
+// Keys that the child left unread when it ended were typed for it: the menu
+// drops them instead of playing three more tunes.
+TEST_F(MenuTerminal, KeysStillWaitingWhenATuneEndsAreDropped) {
+    write_interpreter(recorder, "while [ ! -e \"$0.go\" ]; do sleep 0.01; done");
+    start_menu("COMSPEC='" + recorder + "'\nexport COMSPEC");
+    tmux({"send-keys", "c"});
+    ASSERT_TRUE(eventually([&] { return calls().size() == 1; }));
+    tmux({"send-keys", "c", "c", "c"});
+    std::ofstream(recorder + ".go") << "";
+    EXPECT_TRUE(eventually([&] { return menu_alone() && prompt_is("Kies een letter"); }))
+        << screen();
+    tmux({"send-keys", "S"});
+    expect_clean_end();
+    EXPECT_EQ(calls().size(), 1u);
+}
+
 // A menu that cannot play says so on its screen when it starts, below the
 // prompt; what the player or the interpreter says when a tune fails stays
 // there, readable, after the list is drawn again.

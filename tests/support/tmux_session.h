@@ -78,6 +78,12 @@ class TmuxSession {
         tmux(arguments);
     }
 
+    // A line typed at the terminal as it is, then Enter.
+    void type(const std::string &line) const {
+        tmux({"send-keys", "-l", line});
+        tmux({"send-keys", "Enter"});
+    }
+
     std::string screen() const { return tmux({"capture-pane", "-p"}); }
 
     // A row of the screen (1-based) as tmux shows it, trailing blanks left off.
