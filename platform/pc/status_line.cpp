@@ -21,6 +21,7 @@
 #include "host_signals.h"
 #include "machine.h"
 #include "song_title.h"
+#include "terminal.h"
 #include "wall_clock.h"
 
 namespace pc {
@@ -229,6 +230,9 @@ bool status_line_start_walk() {
 
 void status_line_update() {
     if (status.fd < 0 || status.walking) return;
+    // A player in the background, or without a controlling terminal, leaves
+    // the terminal alone.
+    if (!terminal_in_foreground()) return;
     if (!timer_taken_over()) {
         // The timer is given back: the song is over.
         take_down_now();
@@ -241,6 +245,8 @@ void status_line_update() {
         if (!status.shown) {
             status.title = title_of_song();
             signals_restore_on_end(take_down_now);
+            // A stop takes it down too; once continued it is drawn again.
+            signals_restore_on_stop(take_down_now);
         }
         set_region(size.ws_row, size.ws_col);
         status.changed = true;

@@ -80,6 +80,10 @@ void read_a_key() {
 
 } // namespace
 
+bool terminal_in_foreground() {
+    return in_foreground();
+}
+
 bool terminal_key_waiting() {
     check_terminal();
     if (!take_terminal()) return false;

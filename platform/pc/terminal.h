@@ -12,6 +12,10 @@
 
 namespace pc {
 
+// Whether the terminal is the program's to use now: its controlling
+// terminal, with the program in the foreground.
+bool terminal_in_foreground();
+
 bool terminal_key_waiting();
 uint8_t terminal_take_key();
 // The descriptor on which the terminal's next byte can be waited for, or -1

@@ -130,6 +130,8 @@ TEST_P(JobControlBackground, ThePlayerPlaysToItsEndWithoutTouchingTheTerminal) {
     EXPECT_EQ(read_text_file(file("out")), std::string(playing_text) + played_to_end_text);
     EXPECT_EQ(read_text_file(file("typed")), "typed\n");
     EXPECT_EQ(mode_at_the_prompt("after"), before());
+    // No line of what is playing was drawn on the shell's terminal.
+    EXPECT_EQ(session_.screen().find("Esc: stop"), std::string::npos) << session_.screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, JobControlBackground,
