@@ -11,7 +11,7 @@ namespace songtool {
 
 namespace {
 
-constexpr double capture_rate = 44100;
+constexpr double capture_rate = vgm_sample_rate;
 constexpr double chip_rate = 49716;
 constexpr double timer_input_hz =
     1193182; // the PC timer's input clock // the chip's clock of 3579545 Hz over 72
@@ -22,10 +22,6 @@ constexpr uint8_t rhythm_bit = 0x20;
 // drum, tom-tom, cymbal, hi-hat), and the channel that sets each one's pitch.
 constexpr uint8_t drum_bits[5] = {0x10, 0x08, 0x04, 0x02, 0x01};
 constexpr int drum_channel[5] = {6, 7, 8, 8, 7};
-
-uint32_t le32(const std::vector<uint8_t> &b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
-}
 
 // The pitch of a channel's frequency registers as a MIDI key.
 double channel_key(uint8_t a0, uint8_t b0) {
@@ -39,34 +35,9 @@ double channel_key(uint8_t a0, uint8_t b0) {
 } // namespace
 
 std::vector<ChipWrite> read_capture(const std::vector<uint8_t> &vgm, double &seconds) {
-    if (vgm.size() < 0x40 || std::string(vgm.begin(), vgm.begin() + 4) != "Vgm ")
-        throw std::runtime_error("not a VGM capture");
-    size_t at = 0x34 + le32(vgm, 0x34);
-    std::vector<ChipWrite> writes;
-    uint64_t sample = 0;
-    while (at < vgm.size()) {
-        uint8_t command = vgm[at];
-        size_t size = command == 0x5A || command == 0x61 ? 3 : 1;
-        if (at + size > vgm.size()) break;
-        if (command == 0x5A)
-            writes.push_back({sample, vgm[at + 1], vgm[at + 2]});
-        else if (command == 0x61)
-            sample += vgm[at + 1] | vgm[at + 2] << 8;
-        else if (command == 0x62)
-            sample += 735;
-        else if (command == 0x63)
-            sample += 882;
-        else if ((command & 0xF0) == 0x70)
-            sample += (command & 0x0F) + 1u;
-        else if (command == 0x66) {
-            seconds = double(sample) / capture_rate;
-            return writes;
-        } else {
-            throw std::runtime_error("unknown VGM command " + std::to_string(command));
-        }
-        at += size;
-    }
-    throw std::runtime_error("the VGM capture has no end");
+    VgmChipPart part = read_vgm_chip_part(vgm);
+    seconds = double(part.samples) / vgm_sample_rate;
+    return part.writes;
 }
 
 CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {

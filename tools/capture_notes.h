@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "song_info.h"
+#include "vgm_file.h"
 
 namespace songtool {
 
-struct ChipWrite {
-    uint64_t sample = 0; // 44100 Hz samples from the start of the capture
-    uint8_t reg = 0;
-    uint8_t value = 0;
-};
-
-// The register writes of a VGM file (as the player writes one: commands
-// 0x5A, the waits and the end). Throws std::runtime_error on anything else.
+// The register writes of a VGM capture, and its length in seconds. Throws
+// std::runtime_error when it is no VGM file of a YM3812.
 std::vector<ChipWrite> read_capture(const std::vector<uint8_t> &vgm, double &seconds);
 
 struct SoundingNote {

@@ -23,6 +23,7 @@
 #include "score.h"
 #include "song_info.h"
 #include "timbre_sound.h"
+#include "vgm_render.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ const char *usage_text =
     "       songtool import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
     "       songtool info SONG [--player TUNBOX] [--longest HOURS]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
+    "       songtool render IN.vgm OUT.wav|OUT.flac [--loudness]\n"
     "                       [--longest HOURS]\n"
     "       songtool vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS]\n"
     "       songtool play SONG [--player TUNBOX]\n"
@@ -54,7 +56,9 @@ const char *help_text =
     "           (EBU R 128: integrated loudness, loudness range, true peak)\n"
     "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
     "           file (the kind follows the file name's ending); --loudness\n"
-    "           prints the loudness of what it wrote\n"
+    "           prints the loudness of what it wrote. A VGM file (ours, or any\n"
+    "           with a YM3812 at any clock) is played by the chip model alone,\n"
+    "           once to its end\n"
     "  vgm      the same into a VGM capture of every chip register write\n"
     "  play     plays the song with tunbox on this terminal and its sound\n"
     "           device (Escape stops it, S switches the sound off and on)\n"
@@ -156,6 +160,11 @@ int describe_timbre(std::vector<std::string> args) {
     return 0;
 }
 
+void print_loudness(const std::string &sound_file) {
+    songtool::Render render = songtool::read_render(sound_file);
+    printf("%s\n", songtool::describe_loudness(songtool::measure_loudness(render)).c_str());
+}
+
 int export_song(const std::string &command, std::vector<std::string> args) {
     songtool::RenderRequest request;
     if (!take_player(args, request.player)) return usage_error("--player needs a program");
@@ -182,6 +191,16 @@ int export_song(const std::string &command, std::vector<std::string> args) {
                 unmakeable.c_str());
         return 1;
     }
+    // A VGM file is rendered by the chip model alone: no player runs.
+    if (command == "render" && ends_with(args[0], ".vgm")) {
+        std::string failure = songtool::render_vgm(args[0], request.output);
+        if (!failure.empty()) {
+            fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
+            return 1;
+        }
+        if (loudness) print_loudness(request.output);
+        return 0;
+    }
     // A MIDI file is imported first, for this export only.
     std::unique_ptr<songtool::ConvertedSong> converted;
     if (songtool::is_midi_file_name(args[0])) {
@@ -196,10 +215,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
         fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
         return 1;
     }
-    if (loudness) {
-        songtool::Render render = songtool::read_render(request.output);
-        printf("%s\n", songtool::describe_loudness(songtool::measure_loudness(render)).c_str());
-    }
+    if (loudness) print_loudness(request.output);
     return 0;
 }
 

@@ -44,8 +44,7 @@ SF_VIRTUAL_IO file_io = {file_length, file_seek, file_read, file_write, file_tel
 
 class SoundFileSink final : public SampleSink {
   public:
-    SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file,
-                  SNDFILE *sound)
+    SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file, SNDFILE *sound)
         : sndfile_(sndfile), file_(std::move(file)), sound_(sound) {}
     ~SoundFileSink() override {
         if (sound_) sndfile_.sf_close(sound_);
@@ -61,7 +60,8 @@ class SoundFileSink final : public SampleSink {
         int error = sndfile_.sf_close(sound_);
         sound_ = nullptr;
         if (error && !file_->failed())
-            library_failure_ = "cannot write " + file_->target() + ": " + sndfile_.sf_error_number(error);
+            library_failure_ =
+                "cannot write " + file_->target() + ": " + sndfile_.sf_error_number(error);
         file_->complete();
     }
 
@@ -81,13 +81,13 @@ class SoundFileSink final : public SampleSink {
 } // namespace
 
 std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFormat format,
-                                            std::string &error) {
+                                            std::string &error, int rate) {
     const SoundFileLibrary *sndfile = sound_file_library(error);
     if (!sndfile) return nullptr;
     std::unique_ptr<OutputFile> file = OutputFile::create(path, error);
     if (!file) return nullptr;
     SF_INFO info{};
-    info.samplerate = chip_sample_rate;
+    info.samplerate = rate;
     info.channels = 1;
     // A WAV file that outgrows the 4 GiB of its sizes becomes RF64 at its
     // close; a smaller one stays plain WAV.

@@ -1,4 +1,4 @@
-// A WAV or FLAC file at the chip's own rate, through libsndfile.
+// A WAV or FLAC file of the chip's samples, through libsndfile.
 #pragma once
 
 #include <memory>
@@ -10,8 +10,9 @@ namespace pc {
 
 enum class SoundFileFormat { wav, flac };
 
-// Opens the file; on failure returns nullptr and sets `error`.
+// Opens the file for samples at `rate` a second (the chip's own unless
+// given); on failure returns nullptr and sets `error`.
 std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFormat format,
-                                            std::string &error);
+                                            std::string &error, int rate = chip_sample_rate);
 
 } // namespace pc

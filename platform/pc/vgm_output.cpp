@@ -1,6 +1,14 @@
 #include "vgm_output.h"
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "dos_files.h"
+#include "gd3_tag.h"
 #include "machine.h"
+#include "platform/platform.h"
+#include "song_title.h"
 
 namespace pc {
 
@@ -18,7 +26,29 @@ constexpr uint8_t cmd_wait_short = 0x70; // 0x7n: n + 1 samples
 constexpr uint8_t cmd_end = 0x66;
 
 void put_le32(uint8_t *at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The names of the song that the program played: its title and composer
+// from the first track name, and what played it.
+Gd3Fields tag_of_song() {
+    const std::string &path = last_opened_file();
+    std::string file_name = path.substr(path.rfind('/') + 1);
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    TitleParts title = title_parts(song_title(bytes.data(), bytes.size()));
+    std::string version = player_version();
+    while (!version.empty() && (version.back() == '\n' || version.back() == '\r'))
+        version.pop_back();
+    Gd3Fields fields;
+    fields.track = title.piece.empty() ? file_name : title.piece;
+    fields.system = "tunbox";
+    fields.author = title.composer;
+    fields.date = title.year;
+    fields.converter = version;
+    fields.notes = file_name.empty() ? "" : "Song file " + file_name;
+    return fields;
 }
 
 } // namespace
@@ -62,7 +92,8 @@ void VgmOutput::wait_until(uint64_t time) {
         } else if (step == 882) {
             put(&cmd_wait_50th, 1);
         } else {
-            uint8_t command[3] = {cmd_wait, static_cast<uint8_t>(step), static_cast<uint8_t>(step >> 8)};
+            uint8_t command[3] = {cmd_wait, static_cast<uint8_t>(step),
+                                  static_cast<uint8_t>(step >> 8)};
             put(command, 3);
         }
         samples_written_ += step;
@@ -81,11 +112,15 @@ void VgmOutput::finish(uint64_t time) {
     finished_ = true;
     wait_until(time);
     put(&cmd_end, 1);
+    uint64_t tag_at = file_->position();
+    std::vector<uint8_t> tag = gd3_tag(tag_of_song());
+    put(tag.data(), tag.size());
     uint64_t end = file_->position();
 
     uint8_t header[header_size] = {};
     header[0] = 'V', header[1] = 'g', header[2] = 'm', header[3] = ' ';
     put_le32(header + 0x04, static_cast<uint32_t>(end - 0x04));
+    put_le32(header + 0x14, static_cast<uint32_t>(tag_at - 0x14));
     put_le32(header + 0x08, 0x00000151);
     put_le32(header + 0x18, static_cast<uint32_t>(samples_written_));
     put_le32(header + 0x34, header_size - 0x34);

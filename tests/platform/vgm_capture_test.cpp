@@ -1,10 +1,12 @@
 // The card's VGM capture, read back by a reader written from the format
-// alone: a 0x80-byte header, then 0x5A writes, waits and the end marker.
+// alone: a 0x80-byte header, then 0x5A writes, waits and the end marker,
+// and the GD3 tag that names the song.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "fm/fm_state.h"
 #include "platform/pc/fm_card.h"
@@ -44,6 +46,37 @@ TEST(VgmCapture, PlayerCapturesDetectionAndInitialisationFirst) {
     // The initialisation ends with the waveform select enabled.
     EXPECT_EQ(f.writes[6 + 402].reg, 0x01);
     EXPECT_EQ(f.writes[6 + 402].value, 0x20);
+}
+
+// The tag names the piece, its composer and year from the song's first
+// track name, and what played it; a song without a track name goes by its
+// file's name.
+TEST(VgmCapture, TagNamesTheSongThatWasPlayed) {
+    struct Case {
+        std::string song;
+        std::vector<std::string> texts;
+    };
+    const std::string version = "tunbox " TUNBOX_VERSION;
+    const Case cases[] = {
+        {std::string(SONGS_DIR) + "/form-01.dat",
+         {"The Entertainer", "", "", "", "tunbox", "", "Scott Joplin", "", "1902", version,
+          "Song file form-01.dat"}},
+        {scratch_path("untitled.dat"),
+         {"untitled.dat", "", "", "", "tunbox", "", "", "", "", version, "Song file untitled.dat"}},
+    };
+    const unsigned char untitled[] = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                                      0x60, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    std::ofstream(scratch_path("untitled.dat"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(untitled), sizeof untitled);
+    for (const Case &c : cases) {
+        std::string path = scratch_path("tagged.vgm");
+        std::string command =
+            "TUNBOX_OUTPUT=vgm:" + path + " " TUNBOX_PATH " " + c.song + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        VgmFile f = read_vgm(path);
+        ASSERT_TRUE(f.valid) << f.error;
+        EXPECT_EQ(f.gd3, c.texts) << c.song;
+    }
 }
 
 class VgmTiming : public EmulatedPcTest {};

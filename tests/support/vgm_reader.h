@@ -1,6 +1,6 @@
 // A reader of VGM captures written from the format alone: a 0x80-byte
 // header, then 0x5A register writes, waits (0x61 nn nn, 0x62, 0x63, 0x7n)
-// and the end marker 0x66.
+// and the end marker 0x66, then the GD3 tag with its eleven texts.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 namespace {
 
 struct VgmWrite {
-    uint64_t sample;  // 44100 Hz samples from the start
+    uint64_t sample; // 44100 Hz samples from the start
     int reg, value;
 };
 
@@ -22,6 +22,7 @@ struct VgmFile {
     uint32_t version = 0, total_samples = 0, ym3812_clock = 0;
     std::vector<VgmWrite> writes;
     uint64_t end_sample = 0;
+    std::vector<std::string> gd3; // the tag's texts, in UTF-8
 };
 
 inline uint32_t le32(const std::vector<uint8_t> &b, size_t at) {
@@ -44,7 +45,7 @@ inline VgmFile read_vgm(const std::string &path) {
     f.total_samples = le32(b, 0x18);
     f.ym3812_clock = le32(b, 0x50);
     for (size_t at = 0x0C; at < 0x80; at += 4)
-        if (at != 0x18 && at != 0x34 && at != 0x50 && le32(b, at) != 0) {
+        if (at != 0x14 && at != 0x18 && at != 0x34 && at != 0x50 && le32(b, at) != 0) {
             f.error = "non-zero header field";
             return f;
         }
@@ -66,8 +67,28 @@ inline VgmFile read_vgm(const std::string &path) {
             sample += (cmd & 0x0F) + 1u, ++at;
         } else if (cmd == 0x66) {
             f.end_sample = sample;
-            f.valid = at + 1 == b.size();
-            if (!f.valid) f.error = "data after the end";
+            // The tag follows the end marker at once, and ends the file.
+            size_t tag = 0x14 + le32(b, 0x14);
+            if (tag != at + 1 || tag + 12 > b.size() ||
+                std::string(b.begin() + tag, b.begin() + tag + 4) != "Gd3 " ||
+                le32(b, tag + 4) != 0x100 || tag + 12 + le32(b, tag + 8) != b.size()) {
+                f.error = "no GD3 tag after the end";
+                return f;
+            }
+            std::string text;
+            for (size_t unit = tag + 12; unit + 1 < b.size(); unit += 2) {
+                uint32_t code = b[unit] | b[unit + 1] << 8;
+                if (code == 0) {
+                    f.gd3.push_back(text);
+                    text.clear();
+                } else if (code < 0x80) {
+                    text += static_cast<char>(code);
+                } else {
+                    text += '?';
+                }
+            }
+            f.valid = f.gd3.size() == 11;
+            if (!f.valid) f.error = "a GD3 tag of " + std::to_string(f.gd3.size()) + " texts";
             return f;
         } else {
             f.error = "unknown command";

@@ -1,0 +1,16 @@
+// The sound of a VGM file's YM3812, rendered by our chip model: any VGM
+// with the chip, ours or from elsewhere. The chip runs at the clock that the
+// file gives it, one sample every 72 of its clocks, each register write
+// placed before the chip's sample that its time on the file's grid falls
+// in. The file plays once to its end marker: a loop is not repeated.
+#pragma once
+
+#include <string>
+
+namespace songtool {
+
+// Renders the file's YM3812 into a WAV or FLAC file (by the output's
+// ending); returns an empty text, or what went wrong.
+std::string render_vgm(const std::string &vgm_path, const std::string &output);
+
+} // namespace songtool
