@@ -4,13 +4,13 @@
 // interpreter runs it as /bin/sh -c. DOS looks for a program in the current
 // directory first; here the child's PATH starts with the folder of the
 // running program, so that the player beside the menu is found. The child
-// gets the terminal in its normal mode and the menu's environment; the menu
-// waits for it as a shell would, deaf to the keyboard's interrupt and quit
-// signals meanwhile. What the child says on standard error comes to the
-// menu through a pipe and stays on the screen below the prompt, where the
-// menu's redrawing leaves it (screen_messages.h). The child runs in the
-// working folder, where its command writes formset.dat, when the menu may
-// write there, and else in the user's state folder (child_folder).
+// gets the terminal in its normal mode and the menu's environment, and runs
+// as a job of its own (child_job.h) that learns when the menu has gone
+// (lifeline.h); the menu waits for the whole job as a shell would. What the child says on standard
+// error comes to the menu through a pipe and stays on the screen below the prompt, where the menu's
+// redrawing leaves it (screen_messages.h). The child runs in the working folder, where its command
+// writes formset.dat, when the menu may write there, and else in the user's state folder
+// (child_folder).
 #include "command.h"
 
 #include <fcntl.h>
@@ -18,7 +18,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,8 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "child_job.h"
 #include "emulated_pc.h"
 #include "host_signals.h"
+#include "lifeline.h"
 #include "platform/platform.h"
 #include "program_folder.h"
 #include "screen.h"
@@ -87,17 +88,14 @@ CommandResult failure_of(int error) {
     return error == ENOMEM || error == EAGAIN ? command_out_of_memory : command_refused;
 }
 
-// Shows what comes through the pipe `said` until the child has ended. Its
-// end is seen at once when nobody else holds the pipe (a program the child
-// left running may: then the pipe is looked at a few times a second).
-void show_until_ended(pid_t child, int said) {
+// Shows what comes through the pipe `said` until the child's job has ended.
+// Its end is seen at once when nobody else holds the pipe (a program the
+// child left running may: then the pipe is looked at a few times a second).
+void show_until_ended(int said) {
     bool to_menus_stderr = !isatty(STDERR_FILENO);
     bool open = true;
     for (;;) {
-        int status;
-        pid_t ended = waitpid(child, &status, open ? WNOHANG : 0);
-        if (ended == child) break;
-        if (ended < 0 && errno != EINTR) break;
+        if (child_job_ended(!open)) break;
         if (!open) continue;
         pollfd fd{said, POLLIN, 0};
         if (poll(&fd, 1, look_interval_ms) <= 0) continue;
@@ -127,13 +125,17 @@ void show_until_ended(pid_t child, int said) {
 // when it could not be started, 0 when it ran.
 int spawn_and_wait(const char *program, const char *const *arguments,
                    std::vector<std::string> &variables) {
+    lifeline_hand_to_child(variables);
     std::vector<char *> environment;
     for (std::string &variable : variables)
         environment.push_back(variable.data());
     environment.push_back(nullptr);
 
     posix_spawnattr_t attributes;
-    if (int error = posix_spawnattr_init(&attributes)) return error;
+    if (int error = posix_spawnattr_init(&attributes)) {
+        lifeline_child_ended();
+        return error;
+    }
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
@@ -145,6 +147,7 @@ int spawn_and_wait(const char *program, const char *const *arguments,
     if (pipe2(said, O_CLOEXEC) != 0) {
         int error = errno;
         posix_spawnattr_destroy(&attributes);
+        lifeline_child_ended();
         return error;
     }
     posix_spawn_file_actions_t actions;
@@ -152,17 +155,21 @@ int spawn_and_wait(const char *program, const char *const *arguments,
     posix_spawn_file_actions_adddup2(&actions, said[1], STDERR_FILENO);
     std::string folder = child_folder();
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-
-    signals_child_started();
+    child_job_prepare(attributes, actions);
 
     pid_t child;
     int error = posix_spawn(&child, program, &actions, &attributes,
                             const_cast<char *const *>(arguments), environment.data());
     close(said[1]);
-    if (error == 0) show_until_ended(child, said[0]);
+    lifeline_child_started();
+    if (error == 0) {
+        child_job_started(child);
+        show_until_ended(said[0]);
+        child_job_finished();
+    }
     close(said[0]);
+    lifeline_child_ended();
 
-    signals_child_ended();
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error;
@@ -225,6 +232,9 @@ CommandResult run_command(const char *command_line) {
     // tells where its cursor is only when asked, and its answer would come
     // mixed with the keys. The menu places its cursor before every write.
     pc::terminal_take_back();
+    // A request to end that came while the child ran, and went on to it,
+    // ends the menu now that the child has ended.
+    pc::signals_end_as_noted();
     pc::screen_take_back();
     return error == 0 ? command_ran : pc::failure_of(error);
 }

@@ -9,6 +9,7 @@
 #include "emulated_pc.h"
 #include "fm_card.h"
 #include "host_signals.h"
+#include "lifeline.h"
 #include "machine.h"
 #include "status_line.h"
 #include "terminal.h"
@@ -106,20 +107,36 @@ void write_stderr(const char *text) {
     fflush(stderr);
 }
 
+namespace pc {
+namespace {
+
+// The break, the requests to end and, for a player that the menu runs, the
+// menu's end are watched for while the program looks at its console.
+void watch_for_the_end() {
+    if (!console_uses_host()) return;
+    signals_watch_break();
+    if (lifeline_menu_gone()) signals_note_break();
+}
+
+} // namespace
+} // namespace pc
+
 // The DOS console services honour the break, as an Escape key, so that a
 // playing song stops by its own way out and the timer is always given back;
 // the keyboard poll does not.
 bool console_key_waiting() {
-    if (pc::console_uses_host()) pc::signals_watch_break();
+    pc::watch_for_the_end();
     pc::idle();
     pc::status_line_update();
     return pc::signals_break_pending() || pc::key_waiting();
 }
 
 uint8_t console_read_char() {
-    if (pc::console_uses_host()) pc::signals_watch_break();
-    while (!pc::signals_break_pending() && !pc::key_waiting())
+    pc::watch_for_the_end();
+    while (!pc::signals_break_pending() && !pc::key_waiting()) {
         pc::idle();
+        pc::watch_for_the_end();
+    }
     if (pc::signals_take_break()) return pc::escape_key;
     uint8_t key = pc::take_key();
     pc::status_line_key(key);

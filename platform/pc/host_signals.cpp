@@ -84,16 +84,32 @@ void on_stop(int) {
     errno = saved_errno;
 }
 
+volatile sig_atomic_t continue_count = 0;
+
 void on_continue(int) {
     continue_noted = 1;
     resize_noted = 1;
+    continue_count = continue_count + 1;
 }
 
-// What the keyboard's signals did before a child program took them.
-struct KeyboardSignals {
-    struct sigaction interrupt, quit;
+// The child program's job while one runs (its process group; 0: none),
+// and what the signals passed on to it did before.
+volatile sig_atomic_t job_group = 0;
+constexpr int passed_on_count = sizeof break_signals / sizeof break_signals[0] +
+                                sizeof deferred_signals / sizeof deferred_signals[0];
+struct PassedOn {
+    int number;
+    struct sigaction before;
+    bool taken;
 };
-KeyboardSignals before_child;
+PassedOn passed_on[passed_on_count];
+
+void on_signal_for_job(int number) {
+    int saved_errno = errno;
+    if (job_group > 0) killpg(job_group, number);
+    if (!ending_noted) ending_noted = number;
+    errno = saved_errno;
+}
 
 void on_break(int) {
     break_noted = 1;
@@ -137,6 +153,7 @@ void signals_watch_break() {
 void signals_end_as_noted() {
     int number = ending_noted;
     if (!number) return;
+    end_steps.run();
     signal(number, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
@@ -187,17 +204,33 @@ bool signals_take_continue() {
     return true;
 }
 
-void signals_child_started() {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &before_child.interrupt);
-    sigaction(SIGQUIT, &ignore, &before_child.quit);
+void signals_child_started(int job) {
+    job_group = job;
+    int i = 0;
+    auto pass_on = [&](int number) {
+        PassedOn &entry = passed_on[i++];
+        entry.number = number;
+        entry.taken = false;
+        if (sigaction(number, nullptr, &entry.before) != 0) return;
+        // What the program's parent ignores stays ignored.
+        if (entry.before.sa_handler == SIG_IGN) return;
+        take(number, on_signal_for_job);
+        entry.taken = true;
+    };
+    for (int number : break_signals)
+        pass_on(number);
+    for (int number : deferred_signals)
+        pass_on(number);
 }
 
 void signals_child_ended() {
-    sigaction(SIGINT, &before_child.interrupt, nullptr);
-    sigaction(SIGQUIT, &before_child.quit, nullptr);
+    for (PassedOn &entry : passed_on)
+        if (entry.taken) sigaction(entry.number, &entry.before, nullptr);
+    job_group = 0;
+}
+
+unsigned signals_continues() {
+    return static_cast<unsigned>(continue_count);
 }
 
 void signals_reset() {

@@ -30,8 +30,9 @@ void signals_restore_on_end(RestoreStep step = nullptr);
 // SIGUSR1, SIGALRM...) is noted as the break too, and ends the program once
 // it has put its files in order (signals_end_as_noted).
 void signals_watch_break();
-// Ends the program by the signal noted while the break was watched, as that
-// signal ends it by default; returns when there was none.
+// Ends the program by the signal noted while the break was watched (or
+// while a child ran), as that signal ends it by default, after the steps
+// that put the host in order; returns when there was none.
 void signals_end_as_noted();
 bool signals_break_pending();
 // Asks the program to end as the break does, for a reason of the machine's
@@ -56,12 +57,17 @@ void signals_restore_on_stop(RestoreStep step = nullptr);
 // Takes the noted continuation: whether there was one.
 bool signals_take_continue();
 
-// A child program runs in the foreground: the keyboard's interrupt and quit
-// (Ctrl-C, Ctrl-\) are the child's alone, as under a shell, until
-// signals_child_ended puts back what the program had. The child itself is to
-// start with their default actions.
-void signals_child_started();
+// A child program runs as a job of its own, the process group `job`:
+// every request to end that reaches the program meanwhile (SIGTERM, SIGHUP,
+// SIGINT, and the other catchable signals that would end it) is passed on
+// to the job and noted, so that the program ends by it once the job has
+// ended (signals_end_as_noted); one that the program's parent ignores stays
+// ignored. signals_child_ended puts back what the program had.
+void signals_child_started(int job);
 void signals_child_ended();
+
+// How many times the program has been continued after a stop.
+unsigned signals_continues();
 
 // Power-on: nothing noted.
 void signals_reset();

@@ -4,25 +4,20 @@
 // (the menu drawn anew); a player in the background, or one without a
 // controlling terminal (setsid), plays its song to its end without
 // touching the terminal or taking the shell's keys.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "edge_songs.h"
 #include "player/player_texts.h"
+#include "support/processes.h"
 #include "support/scratch_folder.h"
 #include "support/tmux_session.h"
 #include "support/vgm_reader.h"
 
 namespace {
-
-// The state letter of a process ('T' stopped, 'S' or 'R' running), or 0
-// when there is none.
-char process_state(pid_t pid) {
-    std::string stat = read_text_file("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
-}
 
 class JobControl : public testing::Test {
   protected:
@@ -182,6 +177,49 @@ TEST_F(JobControl, CtrlZStopsTheMenuWithTheTerminalAsItWasAndFgDrawsItAgain) {
     ASSERT_TRUE(eventually([&] { return ended(); })) << session_.screen();
     EXPECT_EQ(status(), "0\n");
     EXPECT_EQ(session_.row(1), "Dit programma is gemaakt door de tunbox-ploeg.");
+    EXPECT_EQ(mode_at_the_prompt("after"), before());
+}
+
+// Ctrl-Z while the menu plays a tune stops the player and the menu, and
+// gives the terminal back as it was; fg brings both back, the player with
+// the terminal in its own mode, and Escape stops the tune.
+TEST_F(JobControl, CtrlZDuringATuneStopsPlayerAndMenuAndFgGoesOn) {
+    scratch_.write("form-01.dat", song_of_notes(60));
+    std::ofstream(file("comspec")) << "#!/bin/sh\necho $$ >job\nexec /bin/sh -c \"$2\"\n";
+    chmod(file("comspec").c_str(), 0755);
+    write_script("run-menu", SONGMENU_PATH, "");
+    session_.type("COMSPEC=./comspec sh run-menu");
+    pid_t menu = started();
+    ASSERT_TRUE(eventually([&] { return shows_the_list(session_); })) << session_.screen();
+    session_.keys("c");
+    ASSERT_TRUE(eventually([&] { return !read_text_file(file("job")).empty(); }));
+    pid_t job = std::stoi(read_text_file(file("job")));
+    ASSERT_TRUE(eventually([&] { return has_process(processes_in_group(job), "tunbox"); }));
+
+    session_.keys("C-z");
+    ASSERT_TRUE(eventually([&] {
+        std::vector<ProcessInfo> player = processes_in_group(job);
+        bool all_stopped = !player.empty();
+        for (const ProcessInfo &p : player)
+            all_stopped = all_stopped && p.state == 'T';
+        return all_stopped && process_state(menu) == 'T';
+    }));
+    EXPECT_EQ(mode_at_the_prompt("stopped"), before());
+
+    session_.type("fg");
+    ASSERT_TRUE(eventually([&] {
+        std::vector<ProcessInfo> player = processes_in_group(job);
+        return has_process(player, "tunbox") && process_state(menu) != 'T' &&
+               session_.terminal_settings() + "\n" != before();
+    }));
+    session_.keys("Escape");
+    ASSERT_TRUE(eventually([&] {
+        return processes_in_group(job).empty() && shows_the_list(session_);
+    })) << session_.screen();
+    EXPECT_EQ(read_text_file(file("formset.dat")), playing_text);
+    session_.keys("S");
+    ASSERT_TRUE(eventually([&] { return ended(); })) << session_.screen();
+    EXPECT_EQ(status(), "0\n");
     EXPECT_EQ(mode_at_the_prompt("after"), before());
 }
 

@@ -30,18 +30,24 @@ TEST_F(MenuCommand, InterpreterGetsSlashCAndTheCommandWithTheMenusEnvironment) {
     EXPECT_EQ(given[0].ignored_signals & interrupt_and_quit, 0u);
 }
 
-TEST_F(MenuCommand, KeyboardSignalsDuringTheChildDoNotEndTheMenu) {
+// The child runs as a job of its own, a process group that the keyboard's
+// signals reach alone; the menu's own signals are as before afterwards.
+TEST_F(MenuCommand, TheChildRunsAsAJobOfItsOwn) {
     struct sigaction before;
-    sigaction(SIGINT, nullptr, &before);
-    write_interpreter(recorder, "kill -INT $PPID; kill -QUIT $PPID");
+    sigaction(SIGTERM, nullptr, &before);
+    write_interpreter(recorder, "echo \"job $$ $(cut -d' ' -f5 /proc/$$/stat)\" >>\"$0.log\"");
     EXPECT_EQ(run_command("tunbox form-01.dat >formset.dat"), command_ran);
-    EXPECT_EQ(calls().size(), 1u);
-    // Afterwards the menu hears them again as before.
+    std::ifstream log(recorder + ".log");
+    std::string word;
+    long pid = 0, group = 0;
+    while (log >> word)
+        if (word == "job") log >> pid >> group;
+    ASSERT_NE(pid, 0);
+    EXPECT_EQ(group, pid);
+    EXPECT_NE(group, getpgrp());
     struct sigaction after;
-    sigaction(SIGINT, nullptr, &after);
+    sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
-    sigaction(SIGQUIT, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
 
 TEST_F(MenuCommand, CommandsOfMoreThan124CharactersAreRefused) {

@@ -1,0 +1,119 @@
+#include "child_job.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host_signals.h"
+
+namespace pc {
+
+namespace {
+
+struct Job {
+    pid_t group = 0;
+    bool gave_terminal = false;  // the job was given the terminal's foreground
+    unsigned continues_seen = 0; // the menu's continuations taken to the job
+};
+Job job;
+
+// The terminal is the menu's, and the menu is in its foreground.
+bool menu_has_terminal() {
+    pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground >= 0 && foreground == getpgrp();
+}
+
+// Gives the terminal's foreground to `group`; the menu may be in the
+// background meanwhile, where this would otherwise stop it.
+void give_terminal_to(pid_t group) {
+    sigset_t hold, before;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &hold, &before);
+    tcsetpgrp(STDIN_FILENO, group);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// A stop of the menu, however it comes, stops the job too.
+void stop_the_job() {
+    if (job.group > 0) killpg(job.group, SIGTSTP);
+}
+
+// The menu was continued: the job gets the terminal back when the menu has
+// it, and goes on.
+void continue_the_job() {
+    if (menu_has_terminal()) {
+        give_terminal_to(job.group);
+        job.gave_terminal = true;
+    }
+    killpg(job.group, SIGCONT);
+}
+
+// The job was stopped (Ctrl-Z): the menu's own process group stops too, as
+// Ctrl-Z would have stopped it without a job of the menu's (the shell above
+// sees its job stopped and takes the terminal), unless the menu's parent
+// ignores stops. The menu goes on when continued.
+void relay_stop() {
+    struct sigaction current;
+    if (sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        killpg(job.group, SIGCONT);
+        return;
+    }
+    kill(0, SIGTSTP);
+}
+
+} // namespace
+
+void child_job_prepare(posix_spawnattr_t &attributes, posix_spawn_file_actions_t &actions) {
+    // The menu adopts what the interpreter leaves behind, so that it can
+    // wait for the whole job.
+    static bool adopting = false;
+    if (!adopting) adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    signals_restore_on_stop(stop_the_job);
+    short flags = 0;
+    posix_spawnattr_getflags(&attributes, &flags);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+    posix_spawnattr_setpgroup(&attributes, 0);
+    job.gave_terminal = menu_has_terminal();
+    if (job.gave_terminal) posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
+}
+
+void child_job_started(pid_t child) {
+    job.group = child;
+    job.continues_seen = signals_continues();
+    signals_child_started(child);
+}
+
+bool child_job_ended(bool block) {
+    for (;;) {
+        if (signals_continues() != job.continues_seen) {
+            job.continues_seen = signals_continues();
+            continue_the_job();
+        }
+        int status;
+        pid_t ended = waitpid(-job.group, &status, WUNTRACED | (block ? 0 : WNOHANG));
+        if (ended < 0 && errno == EINTR) {
+            if (block) continue;
+            return false;
+        }
+        if (ended < 0) return true; // no process of the job is left
+        if (ended == 0) return false;
+        if (WIFSTOPPED(status)) {
+            relay_stop();
+            continue;
+        }
+        // One process of the job has ended; the others are looked at at once.
+        block = false;
+    }
+}
+
+void child_job_finished() {
+    signals_child_ended();
+    if (job.gave_terminal && tcgetpgrp(STDIN_FILENO) == job.group) give_terminal_to(getpgrp());
+    job = Job{};
+}
+
+} // namespace pc
