@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The installation as a user gets it.
+#     tests/install/install_test.sh BUILD_DIR SCRATCH_DIR
+# 1. `cmake --install` into a scratch prefix puts the programs, the songs and
+#    banks, and the manual pages in the standard folders; man reads each
+#    page without a warning.
+# 2. The installed tunbox plays an installed song from any folder; the
+#    installed songmenu, started in tmux from a folder without songs, finds
+#    the songs and tunbox (it says nothing below its prompt) and writes
+#    formset.dat there, or in the user's state folder when it may not.
+# 3. The Debian package that CPack makes installs into a scratch root with
+#    dpkg, plays from there, and is removed again without a trace.
+set -euo pipefail
+build=$1
+scratch=$2
+rm -rf "$scratch"
+mkdir -p "$scratch"
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+played=$(printf '\n%38s\n    \n' '')
+
+# ---- 1. The install ----
+prefix=$scratch/prefix/usr
+cmake --install "$build" --prefix "$prefix" >/dev/null
+songs=(form-{01..13}.dat instruments.bank general-midi.bank)
+for file in bin/tunbox bin/songmenu bin/songtool "${songs[@]/#/share/tunbox/songs/}" \
+    share/man/man1/{tunbox,songmenu,songtool}.1.gz share/doc/tunbox/README.md; do
+    [ -e "$prefix/$file" ] || fail "$file was not installed"
+done
+
+# Each page reads without a warning and has the sections a user looks for.
+declare -A topics=(
+    [tunbox]="KEYS|OPTIONS|ENVIRONMENT|TUNBOX_OUTPUT|EXIT STATUS|FILES|--version"
+    [songmenu]="KEYS|ENVIRONMENT|formset.dat|EXIT STATUS|FILES"
+    [songtool]="DIAGNOSTICS|EXIT STATUS|render|import|--loudness"
+)
+for page in tunbox songmenu songtool; do
+    text=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>"$scratch/warnings")
+    [ -s "$scratch/warnings" ] && fail "man $page: $(head -3 "$scratch/warnings")"
+    grep -q "^NAME" <<<"$text" || fail "man $page has no NAME"
+    IFS='|' read -ra wanted <<<"${topics[$page]}"
+    for topic in "${wanted[@]}"; do
+        grep -qF -- "$topic" <<<"$text" || fail "man $page does not tell of $topic"
+    done
+done
+
+# ---- 2. The installed programs, from other folders ----
+# plays SONG_FOLDER_PROGRAM: tunbox from an empty folder plays form-01.dat.
+plays() {
+    local folder=$scratch/elsewhere-$RANDOM out status
+    mkdir -p "$folder"
+    out=$(cd "$folder" && TUNBOX_OUTPUT=none "$1/bin/tunbox" form-01.dat) && status=0 || status=$?
+    [ "$status" = 0 ] || fail "$1/bin/tunbox ended with $status"
+    [ "$out" = "$played" ] || fail "$1/bin/tunbox did not play the installed song: '$out'"
+}
+plays "$prefix"
+info=$("$prefix/bin/songtool" info "$prefix/share/tunbox/songs/form-02.dat" 2>&1) ||
+    fail "songtool info of an installed song: $info"
+
+if command -v tmux >/dev/null; then
+    socket=install-test-$$
+    tmux_() { env -u TMUX tmux -L "$socket" -f /dev/null "$@"; }
+    trap 'tmux_ kill-server 2>/dev/null || true' EXIT
+    # menu_plays FOLDER STATE: songmenu started in FOLDER plays tune C (the
+    # installed form-01.dat); formset.dat is looked for in STATE.
+    menu_plays() {
+        local folder=$1 formset=$2 session=s$RANDOM
+        rm -f "$scratch/status"
+        tmux_ new-session -d -s "$session" -x 80 -y 25 -c "$folder" \
+            "XDG_STATE_HOME='$scratch/state' TUNBOX_OUTPUT=none '$prefix/bin/songmenu';
+             echo \$? >'$scratch/status'; sleep 30"
+        local i
+        for ((i = 0; i < 500; i++)); do
+            tmux_ capture-pane -p -t "$session" | sed -n 22p | grep -q "Kies een letter" && break
+            sleep 0.02
+        done
+        local below
+        below=$(tmux_ capture-pane -p -t "$session" | sed -n 23,25p | tr -d ' \n')
+        [ -z "$below" ] || fail "songmenu in $folder says: $below"
+        tmux_ send-keys -t "$session" c
+        for ((i = 0; i < 500; i++)); do
+            [ -s "$formset" ] && [ "$(cat "$formset")" = "$played" ] && break
+            sleep 0.02
+        done
+        [ "$(cat "$formset" 2>/dev/null)" = "$played" ] ||
+            fail "songmenu in $folder: no formset.dat of a tune played in $formset"
+        for ((i = 0; i < 500; i++)); do
+            tmux_ capture-pane -p -t "$session" | sed -n 22p | grep -q "Kies een letter" && break
+            sleep 0.02
+        done
+        tmux_ send-keys -t "$session" S
+        for ((i = 0; i < 500; i++)); do
+            [ -s "$scratch/status" ] && break
+            sleep 0.02
+        done
+        [ "$(cat "$scratch/status" 2>/dev/null)" = 0 ] || fail "songmenu in $folder did not end with 0"
+    }
+    mkdir -p "$scratch/home"
+    menu_plays "$scratch/home" "$scratch/home/formset.dat"
+    # A folder where nobody may write, whoever runs the test.
+    menu_plays /proc/self "$scratch/state/tunbox/formset.dat"
+else
+    echo "tmux is not installed: the menu's part skipped"
+fi
+
+# ---- 3. The Debian package ----
+if command -v dpkg >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
+    (cd "$build" && cpack -G DEB -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
+        fail "cpack: $(tail -5 "$scratch/cpack.log")"
+    package=$(ls "$scratch"/package/tunbox_*.deb 2>/dev/null | head -1)
+    if [ -n "$package" ]; then
+        [ "$(dpkg-deb -f "$package" Package)" = tunbox ] || fail "the package is not named tunbox"
+        depends=$(dpkg-deb -f "$package" Depends)
+        for library in libsdl2-2.0-0 libsndfile1 libc6; do
+            grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
+        done
+        root=$scratch/root
+        mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+        touch "$root/var/lib/dpkg/status"
+        # The root holds no other package: what the programs depend on is
+        # the host's.
+        dpkg --root="$root" --force-depends --log=/dev/null -i "$package" >"$scratch/dpkg.log" 2>&1 ||
+            fail "dpkg -i: $(tail -5 "$scratch/dpkg.log")"
+        [ "$(dpkg --root="$root" -s tunbox 2>/dev/null | sed -n 's/^Status: //p')" = "install ok installed" ] ||
+            fail "dpkg does not see tunbox installed"
+        plays "$root/usr"
+        MANWIDTH=80 man -l "$root/usr/share/man/man1/tunbox.1.gz" | grep -q "^NAME" ||
+            fail "the package's manual page"
+        dpkg --root="$root" --log=/dev/null -r tunbox >>"$scratch/dpkg.log" 2>&1 || fail "dpkg -r"
+        [ ! -e "$root/usr/bin/tunbox" ] && [ ! -e "$root/usr/share/tunbox" ] ||
+            fail "dpkg -r left the package's files"
+    else
+        fail "cpack made no package"
+    fi
+else
+    echo "dpkg or dpkg-shlibdeps is not installed: the package's part skipped"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "the installation: all checks passed"
