@@ -10,6 +10,7 @@
 #include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "support/tmux_session.h"
 
 namespace {
 
@@ -235,6 +236,24 @@ TEST(Songtool, ExportRefusesASongLongerThanTheLimit) {
             EXPECT_FALSE(std::ifstream(r.arguments[2]).good()) << r.arguments[2];
         }
     }
+}
+
+// On a terminal an export first says how long the song lasts, then how far
+// it has got.
+TEST(Songtool, ExportOnATerminalShowsTheSongsLengthFirst) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    std::string song = scratch_path("two-seconds.dat");
+    // A note at once and its release two seconds later (96 ticks a half second).
+    songtool::write_file(song, {'M',  'T',  'h',  'd', 0,   0,    0,    6,    0,    1,  0,
+                                1,    0,    96,   'M', 'T', 'r',  'k',  0,    0,    0,  20,
+                                0,    0xFF, 0x51, 3,   7,   0xA1, 0x20, 0,    0x90, 60, 100,
+                                0x83, 0x00, 0x80, 60,  0,   0,    0xFF, 0x2F, 0});
+    TmuxSession session;
+    session.start(scratch_path(""),
+                  "'" SONGTOOL_PATH "' render two-seconds.dat out.wav; exec sleep 60");
+    ASSERT_TRUE(eventually([&] { return session.row(2).find(" s of 2.0 s") != std::string::npos; }))
+        << session.screen();
+    EXPECT_EQ(session.row(1), "two-seconds.dat lasts 0:02.0");
 }
 
 } // namespace
