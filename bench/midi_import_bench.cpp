@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "key_on_capture.h"
+#include "import_check.h"
 #include "midi_import.h"
 #include "render.h"
 #include "song_file.h"
@@ -89,8 +89,9 @@ int main(int argc, char **argv) {
             failures.push_back(name + ": the player: " + failure);
             continue;
         }
-        TimingCheck check = check_timing(
-            result.report, key_ons(songtool::capture_notes(songtool::read_file(request.output))));
+        songtool::TimingCheck check = songtool::check_timing(
+            result.report,
+            songtool::key_ons(songtool::capture_notes(songtool::read_file(request.output))));
         notes += result.report.notes_in;
         heard += check.heard;
         worst = std::max(worst, check.worst_error_ms);

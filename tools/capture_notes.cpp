@@ -41,8 +41,14 @@ std::vector<ChipWrite> read_capture(const std::vector<uint8_t> &vgm, double &sec
 }
 
 CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
+    double seconds = 0;
+    std::vector<ChipWrite> writes = read_capture(vgm, seconds);
+    return capture_notes(writes, seconds);
+}
+
+CaptureNotes capture_notes(const std::vector<ChipWrite> &writes, double seconds) {
     CaptureNotes result;
-    std::vector<ChipWrite> writes = read_capture(vgm, result.seconds);
+    result.seconds = seconds;
     uint8_t a0[9] = {}, b0[9] = {}, bd = 0;
     bool sounded[9] = {};
     long open[11]; // the note each voice sounds, an index into notes
@@ -57,24 +63,24 @@ CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
         result.notes.push_back({voice, time, result.seconds, key, drum});
     };
 
-    // The writes of one tick of the player are taken together: a note-on
-    // writes the frequency and then the key, and a key-off and key-on in
-    // one tick strike the note again. Each write takes the emulated PC some
+    // A key-on, a key-off and a drum stroke take the time of the write that
+    // made them, one after the other: a key-off and a key-on in one tick
+    // strike the note again. A change of pitch is taken over the writes of
+    // one tick of the player together, since a note-on or a bend writes the
+    // frequency and then the block: each write takes the emulated PC some
     // 36 us, so a tick's writes follow each other within a few samples,
-    // while ticks are a millisecond (44 samples) or more apart. Each change
-    // takes the time of the write that made it.
+    // while ticks are half a millisecond (22 samples) or more apart, unless
+    // the player is still busy with the tick before.
     for (size_t i = 0; i < writes.size();) {
         size_t j = i + 1;
         while (j < writes.size() && writes[j].sample <= writes[j - 1].sample + burst_gap)
             ++j;
-        double channel_time[9], drum_time[5];
+        double channel_time[9];
         std::fill(std::begin(channel_time), std::end(channel_time), 0.0);
-        std::fill(std::begin(drum_time), std::end(drum_time), 0.0);
         uint8_t old_a0[9], old_b0[9];
         std::copy(std::begin(a0), std::end(a0), old_a0);
         std::copy(std::begin(b0), std::end(b0), old_b0);
         bool struck[9] = {};
-        uint8_t old_bd = bd, drums_struck = 0;
         for (size_t k = i; k < j; ++k) {
             uint8_t reg = writes[k].reg, value = writes[k].value;
             double now = double(writes[k].sample) / capture_rate;
@@ -84,44 +90,39 @@ CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
             }
             if (reg >= 0xB0 && reg <= 0xB8) {
                 int channel = reg - 0xB0;
-                if ((value & key_on_bit) && !(b0[channel] & key_on_bit)) struck[channel] = true;
+                bool was_on = b0[channel] & key_on_bit, on = value & key_on_bit;
                 b0[channel] = value;
                 channel_time[channel] = now;
+                if ((bd & rhythm_bit) && channel >= 6) continue; // tunes a drum
+                if (on && !was_on) {
+                    start(channel, now, channel_key(a0[channel], b0[channel]), false);
+                    struck[channel] = sounded[channel] = true;
+                } else if (!on && was_on) {
+                    close(channel, now);
+                }
             }
             if (reg == 0xBD) {
-                uint8_t changed = (value ^ bd) & 0x1F;
-                if (value & rhythm_bit) drums_struck |= value & ~bd & 0x1F;
-                for (int d = 0; d < 5; ++d)
-                    if (changed & drum_bits[d]) drum_time[d] = now;
+                uint8_t rises = value & rhythm_bit ? value & ~bd & 0x1F : 0;
+                uint8_t falls = bd & ~value & 0x1F;
                 bd = value;
+                for (int d = 0; d < 5; ++d) {
+                    int channel = drum_channel[d];
+                    if (rises & drum_bits[d])
+                        start(6 + d, now, channel_key(a0[channel], b0[channel]), true);
+                    else if (falls & drum_bits[d])
+                        close(6 + d, now);
+                }
             }
         }
         bool rhythm = bd & rhythm_bit;
         for (int channel = 0; channel < 9; ++channel) {
-            if (rhythm && channel >= 6) continue; // tunes a drum
+            if ((rhythm && channel >= 6) || struck[channel]) continue;
             double before = channel_key(old_a0[channel], old_b0[channel]);
             double after = channel_key(a0[channel], b0[channel]);
-            double time = channel_time[channel];
-            if (struck[channel] && (b0[channel] & key_on_bit)) {
-                start(channel, time, after, false);
-                sounded[channel] = true;
-            } else {
-                if (!(b0[channel] & key_on_bit)) close(channel, time);
-                // The tuning of a channel before its first note is not heard.
-                if (sounded[channel] && std::fabs(after - before) > 1e-9)
-                    result.changes.push_back(
-                        {channel, time, before, after, (b0[channel] & key_on_bit) != 0});
-            }
-        }
-        for (int d = 0; d < 5; ++d) {
-            int voice = 6 + d;
-            double time = drum_time[d];
-            if (drums_struck & drum_bits[d]) {
-                int channel = drum_channel[d];
-                start(voice, time, channel_key(a0[channel], b0[channel]), true);
-            } else if ((old_bd & drum_bits[d]) && !(bd & drum_bits[d])) {
-                close(voice, time);
-            }
+            // The tuning of a channel before its first note is not heard.
+            if (sounded[channel] && std::fabs(after - before) > 1e-9)
+                result.changes.push_back({channel, channel_time[channel], before, after,
+                                          (b0[channel] & key_on_bit) != 0});
         }
         i = j;
     }

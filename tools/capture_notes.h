@@ -39,6 +39,8 @@ struct CaptureNotes {
 };
 
 CaptureNotes capture_notes(const std::vector<uint8_t> &vgm);
+// The same from the register writes of a capture `seconds` long.
+CaptureNotes capture_notes(const std::vector<ChipWrite> &writes, double seconds);
 
 // The notes of each track at every step of `every` ticks, one line a step:
 // a note is shown in each step that it sounds in, with '~' when it goes on

@@ -62,6 +62,11 @@ PlaybackTimes play_song(SongImage image, const std::vector<TimedKey> &keys, void
     return times;
 }
 
+uint64_t dropped_ticks(const PlayerRun &run) {
+    const uint64_t ticks = uint64_t(run.end_tick) + 1;
+    return run.to_its_end && run.interrupts > ticks ? run.interrupts - ticks : 0;
+}
+
 PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits) {
     pc::machine_reset();
     player_reset();

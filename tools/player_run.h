@@ -58,6 +58,13 @@ struct PlayerRun {
     std::string output; // what the player wrote to standard output
 };
 
+// The timer interrupts by which the song fell behind: those that came while
+// the sequencer was still busy past the wait it then asked for (the clock
+// driver drops them and calls it again at once). Every tick is one
+// interrupt: the first comes at the start, then one for each tick of the
+// song, and any more were dropped.
+uint64_t dropped_ticks(const PlayerRun &run);
+
 // Where a run is stopped, as Escape would stop it: in virtual time, and in
 // timer interrupts (a fast timer makes millions of them a minute).
 struct PlayLimits {

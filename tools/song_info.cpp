@@ -51,10 +51,7 @@ SongInfo analyse_song(const std::vector<uint8_t> &bytes, const PlayLimits &limit
     info.seconds = seconds_of(run.end_clock);
     info.interrupts = run.interrupts;
     info.register_writes = run.writes.size();
-    // Every tick is one interrupt: the first comes at the start, then one
-    // for each tick of the song, and any more were dropped.
-    uint64_t ticks = uint64_t(run.end_tick) + 1;
-    if (run.to_its_end && run.interrupts > ticks) info.dropped_ticks = run.interrupts - ticks;
+    info.dropped_ticks = dropped_ticks(run);
 
     for (SettingInfo &tempo : info.tempos)
         tempo.count = clock_tempo_count(info.division, tempo.value);

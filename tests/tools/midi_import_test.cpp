@@ -7,10 +7,10 @@
 #include <cmath>
 #include <map>
 
+#include "import_check.h"
 #include "midi_import.h"
 #include "song_file.h"
 #include "song_info.h"
-#include "support/key_on_capture.h"
 #include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
@@ -21,8 +21,8 @@ struct Played {
     songtool::ImportResult result;
     std::vector<uint8_t> vgm;
     songtool::CaptureNotes capture;
-    std::vector<KeyOn> ons;
-    TimingCheck timing;
+    std::vector<songtool::KeyOn> ons;
+    songtool::TimingCheck timing;
 };
 
 Played import_and_play(const std::string &name, const std::vector<uint8_t> &midi,
@@ -36,8 +36,8 @@ Played import_and_play(const std::string &name, const std::vector<uint8_t> &midi
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     p.vgm = songtool::read_file(capture);
     p.capture = songtool::capture_notes(p.vgm);
-    p.ons = key_ons(p.capture);
-    p.timing = check_timing(p.result.report, p.ons);
+    p.ons = songtool::key_ons(p.capture);
+    p.timing = songtool::check_timing(p.result.report, p.ons);
     return p;
 }
 
@@ -56,7 +56,7 @@ void expect_every_note_on_time(const Played &p) {
 // The times of the key-ons of one voice.
 std::vector<double> key_on_times(const Played &p, int voice) {
     std::vector<double> times;
-    for (const KeyOn &k : p.ons)
+    for (const songtool::KeyOn &k : p.ons)
         if (k.voice == voice) times.push_back(k.seconds);
     return times;
 }
@@ -95,7 +95,7 @@ TEST(MidiImport, DrumsPlayOnRhythmModeAndTomsOnMelodicVoices) {
     EXPECT_EQ(r.dropped, 0);
     EXPECT_EQ(r.merged, 2); // the layered kick and snare
     std::map<int, int> strokes;
-    for (const KeyOn &k : p.ons)
+    for (const songtool::KeyOn &k : p.ons)
         ++strokes[k.voice];
     EXPECT_EQ(strokes[songtool::bass_drum_voice], 5);
     EXPECT_EQ(strokes[songtool::snare_voice], 4);

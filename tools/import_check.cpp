@@ -1,61 +1,50 @@
-// How the notes that a capture of the player sounds (capture_notes.h) line
-// up with the notes of an import, and how far each is from its time.
-#pragma once
+#include "import_check.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <stdexcept>
 
-#include "capture_notes.h"
-#include "midi_import.h"
+#include "platform/pc/vgm_output.h"
+#include "player_run.h"
+
+namespace songtool {
 
 namespace {
 
-struct KeyOn {
-    double seconds;
-    int voice; // 0-8 melodic, 6-10 the drums in rhythm mode
-};
+// How far from its time a key-on is still taken for a note.
+constexpr double window = 0.02;
+constexpr double capture_rate = 44100;
 
-inline std::vector<KeyOn> key_ons(const songtool::CaptureNotes &capture) {
+} // namespace
+
+std::vector<KeyOn> key_ons(const CaptureNotes &capture) {
     std::vector<KeyOn> result;
-    for (const songtool::SoundingNote &n : capture.notes)
+    for (const SoundingNote &n : capture.notes)
         result.push_back({n.start, n.voice});
     return result;
 }
 
-struct TimingCheck {
-    int placed = 0;    // notes the import placed on a voice
-    int heard = 0;     // of them, matched by a key-on of their voice
-    int extra = 0;     // key-ons no note asked for
-    double offset = 0; // seconds from the source's time to the capture's (the median)
-    double median_error_ms = 0;
-    double worst_error_ms = 0;
-};
-
-// Matches, voice by voice, each note placed on a voice to the first key-on
-// of that voice near its time (the song's start is its lead-in and the
-// player's first tick after the source's), and measures each one's time
-// against the source's, taking the median offset as the capture's start.
-inline TimingCheck check_timing(const songtool::ImportReport &report,
-                                const std::vector<KeyOn> &ons) {
-    constexpr double window = 0.02;
+TimingCheck check_timing(const ImportReport &report, const std::vector<KeyOn> &ons,
+                         double late_ms) {
     TimingCheck check;
-    std::vector<std::vector<double>> expected(11), heard(11);
+    std::vector<std::vector<double>> expected(voice_limit), heard(voice_limit);
     for (const KeyOn &k : ons)
         heard[static_cast<size_t>(k.voice)].push_back(k.seconds);
+    for (std::vector<double> &times : heard)
+        std::sort(times.begin(), times.end());
     // The capture's start: where the first note placed sounds.
-    const songtool::ImportedNote *first = nullptr;
-    for (const songtool::ImportedNote &n : report.notes)
+    const ImportedNote *first = nullptr;
+    for (const ImportedNote &n : report.notes)
         if (n.voice >= 0 && !n.merged && (!first || n.seconds < first->seconds)) first = &n;
     if (!first || heard[static_cast<size_t>(first->voice)].empty()) return check;
     const double start = heard[static_cast<size_t>(first->voice)][0] - first->seconds;
-    for (const songtool::ImportedNote &n : report.notes)
+    for (const ImportedNote &n : report.notes)
         if (n.voice >= 0) {
             if (!n.merged) expected[static_cast<size_t>(n.voice)].push_back(n.seconds + start);
             ++check.placed;
         }
     std::vector<double> differences;
-    for (size_t v = 0; v < 11; ++v) {
+    for (size_t v = 0; v < expected.size(); ++v) {
         std::sort(expected[v].begin(), expected[v].end());
         size_t h = 0;
         int matched = 0;
@@ -72,13 +61,16 @@ inline TimingCheck check_timing(const songtool::ImportReport &report,
         check.extra += static_cast<int>(heard[v].size()) - matched;
     }
     // A note merged into another's stroke is heard in that stroke.
-    for (const songtool::ImportedNote &n : report.notes) {
+    for (const ImportedNote &n : report.notes) {
         if (!n.merged || n.voice < 0) continue;
         const std::vector<double> &strokes = heard[static_cast<size_t>(n.voice)];
         const double e = n.seconds + start;
-        auto near = std::lower_bound(strokes.begin(), strokes.end(), e - window);
-        if (near != strokes.end() && *near <= e + window) {
-            differences.push_back(*near - e);
+        auto after = std::lower_bound(strokes.begin(), strokes.end(), e);
+        double nearest = window * 2;
+        if (after != strokes.end()) nearest = *after - e;
+        if (after != strokes.begin() && e - after[-1] < std::fabs(nearest)) nearest = after[-1] - e;
+        if (std::fabs(nearest) <= window) {
+            differences.push_back(nearest);
             ++check.heard;
         }
     }
@@ -93,7 +85,23 @@ inline TimingCheck check_timing(const songtool::ImportReport &report,
     std::sort(errors.begin(), errors.end());
     check.median_error_ms = errors[errors.size() / 2];
     check.worst_error_ms = errors.back();
+    check.late_notes =
+        static_cast<int>(errors.end() - std::upper_bound(errors.begin(), errors.end(), late_ms));
     return check;
 }
 
-} // namespace
+PlayedImport play_import(const ImportResult &import, double late_ms) {
+    PlayerRun run = run_player(import.song);
+    if (!run.played) throw std::runtime_error("the player's loader refuses the converted song");
+    std::vector<ChipWrite> writes;
+    writes.reserve(run.writes.size());
+    for (const pc::RegisterWrite &w : run.writes)
+        writes.push_back({pc::vgm_sample_of(w.time), w.reg, w.value});
+    const double seconds = double(pc::vgm_sample_of(run.end_clock)) / capture_rate;
+    PlayedImport played;
+    played.timing = check_timing(import.report, key_ons(capture_notes(writes, seconds)), late_ms);
+    played.dropped_ticks = dropped_ticks(run);
+    return played;
+}
+
+} // namespace songtool
