@@ -1,5 +1,6 @@
 #include "voice_allocation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -30,6 +31,7 @@ constexpr double timbre_load_db = 6;
 
 struct Voice {
     int note = no_note;
+    int last = no_note; // the last note placed on it
     double free_since = -std::numeric_limits<double>::infinity();
     int timbre = -1;
     int key = -1;
@@ -50,6 +52,7 @@ class Allocator {
   private:
     void release_until(double t);
     void place(int i);
+    bool join_unison(int i);
     bool take_drum(int i, int choice);
     bool take_free_voice(int i, int choice);
     bool steal(int i, int choice);
@@ -84,6 +87,7 @@ void Allocator::assign(int i, int choice, int voice) {
     p.off = r.off;
     Voice &v = voices_[voice];
     v.note = i;
+    v.last = i;
     v.timbre = r.choices[static_cast<size_t>(choice)].timbre;
     v.key = r.key;
     ++counts_.placed;
@@ -101,6 +105,35 @@ bool Allocator::take_drum(int i, int choice) {
     }
     assign(i, choice, voice);
     return true;
+}
+
+// A melodic note struck at the same moment as the last note of a voice,
+// with the same key and timbre (the same note twice, or in unison on two
+// channels), sounds in that note's stroke, which lasts as long as the
+// longer of the two.
+bool Allocator::join_unison(int i) {
+    const VoiceRequest &r = requests_[static_cast<size_t>(i)];
+    for (size_t c = 0; c < r.choices.size(); ++c) {
+        if (r.choices[c].drum >= 0) continue;
+        for (int v = 0; v < melodic_voices_; ++v) {
+            Voice &voice = voices_[v];
+            if (voice.last == no_note || voice.timbre != r.choices[c].timbre) continue;
+            const VoiceRequest &other = requests_[static_cast<size_t>(voice.last)];
+            if (other.key != r.key || r.on - other.on >= same_time) continue;
+            VoicePlacement &p = placements_[static_cast<size_t>(i)];
+            p.voice = v;
+            p.choice = static_cast<int>(c);
+            p.off = r.on;
+            p.merged = true;
+            VoicePlacement &kept = placements_[static_cast<size_t>(voice.last)];
+            kept.off = std::max(kept.off, r.off);
+            voice.note = voice.last;
+            ++counts_.placed;
+            ++counts_.merged;
+            return true;
+        }
+    }
+    return false;
 }
 
 // A free voice: the one that played the same key with the same timbre (the
@@ -220,6 +253,7 @@ bool Allocator::steal(int i, int choice) {
 void Allocator::place(int i) {
     const VoiceRequest &r = requests_[static_cast<size_t>(i)];
     release_until(r.on);
+    if (join_unison(i)) return;
     const int choices = static_cast<int>(r.choices.size());
     for (int c = 0; c < choices; ++c) {
         const VoiceRequest::Choice &choice = r.choices[static_cast<size_t>(c)];

@@ -4,7 +4,9 @@
 // none has to be loaded); when more notes sound than there are voices, one
 // goes: the quietest and oldest, never the highest or the lowest melodic note
 // while another can go. A note that goes before it starts is dropped, one
-// that goes while it sounds is shortened; both are counted.
+// that goes while it sounds is shortened; both are counted. A note struck
+// at once with another of the same drum, or of the same key and timbre, is
+// heard in that one's stroke: it is merged.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +44,9 @@ struct VoicePlacement {
     int choice = -1; // which of the request's choices it took
     double off = 0;  // when it ends on the chip (earlier than asked when shortened)
     bool shortened = false;
-    bool merged =
-        false; // struck at once with another note on the same drum: one stroke sounds both
+    // Struck at once with another note of the same drum, or of the same key
+    // and timbre: one stroke sounds both.
+    bool merged = false;
 };
 
 struct AllocationCounts {
