@@ -1,8 +1,10 @@
 // The import converter over a folder of real MIDI files: each file converted,
 // played by tunbox into a VGM capture, and its key-ons matched to the
 // source's notes. Prints, per file and in all, the share of note-ons heard,
-// the median and worst timing error, the conversion time, and the files that
-// could not be converted and why.
+// the median and worst timing error and the notes more than 2 ms from their
+// time, the ticks the player dropped, the notes ended early for the next
+// one's timbre, the conversion time and the thinning steps taken to fit, and
+// the files that could not be converted and why.
 //
 //   midi_import_bench FOLDER [TUNBOX]
 #include <dirent.h>
@@ -62,12 +64,14 @@ int main(int argc, char **argv) {
     }
     std::sort(names.begin(), names.end());
     const std::string scratch = std::string(P_tmpdir) + "/midi-import-bench";
-    long notes = 0, heard = 0;
+    long notes = 0, heard = 0, whole_notes = 0, whole_heard = 0;
+    int whole_files = 0, late_files = 0;
+    uint64_t dropped = 0;
     std::vector<double> all_errors_median;
     double worst = 0;
     std::vector<std::string> failures;
-    printf("%-32s %7s %7s %7s %6s %9s %9s %9s %8s\n", "file", "KB", "notes", "heard%", "extra",
-           "median ms", "worst ms", "convert", "bytes");
+    printf("%-28s %6s %6s %7s %5s %9s %8s %5s %7s %5s %8s %6s\n", "file", "KB", "notes", "heard%",
+           "extra", "median ms", "worst ms", ">2ms", "dropped", "early", "convert", "thin");
     for (const std::string &name : names) {
         std::vector<uint8_t> midi;
         songtool::ImportResult result;
@@ -89,27 +93,42 @@ int main(int argc, char **argv) {
             failures.push_back(name + ": the player: " + failure);
             continue;
         }
+        const songtool::ImportReport &r = result.report;
         songtool::TimingCheck check = songtool::check_timing(
-            result.report,
-            songtool::key_ons(songtool::capture_notes(songtool::read_file(request.output))));
-        notes += result.report.notes_in;
+            r, songtool::key_ons(songtool::capture_notes(songtool::read_file(request.output))));
+        const uint64_t file_dropped = songtool::play_import(result).dropped_ticks;
+        // A song thinned to fit leaves notes out on purpose: the share heard
+        // of the files that fit as they are tells the allocation's and the
+        // timing's losses apart from the thinning's.
+        const bool thinned = !r.thinned.empty() || r.left_out_to_fit > 0;
+        notes += r.notes_in;
         heard += check.heard;
+        if (!thinned) {
+            ++whole_files;
+            whole_notes += r.notes_in;
+            whole_heard += check.heard;
+        }
+        late_files += check.late_notes > 0;
+        dropped += file_dropped;
         worst = std::max(worst, check.worst_error_ms);
         all_errors_median.push_back(check.median_error_ms);
-        printf("%-32s %7.1f %7d %7.2f %6d %9.3f %9.3f %7.2fms %8zu\n", name.c_str(),
-               midi.size() / 1024.0, result.report.notes_in,
-               100.0 * check.heard / std::max(1, result.report.notes_in), check.extra,
-               check.median_error_ms, check.worst_error_ms, conversion_ms(midi),
-               result.song.size());
+        printf("%-28s %6.1f %6d %7.2f %5d %9.3f %8.3f %5d %7llu %5d %6.2fms %6zu\n", name.c_str(),
+               midi.size() / 1024.0, r.notes_in, 100.0 * check.heard / std::max(1, r.notes_in),
+               check.extra, check.median_error_ms, check.worst_error_ms, check.late_notes,
+               static_cast<unsigned long long>(file_dropped), r.ended_early, conversion_ms(midi),
+               r.thinned.size());
     }
     std::sort(all_errors_median.begin(), all_errors_median.end());
-    printf("\n%zu files, %zu converted; %ld note-ons, %ld heard (%.2f %%); median of the files' "
-           "median errors "
-           "%.3f ms, worst error %.3f ms\n",
-           names.size(), names.size() - failures.size(), notes, heard,
-           100.0 * heard / std::max(1L, notes),
-           all_errors_median.empty() ? 0.0 : all_errors_median[all_errors_median.size() / 2],
-           worst);
+    printf(
+        "\n%zu files, %zu converted; %ld note-ons, %ld heard (%.2f %%); of the %d files that fit "
+        "unthinned %ld note-ons, %ld heard (%.2f %%)\n",
+        names.size(), names.size() - failures.size(), notes, heard,
+        100.0 * heard / std::max(1L, notes), whole_files, whole_notes, whole_heard,
+        100.0 * whole_heard / std::max(1L, whole_notes));
+    printf("median of the files' median errors %.3f ms, worst error %.3f ms; %d files with a note "
+           "more than 2 ms from its time; %llu ticks dropped\n",
+           all_errors_median.empty() ? 0.0 : all_errors_median[all_errors_median.size() / 2], worst,
+           late_files, static_cast<unsigned long long>(dropped));
     for (const std::string &f : failures)
         printf("not converted: %s\n", f.c_str());
     return 0;

@@ -10,6 +10,7 @@
 
 #include "clock/clock.h"
 #include "general_midi_bank.h"
+#include "import_schedule.h"
 #include "midi_performance.h"
 #include "note_loudness.h"
 #include "song_writer.h"
@@ -35,30 +36,8 @@ constexpr double lead_in_seconds = 0.03;
 constexpr double release_tail_seconds = 0.5;
 // A note is held at least this long, so that its attack is heard.
 constexpr double shortest_note_seconds = 0.01;
-// What a voice needs before a note (a timbre, a volume, a bend) is sent up
-// to this many ticks early, in the tick that carries the fewest register
-// writes, so that the note's own tick holds only the note.
-constexpr uint32_t preset_window_ticks = 10;
 // The longest wait the player takes between two events, less a margin.
 constexpr uint32_t longest_rest_ticks = 60000;
-
-// How long the player takes over the events of a tick, in timer clocks. Each
-// register write to the FM chip is 43 port accesses (the index, six status
-// reads, the data, 35 status reads) of one clock each. A note on sends the
-// two frequency registers (a drum of one slot only register BD; the bass
-// drum both and BD), after two level registers when its velocity differs
-// from the voice's stored volume (one for a drum of one slot); a note off
-// one register; a bend two; a timbre every register of its slots, eight for
-// a modulator and seven for a carrier; the switch into rhythm mode 185.
-// When a tick's work runs past the next event's tick, the clock driver drops
-// the ticks it overran and the song falls behind for good: so the next tick
-// with an event must come after the work is done.
-constexpr uint32_t clocks_per_write = 43;
-constexpr uint32_t clocks_per_tick_call = 8; // the interrupt's own port accesses
-constexpr int rhythm_switch_writes = 185;
-constexpr int note_on_writes = 2;
-constexpr int note_off_writes = 1;
-constexpr int bend_writes = 2;
 
 constexpr int lowest_key = 12;
 constexpr int highest_key = 107;
@@ -156,17 +135,6 @@ const Thinning thinning_steps[] = {
     {"", 4, 0.040, false, false, true, 0.10},
 };
 
-enum class Kind : uint8_t { note_off, timbre, volume, bend, note_on, change_volume, change_bend };
-
-struct SongEvent {
-    uint32_t tick = 0;
-    Kind kind = Kind::note_on;
-    int key = 0;
-    int value = 0; // velocity, volume, bend, or timbre index
-    size_t sequence = 0;
-    int note = -1; // a note-on's note in the performance
-};
-
 // A note as it is played on its voice.
 struct Played {
     size_t note = 0; // in the performance
@@ -181,77 +149,6 @@ struct Played {
     uint32_t on_tick = 0, off_tick = 0;
 };
 
-// The register writes that an event of a voice's track costs the player,
-// given the volume the player holds for the voice (which it updates).
-int event_writes(const SongEvent &e, int voice, bool rhythm_mode, int &stored_volume) {
-    const bool drum = rhythm_mode && voice >= bass_drum_voice;
-    const bool one_slot = drum && voice != bass_drum_voice;
-    const int level_writes = one_slot ? 1 : 2;
-    switch (e.kind) {
-    case Kind::timbre:
-        if (!one_slot) return 15;
-        return voice == tom_voice || voice == hihat_voice ? 8 : 7; // the modulator slots
-    case Kind::volume:
-    case Kind::change_volume:
-        stored_volume = e.value;
-        return level_writes;
-    case Kind::bend:
-    case Kind::change_bend:
-        return bend_writes;
-    case Kind::note_off:
-        return note_off_writes;
-    case Kind::note_on: {
-        int writes = 0;
-        if (e.value != stored_volume) writes += level_writes;
-        stored_volume = e.value;
-        if (!drum) return writes + note_on_writes;
-        return writes + (voice == bass_drum_voice ? note_on_writes + 1 : 1);
-    }
-    }
-    return 0;
-}
-
-// Moves events later where the tick before them would still be busy when
-// they are due (see clocks_per_write); returns how many note-ons moved.
-int keep_ticks_apart(std::vector<std::vector<SongEvent>> &voices, bool rhythm_mode,
-                     bool zero_velocity_offs) {
-    struct Ref {
-        uint32_t tick;
-        int voice;
-        size_t index;
-    };
-    std::vector<Ref> all;
-    for (size_t v = 0; v < voices.size(); ++v)
-        for (size_t i = 0; i < voices[v].size(); ++i)
-            all.push_back({voices[v][i].tick, static_cast<int>(v), i});
-    std::stable_sort(all.begin(), all.end(), [](const Ref &a, const Ref &b) {
-        return a.tick != b.tick ? a.tick < b.tick : a.voice < b.voice;
-    });
-    const uint32_t clocks_of_tick = tick_clocks();
-    int stored[voice_limit] = {};
-    int moved = 0;
-    uint32_t allowed = 0;
-    // The conductor's first tick: the mode switch.
-    uint32_t first_tick_writes = rhythm_mode ? rhythm_switch_writes : 0;
-    size_t i = 0;
-    while (i < all.size()) {
-        const uint32_t tick = std::max(all[i].tick, allowed);
-        uint32_t clocks = clocks_per_tick_call;
-        if (tick == 0) clocks += first_tick_writes * clocks_per_write;
-        for (; i < all.size() && all[i].tick <= tick; ++i) {
-            SongEvent &e = voices[static_cast<size_t>(all[i].voice)][all[i].index];
-            if (e.tick != tick && e.kind == Kind::note_on) ++moved;
-            e.tick = tick;
-            int &volume = stored[all[i].voice];
-            clocks += static_cast<uint32_t>(event_writes(e, all[i].voice, rhythm_mode, volume)) *
-                      clocks_per_write;
-            if (zero_velocity_offs && e.kind == Kind::note_off) volume = 0;
-        }
-        allowed = tick + clocks / clocks_of_tick + 1;
-    }
-    return moved;
-}
-
 class Importer {
   public:
     Importer(const std::vector<uint8_t> &midi, const ImportOptions &options);
@@ -262,6 +159,7 @@ class Importer {
     std::vector<VoiceRequest> requests(bool rhythm_mode);
     void choose_mode();
     std::vector<Played> played_notes(const Thinning &thinning);
+    NotePlan plan(const Played &p, const Thinning &thinning) const;
     std::vector<uint8_t> write(const Thinning &thinning, ImportReport &report);
     int volume_of(const Played &p, double t) const;
     int bend_of(const Played &p, double t) const;
@@ -463,153 +361,74 @@ std::vector<Played> Importer::played_notes(const Thinning &thinning) {
     return played;
 }
 
+// What each note asks of its voice: its ticks, its timbre, its volume and
+// bend at the start and their changes while it sounds.
+NotePlan Importer::plan(const Played &p, const Thinning &thinning) const {
+    NotePlan plan;
+    plan.note = static_cast<int>(p.note);
+    plan.voice = p.voice;
+    plan.timbre = p.timbre;
+    plan.key = p.key;
+    plan.volume = std::max(1, volume_of(p, p.on));
+    plan.bend = bend_of(p, p.on);
+    plan.bends = !p.drum_voice;
+    plan.on_tick = p.on_tick;
+    plan.off_tick = p.off_tick;
+    if (!p.follows_channel || !thinning.changes) return plan;
+    int volume = plan.volume, bend = plan.bend;
+    auto [change, end] = settings_.between(p.channel, p.on, p.off);
+    double last_time = -1;
+    for (; change != end; ++change) {
+        const uint32_t tick = to_tick(change->seconds);
+        if (tick >= p.off_tick) break;
+        if (thinning.change_gap > 0 && change->seconds - last_time < thinning.change_gap &&
+            change + 1 != end)
+            continue;
+        if (change->kind == ChannelChange::volume || change->kind == ChannelChange::expression) {
+            const int now = volume_of(p, change->seconds);
+            if (now == volume) continue;
+            plan.changes.push_back({tick, false, now});
+            volume = now;
+        } else if (!p.drum_voice) {
+            int now = bend_of(p, change->seconds);
+            if (thinning.bend_step > 1) now = now / thinning.bend_step * thinning.bend_step;
+            if (now == bend) continue;
+            plan.changes.push_back({tick, true, now});
+            bend = now;
+        } else {
+            continue;
+        }
+        last_time = change->seconds;
+    }
+    return plan;
+}
+
 // Writes the song with one thinning step; the report gets its figures.
 std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &report) {
     std::vector<Played> played = played_notes(thinning);
-    std::vector<std::vector<SongEvent>> voices(voice_limit);
-    size_t sequence = 0;
-    auto add = [&](int voice, uint32_t tick, Kind kind, int key, int value, int note = -1) {
-        voices[static_cast<size_t>(voice)].push_back({tick, kind, key, value, sequence++, note});
-    };
-
-    // Note-ons are the events whose time is heard: a note-off that would share
-    // their tick goes one tick earlier, when its note has begun by then.
-    std::unordered_set<uint32_t> on_tick_used;
-    auto tick_has_on = [&](uint32_t tick) { return on_tick_used.count(tick) != 0; };
-    for (const Played &p : played) {
-        on_tick_used.insert(p.on_tick);
-    }
-    for (Played &p : played)
-        if (tick_has_on(p.off_tick) && p.off_tick - 1 > p.on_tick) --p.off_tick;
-
-    // The register writes of each tick, for placing the presets.
-    std::unordered_map<uint32_t, int> load;
-    auto load_at = [&](uint32_t tick) {
-        auto found = load.find(tick);
-        return found == load.end() ? 0 : found->second;
-    };
-    auto add_load = [&](uint32_t tick, int writes) { load[tick] += writes; };
-    load.reserve(played.size() * 3);
-    for (const Played &p : played) {
-        add_load(p.on_tick, note_on_writes);
-        add_load(p.off_tick, note_off_writes);
-    }
-
-    struct VoiceState {
-        int timbre = -1;
-        int volume = 0; // the player's stored volume, 0 at the start
-        int bend = 0;
-        bool used = false;
-        uint32_t free_from = 0; // the tick of the last note-off
-    };
-    VoiceState state[voice_limit];
-    std::vector<bool> timbre_used(timbre_names_.size() + 16, false);
-
-    // Notes of a voice one after the other; the allocation keeps them apart.
-    std::stable_sort(played.begin(), played.end(), [](const Played &a, const Played &b) {
-        return a.voice != b.voice ? a.voice < b.voice : a.on_tick < b.on_tick;
-    });
-    for (size_t i = 0; i < played.size(); ++i) {
-        Played &p = played[i];
-        VoiceState &v = state[p.voice];
-        // A note that the next one on its voice starts before its end (the
-        // rounding of both to ticks) ends as that one starts.
-        if (i + 1 < played.size() && played[i + 1].voice == p.voice &&
-            played[i + 1].on_tick < p.off_tick)
-            p.off_tick = std::max(played[i + 1].on_tick, p.on_tick + 1);
-        const int volume = std::max(1, volume_of(p, p.on));
-        const int bend = bend_of(p, p.on);
-        const bool first = !v.used;
-        const Timbre &timbre =
-            bank_.timbres.at(timbre_names_[static_cast<size_t>(p.timbre)]).timbre;
-        const bool additive = !p.drum_voice && timbre[modulated] == 0;
-
-        // The presets: at the start for a voice's first note, else in the
-        // least busy tick shortly before the note, after the last note-off.
-        const bool presets = p.timbre != v.timbre ||
-                             (volume != v.volume && !thinning.zero_velocity_offs) ||
-                             (bend != v.bend && !p.drum_voice);
-        uint32_t preset_tick = 0;
-        if (!first && presets) {
-            uint32_t from = std::max(
-                v.free_from, p.on_tick > preset_window_ticks ? p.on_tick - preset_window_ticks : 0);
-            uint32_t to = p.on_tick > from ? p.on_tick - 1 : p.on_tick;
-            preset_tick = to;
-            int least = load_at(to);
-            for (uint32_t t = to; t-- > from && least > 0;) {
-                const int here = load_at(t);
-                if (here < least) {
-                    least = here;
-                    preset_tick = t;
-                }
-            }
-        }
-        if (p.timbre != v.timbre) {
-            add(p.voice, preset_tick, Kind::timbre, 0, p.timbre);
-            add_load(preset_tick, one_operator_drum(p) ? 8 : 15);
-            v.timbre = p.timbre;
-            timbre_used[static_cast<size_t>(p.timbre)] = true;
-        }
-        if (volume != v.volume && !thinning.zero_velocity_offs) {
-            add(p.voice, preset_tick, Kind::volume, p.key, volume);
-            add_load(preset_tick, additive ? 2 : 1);
-            v.volume = volume;
-        }
-        if (bend != v.bend && !p.drum_voice) {
-            add(p.voice, preset_tick, Kind::bend, 0, bend);
-            add_load(preset_tick, bend_writes);
-            v.bend = bend;
-        }
-        add(p.voice, p.on_tick, Kind::note_on, p.key, volume, static_cast<int>(p.note));
-        v.volume = volume;
-        v.used = true;
-
-        // The channel's volume and bend while the note sounds.
-        if (p.follows_channel && thinning.changes) {
-            auto [change, end] = settings_.between(p.channel, p.on, p.off);
-            double last_time = -1;
-            for (; change != end; ++change) {
-                const uint32_t tick = to_tick(change->seconds);
-                if (tick >= p.off_tick) break;
-                if (thinning.change_gap > 0 && change->seconds - last_time < thinning.change_gap &&
-                    change + 1 != end)
-                    continue;
-                if (change->kind == ChannelChange::volume ||
-                    change->kind == ChannelChange::expression) {
-                    const int now = volume_of(p, change->seconds);
-                    if (now != v.volume) {
-                        add(p.voice, tick, Kind::change_volume, p.key, now);
-                        add_load(tick, additive ? 2 : 1);
-                        v.volume = now;
-                        last_time = change->seconds;
-                    }
-                } else if (!p.drum_voice) {
-                    int now = bend_of(p, change->seconds);
-                    if (thinning.bend_step > 1) now = now / thinning.bend_step * thinning.bend_step;
-                    if (now != v.bend) {
-                        add(p.voice, tick, Kind::change_bend, 0, now);
-                        add_load(tick, bend_writes);
-                        v.bend = now;
-                        last_time = change->seconds;
-                    }
-                }
-            }
-        }
-        add(p.voice, p.off_tick, Kind::note_off, p.key, 0);
-        if (thinning.zero_velocity_offs) v.volume = 0; // the player stores a velocity of 0
-        v.free_from = p.off_tick;
-    }
-
-    report.moved_notes = keep_ticks_apart(voices, rhythm_mode_, thinning.zero_velocity_offs);
+    std::vector<NotePlan> plans;
+    plans.reserve(played.size());
+    for (const Played &p : played)
+        plans.push_back(plan(p, thinning));
+    ScheduleOptions options;
+    options.rhythm_mode = rhythm_mode_;
+    options.zero_velocity_offs = thinning.zero_velocity_offs;
+    options.tick_clocks = tick_clocks();
+    Schedule schedule = schedule_voices(std::move(plans), options);
+    report.moved_notes = schedule.moved_notes;
+    report.ended_early = schedule.ended_early;
+    report.most_ended_early_seconds = schedule.most_early_ticks * tick_seconds();
 
     // The song's end: its source's, or the release of its last note.
     double end_seconds = std::min(performance_.end_seconds, thinning.end_seconds);
     for (const Played &p : played)
         end_seconds = std::max(end_seconds, p.off + release_tail_seconds);
     uint32_t end_tick = to_tick(end_seconds);
-    for (const auto &events : voices)
-        for (const SongEvent &e : events)
+    for (const auto &events : schedule.voices)
+        for (const VoiceEvent &e : events)
             end_tick = std::max(end_tick, e.tick);
+    for (const VoiceEvent &e : schedule.presets)
+        end_tick = std::max(end_tick, e.tick);
 
     // ------------------------------------------------------------ bytes --
     SongWriter writer(song_division);
@@ -627,9 +446,11 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
     // The player takes no wait of more than 65535 ticks: a long rest is cut
     // by markers, which it passes over.
     std::vector<uint32_t> ticks{0, end_tick};
-    for (const auto &events : voices)
-        for (const SongEvent &e : events)
+    for (const auto &events : schedule.voices)
+        for (const VoiceEvent &e : events)
             ticks.push_back(e.tick);
+    for (const VoiceEvent &e : schedule.presets)
+        ticks.push_back(e.tick);
     std::sort(ticks.begin(), ticks.end());
     for (size_t i = 1; i < ticks.size(); ++i)
         for (uint32_t t = ticks[i - 1] + longest_rest_ticks; t < ticks[i]; t += longest_rest_ticks)
@@ -647,47 +468,66 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
                                             rhythm_mode_ ? "tom-tom" : "voice 8",
                                             "cymbal",
                                             "hi-hat"};
+    std::vector<bool> timbre_used(timbre_names_.size(), false);
+    bool named[voice_limit] = {};
+    auto write_event = [&](TrackWriter &w, const VoiceEvent &e) {
+        switch (e.kind) {
+        case VoiceEventKind::timbre: {
+            // The voice's first instrument is named; the names of the later
+            // ones would cost more than the song can spare.
+            const std::string &name = timbre_names_[static_cast<size_t>(e.value)];
+            if (thinning.names && !named[e.voice]) w.instrument_name(e.tick, name);
+            named[e.voice] = true;
+            timbre_used[static_cast<size_t>(e.value)] = true;
+            w.timbre(e.tick, e.voice, bank_.timbres.at(name).timbre);
+            break;
+        }
+        case VoiceEventKind::volume:
+        case VoiceEventKind::change_volume:
+            w.key_pressure(e.tick, e.voice, e.key, e.value);
+            break;
+        case VoiceEventKind::bend:
+        case VoiceEventKind::change_bend:
+            w.pitch_bend(e.tick, e.voice, bend_centre + e.value * 32);
+            break;
+        case VoiceEventKind::note_on:
+            w.note_on(e.tick, e.voice, e.key, e.value);
+            break;
+        case VoiceEventKind::note_off:
+            if (thinning.zero_velocity_offs)
+                w.note_on(e.tick, e.voice, e.key, 0);
+            else
+                w.note_off(e.tick, e.voice, e.key);
+            break;
+        }
+    };
+    // The presets track comes after the voices' tracks, so that it is played
+    // after them in each tick; the voices' first timbres, at the start, are
+    // on it too, so that its events are written in order of their ticks.
+    std::stable_sort(schedule.presets.begin(), schedule.presets.end(),
+                     [](const VoiceEvent &a, const VoiceEvent &b) {
+                         return a.tick != b.tick ? a.tick < b.tick : a.sequence < b.sequence;
+                     });
     for (int voice = 0; voice < voice_limit; ++voice) {
-        std::vector<SongEvent> &events = voices[static_cast<size_t>(voice)];
+        std::vector<VoiceEvent> &events = schedule.voices[voice];
         if (events.empty()) continue;
-        std::stable_sort(events.begin(), events.end(), [](const SongEvent &a, const SongEvent &b) {
-            if (a.tick != b.tick) return a.tick < b.tick;
-            if (a.kind != b.kind) return a.kind < b.kind;
-            return a.sequence < b.sequence;
-        });
+        std::stable_sort(events.begin(), events.end(),
+                         [](const VoiceEvent &a, const VoiceEvent &b) {
+                             if (a.tick != b.tick) return a.tick < b.tick;
+                             if (a.kind != b.kind) return a.kind < b.kind;
+                             return a.sequence < b.sequence;
+                         });
         TrackWriter &w = writer.add_track();
         if (thinning.names) w.track_name(0, voice_names[voice]);
-        bool named = false;
-        for (const SongEvent &e : events) {
-            switch (e.kind) {
-            case Kind::timbre: {
-                // The voice's first instrument is named; the names of the
-                // later ones would cost more than the song can spare.
-                const std::string &name = timbre_names_[static_cast<size_t>(e.value)];
-                if (thinning.names && !named) w.instrument_name(e.tick, name);
-                named = true;
-                w.timbre(e.tick, voice, bank_.timbres.at(name).timbre);
-                break;
-            }
-            case Kind::volume:
-            case Kind::change_volume:
-                w.key_pressure(e.tick, voice, e.key, e.value);
-                break;
-            case Kind::bend:
-            case Kind::change_bend:
-                w.pitch_bend(e.tick, voice, bend_centre + e.value * 32);
-                break;
-            case Kind::note_on:
-                w.note_on(e.tick, voice, e.key, e.value);
-                break;
-            case Kind::note_off:
-                if (thinning.zero_velocity_offs)
-                    w.note_on(e.tick, voice, e.key, 0);
-                else
-                    w.note_off(e.tick, voice, e.key);
-                break;
-            }
-        }
+        for (const VoiceEvent &e : events)
+            write_event(w, e);
+        w.end(end_tick);
+    }
+    if (!schedule.presets.empty()) {
+        TrackWriter &w = writer.add_track();
+        if (thinning.names) w.track_name(0, "presets");
+        for (const VoiceEvent &e : schedule.presets)
+            write_event(w, e);
         w.end(end_tick);
     }
     std::vector<uint8_t> song = writer.bytes();
@@ -703,9 +543,9 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
     for (const Played &p : played)
         by_note[p.note] = &p;
     std::vector<uint32_t> on_ticks(performance_.notes.size(), 0);
-    for (const auto &events : voices)
-        for (const SongEvent &e : events)
-            if (e.kind == Kind::note_on) on_ticks[static_cast<size_t>(e.note)] = e.tick;
+    for (const auto &events : schedule.voices)
+        for (const VoiceEvent &e : events)
+            if (e.kind == VoiceEventKind::note_on) on_ticks[static_cast<size_t>(e.note)] = e.tick;
     int left_out = 0;
     for (size_t i = 0; i < performance_.notes.size(); ++i) {
         const PerformedNote &n = performance_.notes[i];
@@ -801,7 +641,7 @@ std::string import_summary(const ImportReport &r) {
                        std::to_string(r.dropped) + " dropped, " + std::to_string(r.shortened) +
                        " shortened";
     if (r.merged)
-        text += " (" + std::to_string(r.merged) + " merged into a stroke of the same drum)";
+        text += " (" + std::to_string(r.merged) + " merged into a stroke of the same sound)";
     if (r.unmapped) text += ", " + std::to_string(r.unmapped) + " without a percussion sound";
     if (r.left_out_to_fit) text += ", " + std::to_string(r.left_out_to_fit) + " left out to fit";
     if (r.ends_early_seconds > 0)
@@ -823,7 +663,7 @@ std::string describe_import(const ImportReport &r) {
     text += "shortened:      " + std::to_string(r.shortened) + " (a later note took their voice)\n";
     if (r.merged)
         text += "merged:         " + std::to_string(r.merged) +
-                " (struck at once with a note on the same drum)\n";
+                " (struck at once with a note of the same sound)\n";
     if (r.unmapped)
         text += "no sound:       " + std::to_string(r.unmapped) +
                 " (percussion keys our bank does not play)\n";

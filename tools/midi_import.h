@@ -25,7 +25,7 @@ struct ImportedNote {
     int voice = -1;    // -1: dropped
     uint32_t tick = 0; // its note-on in the song
     bool shortened = false;
-    bool merged = false; // heard in the stroke of another note on the same drum
+    bool merged = false; // heard in the stroke of another note, struck at once
 };
 
 struct ImportReport {
@@ -34,10 +34,13 @@ struct ImportReport {
     int placed = 0;
     int dropped = 0;         // no voice was free for them
     int shortened = 0;       // a later note took their voice
-    int merged = 0;          // placed on a drum struck at once for another note
+    int merged = 0;          // heard in the stroke of a note of the same sound, struck at once
     int unmapped = 0;        // percussion keys that the bank gives no sound
     int left_out_to_fit = 0; // notes thinned so that the song fits
     int moved_notes = 0;     // notes played later, after a tick the player is still busy with
+    int ended_early = 0;     // notes ended a little early, so that their voice's next timbre
+                             // is loaded in quiet ticks before the next note
+    double most_ended_early_seconds = 0;
     std::vector<std::string> thinned; // what else was left out to fit
     double ends_early_seconds = 0;    // when the song had to end early to fit, where
     bool rhythm_mode = false;
@@ -46,7 +49,7 @@ struct ImportReport {
     double source_seconds = 0;
     double result_seconds = 0; // the song's length on the player's clock
     uint32_t end_tick = 0;
-    double tick_seconds = 0;   // the length of one of the song's ticks
+    double tick_seconds = 0; // the length of one of the song's ticks
     double lead_in_seconds = 0;
     size_t bytes = 0;
     int tracks = 0;
