@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "platform/pc/vgm_output.h"
@@ -102,6 +103,17 @@ PlayedImport play_import(const ImportResult &import, double late_ms) {
     played.timing = check_timing(import.report, key_ons(capture_notes(writes, seconds)), late_ms);
     played.dropped_ticks = dropped_ticks(run);
     return played;
+}
+
+std::string describe_playback(const PlayedImport &played) {
+    const TimingCheck &t = played.timing;
+    char line[200];
+    snprintf(line, sizeof line,
+             "played:         %llu ticks dropped; %d of %d notes placed heard, the worst %.3f ms "
+             "from its time (median %.3f ms)\n",
+             static_cast<unsigned long long>(played.dropped_ticks), t.heard, t.placed,
+             t.worst_error_ms, t.median_error_ms);
+    return line;
 }
 
 } // namespace songtool

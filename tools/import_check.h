@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "capture_notes.h"
@@ -45,5 +46,8 @@ struct PlayedImport {
 // and checks it. Throws std::runtime_error when the card does not answer or
 // the player refuses the song.
 PlayedImport play_import(const ImportResult &import, double late_ms = 2);
+
+// "played: N ticks dropped; ..." in one line, for `songtool import --report`.
+std::string describe_playback(const PlayedImport &played);
 
 } // namespace songtool

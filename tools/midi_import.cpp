@@ -661,6 +661,17 @@ std::string describe_import(const ImportReport &r) {
     text += "placed:         " + std::to_string(r.placed - r.left_out_to_fit) + "\n";
     text += "dropped:        " + std::to_string(r.dropped) + " (no voice free when they began)\n";
     text += "shortened:      " + std::to_string(r.shortened) + " (a later note took their voice)\n";
+    if (r.ended_early) {
+        char line[160];
+        snprintf(line, sizeof line,
+                 "ended early:    %d (by %.1f ms at most, so that the next note of their voice "
+                 "finds its timbre loaded)\n",
+                 r.ended_early, r.most_ended_early_seconds * 1000);
+        text += line;
+    }
+    if (r.moved_notes)
+        text += "moved:          " + std::to_string(r.moved_notes) +
+                " (played later, after a tick the player is still busy with)\n";
     if (r.merged)
         text += "merged:         " + std::to_string(r.merged) +
                 " (struck at once with a note of the same sound)\n";

@@ -15,6 +15,7 @@
 
 #include "capture_notes.h"
 #include "converted_song.h"
+#include "import_check.h"
 #include "loudness.h"
 #include "midi_file.h"
 #include "midi_import.h"
@@ -49,7 +50,9 @@ const char *help_text =
     "           its notes on the chip's voices, its programs and drums from\n"
     "           our General MIDI bank (--bank reads a bank of the same form\n"
     "           over it), rhythm mode's drums when it has percussion (--rhythm\n"
-    "           chooses); --report tells what became of the notes\n"
+    "           chooses); --report tells what became of the notes, and how the\n"
+    "           player plays the song: the ticks it drops, and how far its\n"
+    "           notes are from their times\n"
     "  info     lists a song file's tracks, events by kind, instruments,\n"
     "           rhythm mode, bend ranges and tempo changes, how long the\n"
     "           player takes over it, and the loudness of its render\n"
@@ -299,9 +302,10 @@ int import_command(const std::vector<std::string> &args) {
         songtool::ImportResult result =
             songtool::import_midi(songtool::read_file(files[0]), options);
         songtool::write_file(files[1], result.song);
-        if (report)
+        if (report) {
             fputs(songtool::describe_import(result.report).c_str(), stdout);
-        else
+            fputs(songtool::describe_playback(songtool::play_import(result)).c_str(), stdout);
+        } else
             for (const std::string &w : result.report.warnings)
                 fprintf(stderr, "songtool: %s: warning: %s\n", files[0].c_str(), w.c_str());
         printf("%s: %s\n", files[1].c_str(), songtool::import_summary(result.report).c_str());

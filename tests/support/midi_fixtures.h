@@ -1,7 +1,8 @@
 // Our own small MIDI files, one for each thing the import converter must
 // take: chords on one channel, drums, controllers, bend ranges, SMPTE
 // timing, no tempo, running status after a meta event, 20 tracks, a file too
-// large for the player, and ten minutes of tempo changes.
+// large for the player, ten minutes of tempo changes, and chords that take
+// sounding voices for new instruments.
 #pragma once
 
 #include <string>
@@ -175,6 +176,30 @@ inline std::vector<uint8_t> ten_minutes_fixture() {
     return midi_file(0, fixture_division, {t.bytes(tick)});
 }
 
+// Nine quiet notes on nine instruments, held; a second later six loud notes
+// on six other instruments, and a tenth of a second after them six more on
+// six more: each of these takes the voice of a sounding note and must load
+// its timbre there. With `drums`, a kick, a snare, a crash and a hi-hat come
+// with each loud chord.
+inline std::vector<uint8_t> stolen_chords_fixture(bool drums) {
+    MidiTrackBuilder t;
+    t.tempo(0, 500000);
+    const int held[9] = {0, 11, 16, 24, 32, 48, 56, 71, 80};
+    for (int channel = 0; channel < 9; ++channel)
+        t.program(0, channel, held[channel]).note(0, 2880, channel, 45 + channel * 4, 40);
+    const int first[6] = {6, 12, 19, 25, 57, 81}, second[6] = {7, 13, 22, 26, 60, 104};
+    for (int i = 0; i < 6; ++i) {
+        const int channel = 10 + i;
+        t.program(0, channel, first[i]).note(960, 960, channel, 52 + i * 3, 127);
+        t.program(1000, channel, second[i]).note(1056, 960, channel, 53 + i * 3, 127);
+    }
+    if (drums)
+        for (uint32_t at : {960u, 1056u})
+            for (int key : {36, 38, 49, 42})
+                t.note(at, 60, 9, key, 110);
+    return midi_file(0, fixture_division, {t.bytes(2880)});
+}
+
 inline std::vector<std::pair<std::string, std::vector<uint8_t>>> all_midi_fixtures() {
     return {{"chords", chords_fixture()},
             {"drums", drums_fixture()},
@@ -185,7 +210,8 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> all_midi_fixtur
             {"running", running_status_fixture()},
             {"tracks20", twenty_tracks_fixture()},
             {"large", large_fixture()},
-            {"tenmin", ten_minutes_fixture()}};
+            {"tenmin", ten_minutes_fixture()},
+            {"stolen", stolen_chords_fixture(true)}};
 }
 
 } // namespace

@@ -166,6 +166,25 @@ TEST(MidiImport, SmpteAndTempoLessFilesPlayAtTheirSpeed) {
     }
 }
 
+// A chord that takes sounding voices for new instruments loads a timbre on
+// each of them, some milliseconds of the player's time: the notes still
+// sound at their times, and the player drops no tick.
+TEST(MidiImport, ChordsThatTakeSoundingVoicesForNewInstrumentsStayOnTime) {
+    for (auto [name, drums] : {std::pair{"stolen", false}, std::pair{"stolendrums", true}}) {
+        songtool::ImportOptions options;
+        options.rhythm =
+            drums ? songtool::ImportOptions::Rhythm::on : songtool::ImportOptions::Rhythm::off;
+        Played p = import_and_play(name, stolen_chords_fixture(drums), options);
+        SCOPED_TRACE(name);
+        expect_every_note_on_time(p);
+        // Each instrument has a timbre of its own, and the loud notes take
+        // sounding voices (not all of them: some go, as the policy says).
+        const songtool::ImportReport &r = p.result.report;
+        EXPECT_GE(r.instruments.size(), 15u);
+        EXPECT_GE(r.shortened, 5);
+    }
+}
+
 TEST(MidiImport, RunningStatusAfterMetaEventsAndTwentyTracks) {
     Played running = import_and_play("running", running_status_fixture());
     expect_every_note_on_time(running);

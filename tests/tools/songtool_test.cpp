@@ -119,7 +119,8 @@ TEST(Songtool, ImportWritesTheSongAndSaysWhatBecameOfTheNotes) {
     ASSERT_EQ(report.status, 0) << report.err;
     for (const char *line :
          {"notes in:       18\n", "dropped:        6", "mode:           rhythm",
-          "instruments:    grand-piano\n", "   1                18     12         0\n"})
+          "instruments:    grand-piano\n", "   1                18     12         0\n",
+          "played:         0 ticks dropped; 12 of 12 notes placed heard, the worst 0."})
         EXPECT_NE(report.out.find(line), std::string::npos) << line << " in\n" << report.out;
 }
 
