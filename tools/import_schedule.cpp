@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/pc/machine.h"
 #include "tick_work.h"
 
 namespace songtool {
 
 namespace {
-
-constexpr double timer_clock_hz = 1193182;
 
 // How long before its note a free voice may be prepared. The latest quiet
 // tick is taken, so that the release of the voice's last note keeps its own
@@ -175,7 +174,7 @@ void Scheduler::place_presets() {
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return plans_[a].on_tick < plans_[b].on_tick; });
-    const uint32_t limit = static_cast<uint32_t>(preset_delay_seconds * timer_clock_hz);
+    const uint32_t limit = static_cast<uint32_t>(preset_delay_seconds * pc::timer_clock_hz);
     for (size_t index : order) {
         NotePlan &p = plans_[index];
         NotePlan *before =
