@@ -14,7 +14,6 @@ namespace {
 
 // How far from its time a key-on is still taken for a note.
 constexpr double window = 0.02;
-constexpr double capture_rate = 44100;
 
 } // namespace
 
@@ -98,7 +97,7 @@ PlayedImport play_import(const ImportResult &import, double late_ms) {
     writes.reserve(run.writes.size());
     for (const pc::RegisterWrite &w : run.writes)
         writes.push_back({pc::vgm_sample_of(w.time), w.reg, w.value});
-    const double seconds = double(pc::vgm_sample_of(run.end_clock)) / capture_rate;
+    const double seconds = double(pc::vgm_sample_of(run.end_clock)) / vgm_sample_rate;
     PlayedImport played;
     played.timing = check_timing(import.report, key_ons(capture_notes(writes, seconds)), late_ms);
     played.dropped_ticks = dropped_ticks(run);
