@@ -24,9 +24,10 @@ constexpr double age_db_per_s = 1.0;
 constexpr double pedal_held_db = -10;
 constexpr double percussion_db = -20;
 constexpr double new_note_db = 3;
-// A voice that has to load the new note's timbre costs the song 38 bytes
-// and the player a millisecond of register writes: it is taken from its note
-// only when that note is this much quieter than one whose voice holds it.
+// A voice that has to load the new note's timbre costs the song a timbre
+// event and the player the register writes of a timbre, which need quiet
+// ticks before the note: it is taken from its note only when that note is
+// this much quieter than one whose voice holds it.
 constexpr double timbre_load_db = 6;
 
 struct Voice {
