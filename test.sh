@@ -2,11 +2,14 @@
 # Builds and runs every test: once in a plain optimised build (the one a
 # user makes), once with the address and undefined-behaviour sanitizers;
 # then runs each fuzz target for 25 seconds, built with clang under the same
-# sanitizers. Compiler warnings are errors in all three.
+# sanitizers. Compiler warnings are errors in all three, and every C++ file
+# must be formatted as .clang-format says.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-packages"
 jobs=$(nproc)
+
+"$top/scripts/check-format"
 
 "$top/scripts/build" "$top/build-test" -DCMAKE_BUILD_TYPE=Release -DTUNBOX_WERROR=ON
 ctest --test-dir "$top/build-test" --output-on-failure --parallel "$jobs"

@@ -37,11 +37,13 @@ inline bool read_register_log(const std::string &path, RegisterLog &log) {
         if (std::sscanf(line, "%15s", word) != 1 || word[0] == '#') continue;
         unsigned long long sample = 0;
         unsigned reg = 0, value = 0;
-        if (std::strcmp(word, "w") == 0 && std::sscanf(line, " w %llu %x %x", &sample, &reg, &value) == 3 &&
-            reg <= 0xFF && value <= 0xFF && sample >= last && !ended) {
+        if (std::strcmp(word, "w") == 0 &&
+            std::sscanf(line, " w %llu %x %x", &sample, &reg, &value) == 3 && reg <= 0xFF &&
+            value <= 0xFF && sample >= last && !ended) {
             log.writes.push_back({sample, static_cast<uint8_t>(reg), static_cast<uint8_t>(value)});
             last = sample;
-        } else if (std::strcmp(word, "end") == 0 && std::sscanf(line, " end %llu", &sample) == 1 && sample >= last) {
+        } else if (std::strcmp(word, "end") == 0 && std::sscanf(line, " end %llu", &sample) == 1 &&
+                   sample >= last) {
             log.end = sample;
             ended = true;
         } else {
@@ -57,8 +59,8 @@ inline bool read_register_log(const std::string &path, RegisterLog &log) {
 // comes first. `out` holds that many samples.
 using RenderFunction = void (*)(ym3812::Chip &, int16_t *, size_t);
 
-inline void play_register_log(const RegisterLog &log, ym3812::Chip &chip, int16_t *out, uint64_t limit,
-                              RenderFunction render) {
+inline void play_register_log(const RegisterLog &log, ym3812::Chip &chip, int16_t *out,
+                              uint64_t limit, RenderFunction render) {
     uint64_t done = 0;
     const uint64_t end = log.end < limit ? log.end : limit;
     for (const Write &w : log.writes) {

@@ -21,7 +21,8 @@ std::vector<uint8_t> read_file(const char *path) {
     FILE *file = fopen(path, "rb");
     if (!file) return bytes;
     int c;
-    while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    while ((c = fgetc(file)) != EOF)
+        bytes.push_back(static_cast<uint8_t>(c));
     fclose(file);
     return bytes;
 }
@@ -49,8 +50,8 @@ void song_to_wav(benchmark::State &state) {
     }
     std::remove(wav.c_str());
     state.counters["song_seconds"] = song_seconds;
-    state.counters["x_real_time"] =
-        benchmark::Counter(song_seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(
+        song_seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(song_to_wav)->Unit(benchmark::kMillisecond);

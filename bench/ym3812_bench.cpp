@@ -28,7 +28,8 @@ void render_workload(benchmark::State &state, ym3812_log::RenderFunction render)
     }
     const double samples = double(workload.end) * double(state.iterations());
     state.counters["samples_per_second"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
-    state.counters["x_real_time"] = benchmark::Counter(samples / ym3812::sample_rate_hz, benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] =
+        benchmark::Counter(samples / ym3812::sample_rate_hz, benchmark::Counter::kIsRate);
 }
 
 // A held FM voice on channel c: a modulator with feedback into its carrier,
@@ -85,7 +86,8 @@ int main(int argc, char **argv) {
     }
     benchmark::RegisterBenchmark("workload/chip_render", render_workload, &ym3812::chip_render)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("workload/slot_pipeline", render_workload, &ym3812::chip_render_mix_by_slot)
+    benchmark::RegisterBenchmark("workload/slot_pipeline", render_workload,
+                                 &ym3812::chip_render_mix_by_slot)
         ->Unit(benchmark::kMillisecond);
     for (int voices = 1; voices <= ym3812::channel_count; ++voices)
         benchmark::RegisterBenchmark(("voices/" + std::to_string(voices)).c_str(), render_steady,

@@ -71,7 +71,7 @@ void clock_set_countdown(uint16_t n) {
 }
 
 uint16_t clock_tempo_count(uint16_t division, int32_t tempo) {
-    if (division == 0) return 0;  // no division: the standard period
+    if (division == 0) return 0; // no division: the standard period
     // The tempo is cut to whole milliseconds before it is multiplied; a
     // tempo of three bytes keeps the product under 20031739.
     int32_t ms = tempo / 1000;
@@ -79,4 +79,6 @@ uint16_t clock_tempo_count(uint16_t division, int32_t tempo) {
     return count_in_range(product / static_cast<int32_t>(division));
 }
 
-void clock_set_tempo(uint16_t division, int32_t tempo) { clock_set_rate(clock_tempo_count(division, tempo)); }
+void clock_set_tempo(uint16_t division, int32_t tempo) {
+    clock_set_rate(clock_tempo_count(division, tempo));
+}

@@ -11,10 +11,11 @@ constexpr int reads_after_data = 35;
 // The wait for timer 1 to overflow during detection.
 constexpr int reads_for_timer = 200;
 
-constexpr uint8_t status_flag_bits = 0xE0;  // IRQ, timer 1, timer 2
+constexpr uint8_t status_flag_bits = 0xE0; // IRQ, timer 1, timer 2
 
 void discard_status_reads(int count) {
-    for (int i = 0; i < count; ++i) port_in(io_port);
+    for (int i = 0; i < count; ++i)
+        port_in(io_port);
 }
 
 } // namespace
@@ -27,11 +28,11 @@ void fm_write(uint16_t reg, uint16_t value) {
 }
 
 uint16_t fm_detect() {
-    fm_write(0x04, 0x60);  // mask both timers, which clears their flags
-    fm_write(0x04, 0x80);  // reset the IRQ flag
+    fm_write(0x04, 0x60); // mask both timers, which clears their flags
+    fm_write(0x04, 0x80); // reset the IRQ flag
     uint8_t before = port_in(io_port);
-    fm_write(0x02, 0xFF);  // timer 1 preset: overflow at its first tick
-    fm_write(0x04, 0x21);  // unmask and start timer 1
+    fm_write(0x02, 0xFF); // timer 1 preset: overflow at its first tick
+    fm_write(0x04, 0x21); // unmask and start timer 1
     discard_status_reads(reads_for_timer);
     uint8_t after = port_in(io_port);
     fm_write(0x04, 0x60);

@@ -12,7 +12,7 @@ const uint8_t slot_is_carrier[slot_count] = {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1,
 const uint8_t slot_channel[slot_count] = {0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6, 7, 8};
 // In rhythm mode slots 12 to 17 belong to the drums: 6 bass drum, 7 snare
 // drum, 8 tom-tom, 9 cymbal, 10 hi-hat.
-const uint8_t slot_rhythm_voice[slot_count] = {0, 1, 2, 0, 1, 2, 3, 4, 5,
+const uint8_t slot_rhythm_voice[slot_count] = {0, 1, 2, 0, 1,  2, 3, 4, 5,
                                                3, 4, 5, 6, 10, 8, 6, 7, 9};
 
 const uint8_t melodic_voice_slots[melodic_voice_count][2] = {
@@ -26,7 +26,7 @@ const uint8_t drum_bit[5] = {0x10, 0x08, 0x04, 0x02, 0x01};
 
 namespace {
 
-constexpr int row_length = 13;  // a default row has no wave select
+constexpr int row_length = 13; // a default row has no wave select
 
 const uint16_t default_modulator[row_length] = {1, 1, 3, 15, 5, 0, 1, 3, 15, 0, 0, 0, 1};
 const uint16_t default_carrier[row_length] = {0, 1, 1, 15, 7, 0, 2, 4, 0, 0, 0, 1, 0};
@@ -60,11 +60,12 @@ void fm_write_level(uint16_t slot) {
     // the voice's volume. The single-slot drums are always heard.
     bool scaled = slot_is_carrier[slot] || p[modulated] == 0 || (rhythm_mode && voice > 6);
     if (scaled) loudness = static_cast<uint16_t>((voice_volume[voice] * loudness + 64) >> 7);
-    fm_write(0x40 + op_offset(slot), static_cast<uint8_t>((max_loudness - loudness) | (p[key_scale_level] << 6)));
+    fm_write(0x40 + op_offset(slot),
+             static_cast<uint8_t>((max_loudness - loudness) | (p[key_scale_level] << 6)));
 }
 
 void fm_write_feedback(uint16_t slot) {
-    if (slot_is_carrier[slot]) return;  // the channel's byte comes from its modulator
+    if (slot_is_carrier[slot]) return; // the channel's byte comes from its modulator
     const uint8_t *p = params(slot);
     fm_write(0xC0 + slot_channel[slot],
              static_cast<uint8_t>((p[feedback] << 1) | (p[modulated] == 0 ? 1 : 0)));
@@ -84,8 +85,8 @@ void fm_write_sustain_release(uint16_t slot) {
 void fm_write_flags_multiple(uint16_t slot) {
     const uint8_t *p = params(slot);
     uint8_t flags = static_cast<uint8_t>((p[tremolo] ? 0x80 : 0) + (p[vibrato] ? 0x40 : 0) +
-                                         (p[sustaining] ? 0x20 : 0) + (p[key_scale_rate] ? 0x10 : 0) +
-                                         (p[multiple] & 0x0F));
+                                         (p[sustaining] ? 0x20 : 0) +
+                                         (p[key_scale_rate] ? 0x10 : 0) + (p[multiple] & 0x0F));
     fm_write(0x20 + op_offset(slot), flags);
 }
 
@@ -116,7 +117,8 @@ void fm_write_slot(uint16_t slot) {
 
 void fm_load_slot(uint16_t slot, const uint16_t *values, uint16_t wave_select) {
     uint8_t *p = operator_params[slot].value;
-    for (int i = 0; i < row_length; ++i) p[i] = static_cast<uint8_t>(values[i]);
+    for (int i = 0; i < row_length; ++i)
+        p[i] = static_cast<uint8_t>(values[i]);
     p[wave] = static_cast<uint8_t>(wave_select & 3);
     fm_write_slot(slot);
 }
@@ -137,7 +139,8 @@ void fm_load_default_operators() {
 
 void fm_enable_wave_select(uint16_t on) {
     wave_select_enable = on ? 0x20 : 0;
-    for (uint16_t slot = 0; slot < slot_count; ++slot) fm_write(0xE0 + op_offset(slot), 0);
+    for (uint16_t slot = 0; slot < slot_count; ++slot)
+        fm_write(0xE0 + op_offset(slot), 0);
     fm_write(0x01, wave_select_enable);
 }
 
@@ -152,14 +155,16 @@ void fm_set_chip_options(uint8_t am, uint8_t vibrato_flag, uint8_t select) {
 // ---- Initialisation ----
 
 void fm_init() {
-    for (uint16_t reg = 0x01; reg <= 0xF5; ++reg) fm_write(reg, 0);
+    for (uint16_t reg = 0x01; reg <= 0xF5; ++reg)
+        fm_write(reg, 0);
     fm_write(0x04, 6);
     for (int voice = 0; voice < melodic_voice_count; ++voice) {
         voice_bend[voice] = 0x2000;
         voice_key[voice] = 0;
         voice_note[voice] = 0;
     }
-    for (int voice = 0; voice < rhythm_voice_count; ++voice) voice_volume[voice] = 127;
+    for (int voice = 0; voice < rhythm_voice_count; ++voice)
+        voice_volume[voice] = 127;
     fm_set_rhythm_mode(0);
     fm_set_chip_options(0, 0, 0);
     bend_range = 1;

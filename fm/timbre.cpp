@@ -5,7 +5,7 @@
 namespace {
 
 constexpr uint16_t max_volume = 127;
-constexpr int carrier_values = 13;     // values 13 to 25 of a timbre
+constexpr int carrier_values = 13; // values 13 to 25 of a timbre
 constexpr int modulator_wave = 26;
 constexpr int carrier_wave = 27;
 
@@ -16,7 +16,8 @@ void fm_set_timbre(uint16_t voice, const Timbre &timbre) {
     const uint8_t *slots = fm_voice_slots(voice);
     // A single-slot drum takes the modulator half whichever kind its slot is.
     fm_load_slot(slots[0], &timbre.value[0], timbre.value[modulator_wave]);
-    if (slots[1] != no_slot) fm_load_slot(slots[1], &timbre.value[carrier_values], timbre.value[carrier_wave]);
+    if (slots[1] != no_slot)
+        fm_load_slot(slots[1], &timbre.value[carrier_values], timbre.value[carrier_wave]);
 }
 
 void fm_set_volume(uint16_t voice, uint16_t volume) {

@@ -56,10 +56,14 @@ void require(bool holds, const char *what) {
 
 uint8_t key_chosen_by(uint8_t selector) {
     switch (selector & 3) {
-    case 0: return 'S';
-    case 1: return 's';
-    case 2: return escape_key;
-    default: return selector;
+    case 0:
+        return 'S';
+    case 1:
+        return 's';
+    case 2:
+        return escape_key;
+    default:
+        return selector;
     }
 }
 
@@ -124,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(pc::interrupt_flag(), "interrupts are enabled after the song");
     size_t writes = pc::card_writes().size();
     pc::run_until(pc::now() + 100 * millisecond);
-    require(pc::card_writes().size() == writes, "nothing reaches the card once the song has stopped");
+    require(pc::card_writes().size() == writes,
+            "nothing reaches the card once the song has stopped");
 
     free(block);
     return 0;

@@ -43,7 +43,8 @@ bool reads_only_our_bank(const std::string &text) {
         if (line.find("bank") == std::string::npos) continue;
         size_t first = line.find_first_not_of(" \t");
         size_t last = line.find_last_not_of(" \t\r");
-        if (first == std::string::npos || line.substr(first, last - first + 1) != "bank instruments.bank")
+        if (first == std::string::npos ||
+            line.substr(first, last - first + 1) != "bank instruments.bank")
             return false;
     }
     return true;

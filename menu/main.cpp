@@ -1,6 +1,4 @@
 // The songmenu program: no arguments, its screen and its keys.
 #include "menu/menu.h"
 
-int main() {
-    dos_exit(songmenu_main());
-}
+int main() { dos_exit(songmenu_main()); }

@@ -79,7 +79,8 @@ void sequencer_remove() {
 
 void playback_phase(SongImage image) {
     sequencer_install();
-    for (uint16_t voice = 0; voice < voice_total; ++voice) stored_volume[voice] = 0;
+    for (uint16_t voice = 0; voice < voice_total; ++voice)
+        stored_volume[voice] = 0;
     sequencer_play(image);
     control_loop();
     sequencer_remove();

@@ -2,6 +2,6 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "player/playback.h"
 #include "player/song.h"
 #include "player/song_image.h"
-#include "player/playback.h"

@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint8_t end_of_track = track_ended_status;
 constexpr int32_t never = track_ended_time;
-constexpr int channel_voices = 11;  // channels 11 to 15 are not played
+constexpr int channel_voices = 11; // channels 11 to 15 are not played
 
 constexpr uint8_t meta_status = 0xFF;
 constexpr uint8_t sysex_status = 0xF0;
@@ -136,7 +136,8 @@ int32_t schedule_next() {
     // the first candidate even when it has ended, and loses to any that has not.
     uint16_t best = 0;
     for (uint16_t i = 1; i < static_cast<uint16_t>(track_count); ++i) {
-        if (track_table.next_time[i] < track_table.next_time[best] && track_table.status[i] != end_of_track)
+        if (track_table.next_time[i] < track_table.next_time[best] &&
+            track_table.status[i] != end_of_track)
             best = i;
     }
     if (track_table.status[best] == end_of_track) {
@@ -159,18 +160,25 @@ void handle_channel_event(uint8_t s) {
     uint8_t second = data_byte_count[kind] == 2 ? byte_at(1) : 0;
     if (channel < channel_voices) {
         switch (s & 0xF0) {
-        case 0x80: fm_note_off(channel); break;
-        case 0x90: handle_note_on(channel, first, second); break;
-        case 0xA0:  // key pressure: the key is ignored, the value is the volume
+        case 0x80:
+            fm_note_off(channel);
+            break;
+        case 0x90:
+            handle_note_on(channel, first, second);
+            break;
+        case 0xA0: // key pressure: the key is ignored, the value is the volume
             if (sound_enabled) fm_set_volume(channel, second);
             stored_volume[channel] = second;
             break;
-        case 0xD0:  // channel pressure
+        case 0xD0: // channel pressure
             if (sound_enabled) fm_set_volume(channel, first);
             stored_volume[channel] = first;
             break;
-        case 0xE0: fm_set_bend(channel, static_cast<uint16_t>(second * 128 | first)); break;
-        default: break;  // control and program changes are not used
+        case 0xE0:
+            fm_set_bend(channel, static_cast<uint16_t>(second * 128 | first));
+            break;
+        default:
+            break; // control and program changes are not used
         }
     }
     cursor() = static_cast<uint16_t>(cursor() + data_byte_count[kind]);
@@ -230,7 +238,8 @@ void handle_sequencer_specific(uint16_t sub_type, uint16_t data) {
     case sub_timbre: {
         if (!inside(data, 1 + timbre_value_count)) return;
         Timbre timbre;
-        for (int i = 0; i < timbre_value_count; ++i) timbre.value[i] = song_byte(data + 1 + i);
+        for (int i = 0; i < timbre_value_count; ++i)
+            timbre.value[i] = song_byte(data + 1 + i);
         fm_set_timbre(song_byte(data), timbre);
         break;
     }
@@ -240,7 +249,8 @@ void handle_sequencer_specific(uint16_t sub_type, uint16_t data) {
     case sub_bend_range:
         if (inside(data, 1)) fm_set_bend_range(song_byte(data));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -63,9 +63,7 @@ SongLoadFailure song_layout_failure(SongImage image) {
     return song_loaded;
 }
 
-bool song_layout_fits(SongImage image) {
-    return song_layout_failure(image) == song_loaded;
-}
+bool song_layout_fits(SongImage image) { return song_layout_failure(image) == song_loaded; }
 
 SongImage load_song_file(const char *path) {
     DosFile file = dos_open_read(path);

@@ -32,9 +32,7 @@ void feed(ebur128_state *meter, const float *samples, size_t count) {
         throw std::runtime_error("the loudness meter refused the samples");
 }
 
-double decibels(double ratio) {
-    return ratio > 0 ? 20 * std::log10(ratio) : -HUGE_VAL;
-}
+double decibels(double ratio) { return ratio > 0 ? 20 * std::log10(ratio) : -HUGE_VAL; }
 
 } // namespace
 

@@ -7,9 +7,7 @@ namespace songtool {
 
 namespace {
 
-std::string at_byte(size_t offset) {
-    return "at byte " + std::to_string(offset);
-}
+std::string at_byte(size_t offset) { return "at byte " + std::to_string(offset); }
 
 std::string hex(unsigned value) {
     char text[8];
@@ -295,8 +293,6 @@ double MidiDivision::smpte_tick_seconds() const {
 MidiError::MidiError(size_t offset_, const std::string &message)
     : std::runtime_error(at_byte(offset_) + ": " + message), offset(offset_) {}
 
-MidiFile read_midi(const std::vector<uint8_t> &bytes) {
-    return Reader(bytes).read();
-}
+MidiFile read_midi(const std::vector<uint8_t> &bytes) { return Reader(bytes).read(); }
 
 } // namespace songtool

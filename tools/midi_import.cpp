@@ -52,9 +52,7 @@ uint32_t tick_clocks() {
     return count == 0 ? 65536u : count;
 }
 
-double tick_seconds() {
-    return tick_clocks() / timer_clock_hz;
-}
+double tick_seconds() { return tick_clocks() / timer_clock_hz; }
 
 // The song's times end a little short of 2^32 ticks (24 days), where the
 // player's 32-bit times would wrap.

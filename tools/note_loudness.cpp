@@ -19,9 +19,7 @@ constexpr double db_per_level_step = 0.75;
 
 // One envelope rate: at rate 1 the level falls through its 96 dB in about
 // 39 seconds, each rate above it twice as fast.
-double rate_db_per_s(int rate) {
-    return rate == 0 ? 0 : 96.0 / 39.28 * std::ldexp(1.0, rate - 1);
-}
+double rate_db_per_s(int rate) { return rate == 0 ? 0 : 96.0 / 39.28 * std::ldexp(1.0, rate - 1); }
 
 } // namespace
 

@@ -39,9 +39,7 @@ void watch_timer_interrupt() {
         watched->steps.push_back(step);
 }
 
-void watch_timer() {
-    dos_set_vector(timer_vector, watch_timer_interrupt);
-}
+void watch_timer() { dos_set_vector(timer_vector, watch_timer_interrupt); }
 
 } // namespace
 

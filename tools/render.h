@@ -12,10 +12,10 @@ namespace songtool {
 inline constexpr double default_longest_seconds = 24 * 3600.0;
 
 struct RenderRequest {
-    std::string song;   // the song file
-    std::string output; // the file to write
-    std::string kind;   // "wav", "flac" or "vgm"
-    std::string player; // the tunbox program; empty: the one beside this program
+    std::string song;      // the song file
+    std::string output;    // the file to write
+    std::string kind;      // "wav", "flac" or "vgm"
+    std::string player;    // the tunbox program; empty: the one beside this program
     bool progress = false; // the song's length, then how far the export has got
     // A song that lasts longer is refused: a damaged file would otherwise
     // fill the disk with hours of silence.

@@ -11,9 +11,7 @@ namespace songtool {
 
 namespace {
 
-double seconds_of(uint64_t clocks) {
-    return double(clocks) / pc::timer_clock_hz;
-}
+double seconds_of(uint64_t clocks) { return double(clocks) / pc::timer_clock_hz; }
 
 // When the player reached the event of `track` at `offset`: the timer
 // interrupt after which the track's cursor had passed it.

@@ -15,9 +15,7 @@ constexpr uint8_t meta_end_of_track = 0x2F;
 constexpr uint8_t meta_tempo = 0x51;
 constexpr uint8_t meta_sequencer_specific = 0x7F;
 
-uint8_t data_byte(int value) {
-    return static_cast<uint8_t>(value & 0x7F);
-}
+uint8_t data_byte(int value) { return static_cast<uint8_t>(value & 0x7F); }
 
 uint8_t status_byte(uint8_t kind, int channel) {
     return static_cast<uint8_t>(kind | (channel & 0x0F));

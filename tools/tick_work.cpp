@@ -58,13 +58,9 @@ void TickWork::add(uint32_t tick, int64_t heard, int64_t presets) {
     }
 }
 
-void TickWork::add_heard(uint32_t tick, int64_t clocks) {
-    add(tick, clocks, 0);
-}
+void TickWork::add_heard(uint32_t tick, int64_t clocks) { add(tick, clocks, 0); }
 
-void TickWork::add_preset(uint32_t tick, int64_t clocks) {
-    add(tick, 0, clocks);
-}
+void TickWork::add_preset(uint32_t tick, int64_t clocks) { add(tick, 0, clocks); }
 
 uint32_t TickWork::lateness(uint32_t tick) const {
     auto it = ticks_.lower_bound(tick);

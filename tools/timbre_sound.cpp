@@ -52,9 +52,7 @@ std::vector<double> partials(const Render &render, size_t onset, double from, do
 
 } // namespace
 
-double partial_multiple(size_t i) {
-    return i == 0 ? 0.5 : double(i);
-}
+double partial_multiple(size_t i) { return i == 0 ? 0.5 : double(i); }
 
 TimbreSound measure_timbre(const std::string &bank, const std::string &name,
                            const std::string &note, const std::string &player) {

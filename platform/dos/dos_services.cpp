@@ -26,12 +26,14 @@ char stdout_buffer[256];
 uint16_t stdout_used;
 
 void write_handle(uint16_t handle, const char *text, uint16_t length) {
-    if (length != 0) dos_call(0x4000, handle, length, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text)));
+    if (length != 0)
+        dos_call(0x4000, handle, length, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text)));
 }
 
 uint16_t text_length(const char *text) {
     uint16_t length = 0;
-    while (text[length] != 0) ++length;
+    while (text[length] != 0)
+        ++length;
     return length;
 }
 
@@ -124,15 +126,17 @@ void dos_set_vector(uint8_t vector, InterruptHandler handler) {
     uint32_t address = reinterpret_cast<uintptr_t>(handler);
     if (far_segment(address) == 0) {
         dos_interrupt_handler = handler;
-        address = far_address(program_segment(),
-                              static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_interrupt_entry)));
+        address =
+            far_address(program_segment(),
+                        static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_interrupt_entry)));
     }
     uint16_t segment = far_segment(address), offset = far_offset(address);
     asm volatile("pushw %%ds\n\t"
                  "movw %1, %%ds\n\t"
                  "int $0x21\n\t"
                  "popw %%ds"
-                 : : "a"(static_cast<uint16_t>(0x2500 | vector)), "r"(segment), "d"(offset)
+                 :
+                 : "a"(static_cast<uint16_t>(0x2500 | vector)), "r"(segment), "d"(offset)
                  : "memory");
 }
 
@@ -153,7 +157,9 @@ void call_as_interrupt(InterruptHandler handler) {
                  "cli\n\t"
                  "movl %0, far_call_target\n\t"
                  "lcallw *far_call_target"
-                 : : "r"(address) : "memory", "cc");
+                 :
+                 : "r"(address)
+                 : "memory", "cc");
 }
 
 // ---- Files and memory ----
@@ -164,7 +170,8 @@ uint16_t open_error = 0;
 } // namespace
 
 DosFile dos_open_read(const char *path) {
-    DosResult result = dos_call(0x3D00, 0, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(path)));
+    DosResult result =
+        dos_call(0x3D00, 0, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(path)));
     if (result.failed) open_error = result.ax;
     return result.failed ? DOS_NO_FILE : static_cast<DosFile>(result.ax);
 }

@@ -13,6 +13,4 @@ const char *player_usage() {
            "  S          switches the sound off and on\r\n";
 }
 
-const char *player_version() {
-    return "TUNBOX " TUNBOX_VERSION "\r\n";
-}
+const char *player_version() { return "TUNBOX " TUNBOX_VERSION "\r\n"; }

@@ -6,14 +6,16 @@ extern "C" {
 
 void *memset(void *block, int value, size_t count) {
     unsigned char *b = static_cast<unsigned char *>(block);
-    while (count-- != 0) *b++ = static_cast<unsigned char>(value);
+    while (count-- != 0)
+        *b++ = static_cast<unsigned char>(value);
     return block;
 }
 
 void *memcpy(void *to, const void *from, size_t count) {
     unsigned char *t = static_cast<unsigned char *>(to);
     const unsigned char *f = static_cast<const unsigned char *>(from);
-    while (count-- != 0) *t++ = *f++;
+    while (count-- != 0)
+        *t++ = *f++;
     return to;
 }
 
@@ -21,9 +23,11 @@ void *memmove(void *to, const void *from, size_t count) {
     unsigned char *t = static_cast<unsigned char *>(to);
     const unsigned char *f = static_cast<const unsigned char *>(from);
     if (t < f) {
-        while (count-- != 0) *t++ = *f++;
+        while (count-- != 0)
+            *t++ = *f++;
     } else {
-        while (count-- != 0) t[count] = f[count];
+        while (count-- != 0)
+            t[count] = f[count];
     }
     return to;
 }

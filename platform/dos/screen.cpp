@@ -31,8 +31,10 @@ void scroll_up() {
 
 void next_row() {
     cursor_column = 1;
-    if (cursor_row == screen_rows) scroll_up();
-    else ++cursor_row;
+    if (cursor_row == screen_rows)
+        scroll_up();
+    else
+        ++cursor_row;
 }
 
 // The key file, when TUNBOX_KEYS names one; closed once it is used up.
@@ -114,6 +116,7 @@ KeyText poll_key() {
 
 void wait_ticks(uint16_t ticks) {
     uint16_t start = far_read_word(bios_data_segment, bios_tick_count);
-    while (static_cast<uint16_t>(far_read_word(bios_data_segment, bios_tick_count) - start) < ticks) {
+    while (static_cast<uint16_t>(far_read_word(bios_data_segment, bios_tick_count) - start) <
+           ticks) {
     }
 }

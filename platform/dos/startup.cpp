@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr uint16_t command_tail_length = 0x80;  // in the program segment prefix
+constexpr uint16_t command_tail_length = 0x80; // in the program segment prefix
 constexpr uint16_t command_tail = 0x81;
 constexpr uint16_t argument_capacity = 16;
 
@@ -22,7 +22,9 @@ void give_back_memory() {
                  "movw %1, %%es\n\t"
                  "int $0x21\n\t"
                  "popw %%es"
-                 : : "a"(static_cast<uint16_t>(0x4A00)), "r"(segment), "b"(static_cast<uint16_t>(0x1000))
+                 :
+                 : "a"(static_cast<uint16_t>(0x4A00)), "r"(segment),
+                   "b"(static_cast<uint16_t>(0x1000))
                  : "memory", "cc");
 }
 
@@ -40,17 +42,20 @@ int dos_start() {
     uint8_t length = far_read_byte(psp, command_tail_length);
     if (length > sizeof tail_copy - 1) length = sizeof tail_copy - 1;
     for (uint8_t i = 0; i < length; ++i)
-        tail_copy[i] = static_cast<char>(far_read_byte(psp, static_cast<uint16_t>(command_tail + i)));
+        tail_copy[i] =
+            static_cast<char>(far_read_byte(psp, static_cast<uint16_t>(command_tail + i)));
     tail_copy[length] = 0;
 
     int argc = 0;
     dos_argv[argc++] = program_name;
     char *c = tail_copy;
     while (argc < argument_capacity) {
-        while (is_blank(*c)) ++c;
+        while (is_blank(*c))
+            ++c;
         if (*c == 0 || *c == '\r') break;
         dos_argv[argc++] = c;
-        while (*c != 0 && *c != '\r' && !is_blank(*c)) ++c;
+        while (*c != 0 && *c != '\r' && !is_blank(*c))
+            ++c;
         if (*c == 0) break;
         *c++ = 0;
     }

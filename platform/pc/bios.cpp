@@ -28,13 +28,9 @@ void bios_timer_handler() {
     port_out(0x20, 0x20);
 }
 
-uint32_t bios_tick_count() {
-    return tick_count;
-}
+uint32_t bios_tick_count() { return tick_count; }
 
-InterruptHandler vector_get(uint8_t vector) {
-    return vectors[vector];
-}
+InterruptHandler vector_get(uint8_t vector) { return vectors[vector]; }
 
 void vector_set(uint8_t vector, InterruptHandler handler) {
     vectors[vector] = handler;
@@ -44,17 +40,11 @@ void vector_set(uint8_t vector, InterruptHandler handler) {
     }
 }
 
-uint64_t timer_replaced_at() {
-    return timer_replaced_time;
-}
+uint64_t timer_replaced_at() { return timer_replaced_time; }
 
-bool timer_taken_over() {
-    return vectors[0x08] != bios_timer_handler;
-}
+bool timer_taken_over() { return vectors[0x08] != bios_timer_handler; }
 
-bool timer_vector_replaced() {
-    return timer_replaced;
-}
+bool timer_vector_replaced() { return timer_replaced; }
 
 void bios_reset() {
     tick_count = 0;
@@ -65,9 +55,5 @@ void bios_reset() {
 
 } // namespace pc
 
-InterruptHandler dos_get_vector(uint8_t vector) {
-    return pc::vector_get(vector);
-}
-void dos_set_vector(uint8_t vector, InterruptHandler handler) {
-    pc::vector_set(vector, handler);
-}
+InterruptHandler dos_get_vector(uint8_t vector) { return pc::vector_get(vector); }
+void dos_set_vector(uint8_t vector, InterruptHandler handler) { pc::vector_set(vector, handler); }

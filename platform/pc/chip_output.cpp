@@ -21,7 +21,8 @@ void ChipOutput::render_until(uint64_t time) {
     while (rendered_ < target) {
         size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered_, block_samples));
         ym3812::chip_render(chip_, block, count);
-        for (auto &sink : sinks_) sink->take(block, count);
+        for (auto &sink : sinks_)
+            sink->take(block, count);
         rendered_ += count;
     }
 }
@@ -44,7 +45,8 @@ void ChipOutput::finish(uint64_t time) {
     if (finished_) return;
     render_until(time);
     finished_ = true;
-    for (auto &sink : sinks_) sink->finish();
+    for (auto &sink : sinks_)
+        sink->finish();
 }
 
 bool ChipOutput::commit() {

@@ -197,12 +197,8 @@ std::string child_folder() {
     return make_folders(folder) ? folder : "";
 }
 
-void command_fail_next_start(int error) {
-    fail_next_start = error;
-}
-void command_reset() {
-    fail_next_start = 0;
-}
+void command_fail_next_start(int error) { fail_next_start = error; }
+void command_reset() { fail_next_start = 0; }
 
 } // namespace pc
 

@@ -75,17 +75,11 @@ bool machine_shutdown(bool keep_outputs) {
     return written;
 }
 
-void console_use_host(bool on) {
-    console.host = on;
-}
+void console_use_host(bool on) { console.host = on; }
 
-const std::string &console_output() {
-    return console.output;
-}
+const std::string &console_output() { return console.output; }
 
-bool console_uses_host() {
-    return console.host;
-}
+bool console_uses_host() { return console.host; }
 
 void console_reset() {
     console.placed.clear();

@@ -75,13 +75,9 @@ bool fault_set(const char *name) {
 
 } // namespace
 
-const std::string &last_opened_file() {
-    return last_opened;
-}
+const std::string &last_opened_file() { return last_opened; }
 
-void dos_fail_next_allocation() {
-    fail_next_allocation = true;
-}
+void dos_fail_next_allocation() { fail_next_allocation = true; }
 void dos_reset() {
     fail_next_allocation = false;
     last_opened.clear();
@@ -113,9 +109,7 @@ DosFile dos_open_read(const char *name) {
     return static_cast<DosFile>(fd);
 }
 
-const char *dos_open_error() {
-    return pc::open_error;
-}
+const char *dos_open_error() { return pc::open_error; }
 
 uint32_t dos_file_length(DosFile file) {
     struct stat info;
@@ -137,9 +131,7 @@ uint16_t dos_read(DosFile file, void *block, uint16_t count) {
     return delivered;
 }
 
-void dos_close(DosFile file) {
-    close(file);
-}
+void dos_close(DosFile file) { close(file); }
 
 void *dos_allocate(uint16_t size) {
     if (pc::fail_next_allocation) {

@@ -81,13 +81,13 @@ void dos_fail_next_allocation();
 // ---- The text screen, the keyboard poll and the command interpreter (the menu) ----
 struct ScreenCell {
     uint8_t character;
-    uint8_t attribute;  // foreground | background << 4
+    uint8_t attribute; // foreground | background << 4
     bool operator==(const ScreenCell &) const = default;
 };
 // The cell at a 1-based row and column of the 80x25 screen.
 ScreenCell screen_cell(int row, int column);
 struct ScreenPosition {
-    int row, column;  // 1-based
+    int row, column; // 1-based
     bool operator==(const ScreenPosition &) const = default;
 };
 ScreenPosition screen_cursor();

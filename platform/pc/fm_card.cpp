@@ -29,9 +29,7 @@ struct Card {
 
 Card card;
 
-uint64_t current_sample() {
-    return now() / clocks_per_chip_sample;
-}
+uint64_t current_sample() { return now() / clocks_per_chip_sample; }
 
 void report_unusable(const std::string &why) {
     fprintf(stderr, "FM card: %s\n", output_advice(why).c_str());
@@ -133,22 +131,12 @@ void card_advance() {
     check_outputs();
 }
 
-void card_reset() {
-    card = Card{};
-}
+void card_reset() { card = Card{}; }
 
-void card_log_writes(bool on) {
-    card.logging = on;
-}
-const std::vector<RegisterWrite> &card_writes() {
-    return card.log;
-}
-void card_clear_writes() {
-    card.log.clear();
-}
-uint8_t card_register(uint8_t reg) {
-    return card.registers[reg];
-}
+void card_log_writes(bool on) { card.logging = on; }
+const std::vector<RegisterWrite> &card_writes() { return card.log; }
+void card_clear_writes() { card.log.clear(); }
+uint8_t card_register(uint8_t reg) { return card.registers[reg]; }
 
 void card_set_absent(bool absent) {
     card.opened = true;

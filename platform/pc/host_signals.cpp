@@ -111,16 +111,12 @@ void on_signal_for_job(int number) {
     errno = saved_errno;
 }
 
-void on_break(int) {
-    break_noted = 1;
-}
+void on_break(int) { break_noted = 1; }
 void on_deferred_signal(int number) {
     if (!ending_noted) ending_noted = number;
     break_noted = 1;
 }
-void on_resize(int) {
-    resize_noted = 1;
-}
+void on_resize(int) { resize_noted = 1; }
 
 } // namespace
 
@@ -162,13 +158,9 @@ void signals_end_as_noted() {
     raise(number);
 }
 
-bool signals_break_pending() {
-    return break_noted != 0;
-}
+bool signals_break_pending() { return break_noted != 0; }
 
-void signals_note_break() {
-    break_noted = 1;
-}
+void signals_note_break() { break_noted = 1; }
 
 bool signals_take_break() {
     if (!break_noted) return false;
@@ -229,9 +221,7 @@ void signals_child_ended() {
     job_group = 0;
 }
 
-unsigned signals_continues() {
-    return static_cast<unsigned>(continue_count);
-}
+unsigned signals_continues() { return static_cast<unsigned>(continue_count); }
 
 void signals_reset() {
     break_noted = 0;

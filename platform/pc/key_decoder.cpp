@@ -99,12 +99,8 @@ uint8_t scan_with_alt(uint8_t character) {
     return 0;
 }
 
-bool is_parameter(uint8_t byte) {
-    return (byte >= 0x20 && byte <= 0x3F);
-}
-bool is_final(uint8_t byte) {
-    return byte >= 0x40 && byte <= 0x7E;
-}
+bool is_parameter(uint8_t byte) { return (byte >= 0x20 && byte <= 0x3F); }
+bool is_final(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 } // namespace
 

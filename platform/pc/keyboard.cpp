@@ -37,9 +37,7 @@ bool pace() {
 
 } // namespace
 
-void keyboard_on_poll(std::function<void()> hook) {
-    keyboard.on_poll = std::move(hook);
-}
+void keyboard_on_poll(std::function<void()> hook) { keyboard.on_poll = std::move(hook); }
 
 void keyboard_reset() {
     keyboard.pace_by_wall_clock = false;
@@ -72,5 +70,6 @@ KeyText poll_key() {
 void wait_ticks(uint16_t ticks) {
     // One BIOS tick is one period of the timer at its standard rate.
     uint64_t until = pc::now() + static_cast<uint64_t>(ticks) * 65536u;
-    while (pc::now() < until) pc::idle_passing_time();
+    while (pc::now() < until)
+        pc::idle_passing_time();
 }

@@ -59,9 +59,7 @@ uint64_t wall_clock_target() {
     return pacing.virtual_start + static_cast<uint64_t>(clocks);
 }
 
-uint64_t real_time_target() {
-    return pacing.source ? pacing.source->reach() : wall_clock_target();
-}
+uint64_t real_time_target() { return pacing.source ? pacing.source->reach() : wall_clock_target(); }
 
 uint64_t clocks_to_ns(uint64_t clocks) {
     return static_cast<uint64_t>(static_cast<unsigned __int128>(clocks) * 1000000000u /
@@ -69,9 +67,7 @@ uint64_t clocks_to_ns(uint64_t clocks) {
 }
 
 // Whether a key or the break waits for the program.
-bool foreground_has_input() {
-    return signals_break_pending() || key_waiting();
-}
+bool foreground_has_input() { return signals_break_pending() || key_waiting(); }
 
 // A look at the console during a stretch without idle points: the
 // terminal's bytes are read as they come (so that a lone Escape is timed

@@ -30,12 +30,8 @@ void pic_acknowledge_irq0() {
     pic_irq0.in_service = true;
 }
 
-bool pic_irq0_in_service() {
-    return pic_irq0.in_service;
-}
-uint64_t pic_lost_edges() {
-    return lost_edges;
-}
+bool pic_irq0_in_service() { return pic_irq0.in_service; }
+uint64_t pic_lost_edges() { return lost_edges; }
 void pic_reset() {
     pic_irq0 = Irq0Bits{};
     lost_edges = 0;

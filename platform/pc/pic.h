@@ -20,9 +20,7 @@ struct Irq0Bits {
 };
 inline Irq0Bits pic_irq0;
 // Whether IRQ 0 may be delivered now (requested, not in service).
-inline bool pic_irq0_deliverable() {
-    return pic_irq0.request && !pic_irq0.in_service;
-}
+inline bool pic_irq0_deliverable() { return pic_irq0.request && !pic_irq0.in_service; }
 // Moves the request to in-service, as the processor's acknowledge does.
 void pic_acknowledge_irq0();
 

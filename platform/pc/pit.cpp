@@ -7,12 +7,12 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t mode_channel0_low_high = 0x30;  // channel 0, low byte then high
+constexpr uint8_t mode_channel0_low_high = 0x30; // channel 0, low byte then high
 constexpr uint32_t full_period = 65536;
 
 struct Channel0 {
-    uint32_t period = full_period;  // the BIOS leaves count 0 at start-up
-    bool expect_high = false;       // after the low byte of a count
+    uint32_t period = full_period; // the BIOS leaves count 0 at start-up
+    bool expect_high = false;      // after the low byte of a count
     uint8_t low = 0;
 };
 
@@ -24,8 +24,6 @@ void start_count(uint16_t count, uint64_t at) {
 }
 
 } // namespace
-
-
 
 void pit_write(uint16_t port, uint8_t value) {
     pit_sync(now());

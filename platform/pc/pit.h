@@ -14,9 +14,7 @@ uint8_t pit_read(uint16_t port);
 // The time of the next edge. It is looked at on every port access, so the
 // look is inline.
 inline uint64_t pit_next_edge_time = 65536;
-inline uint64_t pit_next_edge() {
-    return pit_next_edge_time;
-}
+inline uint64_t pit_next_edge() { return pit_next_edge_time; }
 
 // Raises IRQ 0 for the edges reached by `now`, which are due.
 void pit_edges_reached(uint64_t now);

@@ -24,6 +24,4 @@ const char *player_usage() {
            "The player's own texts go to standard output; see tunbox(1).\n";
 }
 
-const char *player_version() {
-    return "tunbox " TUNBOX_VERSION "\n";
-}
+const char *player_version() { return "tunbox " TUNBOX_VERSION "\n"; }

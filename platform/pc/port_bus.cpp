@@ -22,23 +22,34 @@ Bus bus;
 
 void device_write(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x20: pic_write(port, value); break;
+    case 0x20:
+        pic_write(port, value);
+        break;
     case 0x40:
-    case 0x43: pit_write(port, value); break;
+    case 0x43:
+        pit_write(port, value);
+        break;
     case card_index_port:
-    case card_data_port: card_write(port, value); break;
-    default: break;  // nothing answers there
+    case card_data_port:
+        card_write(port, value);
+        break;
+    default:
+        break; // nothing answers there
     }
 }
 
 uint8_t device_read(uint16_t port) {
     switch (port) {
-    case 0x20: return pic_read(port);
+    case 0x20:
+        return pic_read(port);
     case 0x40:
-    case 0x43: return pit_read(port);
+    case 0x43:
+        return pit_read(port);
     case card_index_port:
-    case card_data_port: return card_read(port);
-    default: return 0xFF;  // an empty bus floats high
+    case card_data_port:
+        return card_read(port);
+    default:
+        return 0xFF; // an empty bus floats high
     }
 }
 

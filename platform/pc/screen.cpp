@@ -54,15 +54,11 @@ void put_text(const char *text) {
     }
 }
 
-int clamp(int value, int low, int high) {
-    return value < low ? low : value > high ? high : value;
-}
+int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 } // namespace
 
-const Cell &screen_at(int row, int column) {
-    return screen.cells[row - 1][column - 1];
-}
+const Cell &screen_at(int row, int column) { return screen.cells[row - 1][column - 1]; }
 
 void screen_put(int row, int column, Cell cell) {
     Cell &at = screen.cells[row - 1][column - 1];
@@ -71,9 +67,7 @@ void screen_put(int row, int column, Cell cell) {
     display_changed(row, column, column);
 }
 
-uint8_t screen_attribute() {
-    return screen.attribute;
-}
+uint8_t screen_attribute() { return screen.attribute; }
 
 void screen_reset() {
     fill_power_on();
@@ -87,9 +81,7 @@ ScreenCell screen_cell(int row, int column) {
     return {cell.character, cell.attribute};
 }
 
-ScreenPosition screen_cursor() {
-    return {screen.row, screen.column};
-}
+ScreenPosition screen_cursor() { return {screen.row, screen.column}; }
 
 // The array holds the power-on screen before any operation.
 namespace {

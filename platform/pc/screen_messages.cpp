@@ -30,9 +30,7 @@ struct Messages {
 
 Messages messages;
 
-int message_rows() {
-    return display_rows() - first_message_row + 1;
-}
+int message_rows() { return display_rows() - first_message_row + 1; }
 
 void end_line() {
     messages.lines.push_back(messages.line);
@@ -148,8 +146,6 @@ void messages_add(const char *text, size_t length) {
     show();
 }
 
-void messages_reset() {
-    messages = Messages{};
-}
+void messages_reset() { messages = Messages{}; }
 
 } // namespace pc

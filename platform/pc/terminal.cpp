@@ -80,9 +80,7 @@ void read_a_key() {
 
 } // namespace
 
-bool terminal_in_foreground() {
-    return in_foreground();
-}
+bool terminal_in_foreground() { return in_foreground(); }
 
 bool terminal_key_waiting() {
     check_terminal();
@@ -97,9 +95,7 @@ int terminal_wait_fd() {
     return in_foreground() ? STDIN_FILENO : -1;
 }
 
-uint64_t terminal_key_due_ms() {
-    return terminal.keys.escape_due_ms();
-}
+uint64_t terminal_key_due_ms() { return terminal.keys.escape_due_ms(); }
 
 uint8_t terminal_take_key() {
     if (!terminal_key_waiting()) return 0;

@@ -69,9 +69,7 @@ std::unique_ptr<VgmOutput> VgmOutput::open(const std::string &path, std::string 
 
 VgmOutput::VgmOutput(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
 
-void VgmOutput::put(const uint8_t *bytes, size_t count) {
-    file_->write(bytes, count);
-}
+void VgmOutput::put(const uint8_t *bytes, size_t count) { file_->write(bytes, count); }
 
 void VgmOutput::wait_until(uint64_t time) {
     uint64_t target = vgm_sample_of(time);
@@ -130,12 +128,8 @@ void VgmOutput::finish(uint64_t time) {
     file_->complete();
 }
 
-bool VgmOutput::commit() {
-    return too_long_.empty() && file_->commit();
-}
+bool VgmOutput::commit() { return too_long_.empty() && file_->commit(); }
 
-std::string VgmOutput::failure() const {
-    return file_->failed() ? file_->failure() : too_long_;
-}
+std::string VgmOutput::failure() const { return file_->failed() ? file_->failure() : too_long_; }
 
 } // namespace pc

@@ -9,8 +9,6 @@ namespace pc {
 
 // Nanoseconds since an arbitrary start, never going back.
 uint64_t wall_clock_ns();
-inline uint64_t wall_clock_ms() {
-    return wall_clock_ns() / 1000000u;
-}
+inline uint64_t wall_clock_ms() { return wall_clock_ns() / 1000000u; }
 
 } // namespace pc

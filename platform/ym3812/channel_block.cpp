@@ -10,8 +10,7 @@ namespace {
 
 // A sounding channel through a block: the modulator with its feedback, the
 // carrier modulated by it (or beside it, when additive).
-template <bool Additive>
-struct ChannelRun {
+template <bool Additive> struct ChannelRun {
     Channel &channel;
     OperatorRun mod;
     OperatorRun car;
@@ -32,7 +31,8 @@ struct ChannelRun {
     [[gnu::always_inline]] void sample(size_t i, const uint8_t *steps, int32_t &on_time) {
         int32_t mod_kept, car_kept;
         const int32_t fb_input = ((newest + previous) >> fb_shift) & fb_mask;
-        const int32_t y_mod = mod.sound(mod.own_phase() + static_cast<unsigned>(fb_input), steps, mod_kept);
+        const int32_t y_mod =
+            mod.sound(mod.own_phase() + static_cast<unsigned>(fb_input), steps, mod_kept);
         previous = newest;
         newest = y_mod;
         const unsigned car_phase = car.own_phase() + (Additive ? 0u : static_cast<unsigned>(y_mod));
@@ -132,8 +132,9 @@ void silent_channel(Chip &chip, int c, const Block &b) {
         OperatorRun m(mod, b);
         for (size_t i = 0; i < b.length; ++i) {
             int32_t kept;
-            const int32_t y = m.sound(m.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb)),
-                                      envelope_step_table[b.steps[i]].data(), kept);
+            const int32_t y =
+                m.sound(m.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb)),
+                        envelope_step_table[b.steps[i]].data(), kept);
             previous = newest;
             newest = y;
         }

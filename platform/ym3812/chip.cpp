@@ -19,12 +19,18 @@ namespace {
 constexpr uint8_t drum_key_of_slot(int slot) {
     switch (slot) {
     case slot_bass_modulator:
-    case slot_bass_carrier: return drum_bass;
-    case slot_hihat: return drum_hihat;
-    case slot_tom: return drum_tom;
-    case slot_snare: return drum_snare;
-    case slot_cymbal: return drum_cymbal;
-    default: return 0;
+    case slot_bass_carrier:
+        return drum_bass;
+    case slot_hihat:
+        return drum_hihat;
+    case slot_tom:
+        return drum_tom;
+    case slot_snare:
+        return drum_snare;
+    case slot_cymbal:
+        return drum_cymbal;
+    default:
+        return 0;
     }
 }
 
@@ -47,16 +53,19 @@ void refresh_slot(Chip &chip, int s) {
     rate_of(op, EnvelopeState::sustain) = sustaining(op) ? 0 : envelope_rate(release_rate(op), ks);
     rate_of(op, EnvelopeState::release) = envelope_rate(release_rate(op), ks);
 
-    op.level_offset = static_cast<uint16_t>(4 * total_level(op) + key_scale_level_attenuation(fnum, blk, key_scale_level(op)));
+    op.level_offset = static_cast<uint16_t>(
+        4 * total_level(op) + key_scale_level_attenuation(fnum, blk, key_scale_level(op)));
 
     for (unsigned v = 0; v < 8; ++v) {
         int offset = vibrato_enabled(op) ? vibrato_offset(v, fnum, vibrato_deep(chip)) : 0;
-        op.increment[v] = phase_increment(static_cast<unsigned>(static_cast<int>(fnum) + offset), blk, multiplier(op));
+        op.increment[v] = phase_increment(static_cast<unsigned>(static_cast<int>(fnum) + offset),
+                                          blk, multiplier(op));
     }
 }
 
 void refresh_all(Chip &chip) {
-    for (int s = 0; s < slot_count; ++s) refresh_slot(chip, s);
+    for (int s = 0; s < slot_count; ++s)
+        refresh_slot(chip, s);
 }
 
 void write_timer(Chip &chip, uint8_t reg, uint8_t value) {
@@ -64,7 +73,8 @@ void write_timer(Chip &chip, uint8_t reg, uint8_t value) {
     const bool was_running = timer1_running(chip.timers);
     timers_write(chip.timers, reg, value);
     // In composite sine mode, starting timer 1 keys every operator once.
-    if (composite_sine_mode(chip) && timer1_running(chip.timers) && !was_running) chip.csm_key_pulse = true;
+    if (composite_sine_mode(chip) && timer1_running(chip.timers) && !was_running)
+        chip.csm_key_pulse = true;
 }
 
 void wait_for_next_sample(Chip &chip, uint8_t reg, uint8_t value) {
@@ -179,7 +189,14 @@ void chip_write(Chip &chip, uint8_t reg, uint8_t value) {
             refresh_all(chip); // note select moves every key-scale value
         }
         return;
-    case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7: case 0x8: case 0x9:
+    case 0x2:
+    case 0x3:
+    case 0x4:
+    case 0x5:
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9:
     case 0xE:
     case 0xF:
         write_operator_register(chip, reg, value);
@@ -194,7 +211,8 @@ void chip_write(Chip &chip, uint8_t reg, uint8_t value) {
         }
         write_channel_register(chip, reg, value);
         return;
-    default: return; // 0x10-0x1F and 0xD0-0xDF select nothing
+    default:
+        return; // 0x10-0x1F and 0xD0-0xDF select nothing
     }
 }
 

@@ -59,7 +59,7 @@ struct Operator {
     uint32_t increment[8] = {};  // phase increment at each vibrato position
 
     // Running state.
-    uint32_t phase = 0; // 19-bit accumulator; bits 18-9 are the phase index
+    uint32_t phase = 0;   // 19-bit accumulator; bits 18-9 are the phase index
     uint16_t level = 511; // envelope level, 0 loudest ... 511 silent (0.1875 dB units)
     EnvelopeState state = EnvelopeState::release;
 
@@ -67,7 +67,7 @@ struct Operator {
 };
 
 struct Channel {
-    uint8_t reg_c0 = 0; // feedback, connection
+    uint8_t reg_c0 = 0;       // feedback, connection
     int16_t feedback[2] = {}; // the modulator's outputs of the last two samples, newest first
 
     bool operator==(const Channel &) const = default;
@@ -106,9 +106,9 @@ struct Chip {
 
     uint64_t sample = 0; // samples rendered since reset; drives both LFOs
     EnvelopeClock envelope_clock;
-    uint32_t noise = 0;       // 23-bit noise shift register
-    int32_t late_mix = 0;     // slots 15-17 of the previous sample, mixed into this one
-    uint8_t cymbal_bits = 0;  // phase bits 3 and 5 of the cymbal slot, as last latched
+    uint32_t noise = 0;         // 23-bit noise shift register
+    int32_t late_mix = 0;       // slots 15-17 of the previous sample, mixed into this one
+    uint8_t cymbal_bits = 0;    // phase bits 3 and 5 of the cymbal slot, as last latched
     bool csm_key_pulse = false; // composite sine mode keys every operator for the next sample
     PendingWrites pending;      // writes that reach the slots after the next sample
 

@@ -39,8 +39,12 @@ constexpr uint8_t envelope_rate(unsigned rate, unsigned ks) {
 inline constexpr uint8_t rate_instant = 60;
 
 // The step-rate index an operator uses in a state (0 never steps).
-constexpr uint8_t &rate_of(Operator &op, EnvelopeState state) { return op.rate[static_cast<unsigned>(state)]; }
-constexpr uint8_t rate_of(const Operator &op, EnvelopeState state) { return op.rate[static_cast<unsigned>(state)]; }
+constexpr uint8_t &rate_of(Operator &op, EnvelopeState state) {
+    return op.rate[static_cast<unsigned>(state)];
+}
+constexpr uint8_t rate_of(const Operator &op, EnvelopeState state) {
+    return op.rate[static_cast<unsigned>(state)];
+}
 
 // Sustain level as the decay compares it: 16 units per step, and the top
 // step reaching the bottom of the range.

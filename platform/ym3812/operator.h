@@ -28,17 +28,22 @@ inline constexpr unsigned tremolo_step_samples = 64;
 inline constexpr unsigned tremolo_steps_per_period = 210;
 
 constexpr unsigned tremolo_value(uint64_t sample) {
-    unsigned q = sample == 0 ? 0 : static_cast<unsigned>(((sample - 1) / tremolo_step_samples) % tremolo_steps_per_period);
+    unsigned q = sample == 0 ? 0
+                             : static_cast<unsigned>(((sample - 1) / tremolo_step_samples) %
+                                                     tremolo_steps_per_period);
     return q <= 105 ? q : tremolo_steps_per_period - q;
 }
 
 // The first sample after `sample` whose tremolo value may differ.
 constexpr uint64_t next_tremolo_change(uint64_t sample) {
-    return sample == 0 ? tremolo_step_samples + 1 : ((sample - 1) / tremolo_step_samples + 1) * tremolo_step_samples + 1;
+    return sample == 0 ? tremolo_step_samples + 1
+                       : ((sample - 1) / tremolo_step_samples + 1) * tremolo_step_samples + 1;
 }
 
 // Tremolo attenuation in envelope units: up to 26 (4.875 dB) deep, 6 (1.125 dB) shallow.
-constexpr unsigned tremolo_attenuation(unsigned value, bool deep) { return deep ? value >> 2 : value >> 4; }
+constexpr unsigned tremolo_attenuation(unsigned value, bool deep) {
+    return deep ? value >> 2 : value >> 4;
+}
 
 // Envelope level plus the operator's fixed offsets, limited to 511.
 constexpr unsigned total_attenuation(unsigned level, unsigned offsets) {

@@ -38,15 +38,9 @@ inline unsigned sustain_level(const Operator &op) { return op.reg_80 >> 4; }
 inline unsigned release_rate(const Operator &op) { return op.reg_80 & 0x0F; }
 inline unsigned waveform(const Operator &op) { return op.reg_e0 & 0x03; }
 // The channel's F-number, block and key, as the slot has taken them.
-inline unsigned fnumber(const Operator &op) {
-    return op.reg_a0 | (op.reg_b0 & 0x03u) << 8;
-}
-inline unsigned block(const Operator &op) {
-    return (op.reg_b0 >> 2) & 0x07;
-}
-inline bool key_on(const Operator &op) {
-    return op.reg_b0 & 0x20;
-}
+inline unsigned fnumber(const Operator &op) { return op.reg_a0 | (op.reg_b0 & 0x03u) << 8; }
+inline unsigned block(const Operator &op) { return (op.reg_b0 >> 2) & 0x07; }
+inline bool key_on(const Operator &op) { return op.reg_b0 & 0x20; }
 
 // Channels.
 inline unsigned feedback(const Channel &ch) { return (ch.reg_c0 >> 1) & 0x07; }
@@ -106,16 +100,12 @@ constexpr int channel_of_nibble(unsigned nibble) {
 // The chip commits a channel write when its slot counter meets the address.
 // The nibbles 9-B meet it only after both slots of the channel they alias
 // have passed in the sample, so both take the write one sample late.
-constexpr bool late_alias(unsigned nibble) {
-    return nibble >= 0x9 && nibble <= 0xB;
-}
+constexpr bool late_alias(unsigned nibble) { return nibble >= 0x9 && nibble <= 0xB; }
 
 // The modulators of channels 0-2 (slots 0-2) have passed when the counter
 // meets their channel's address, so they take its writes one sample after
 // their carriers. Feedback and connection act through the modulator, so on
 // these channels they come one sample late for both slots.
-constexpr bool modulator_lags(int channel) {
-    return channel < 3;
-}
+constexpr bool modulator_lags(int channel) { return channel < 3; }
 
 } // namespace ym3812

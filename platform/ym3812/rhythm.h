@@ -23,7 +23,9 @@ constexpr unsigned noise_output(uint32_t n) { return (n >> 22) & 1; }
 
 // Nine steps at once: each bit shifted in is bit 22 - i xor bit 8 - i of the
 // register before them. (The register never becomes 0 from a non-zero value.)
-constexpr uint32_t noise_step9(uint32_t n) { return ((n << 9) | (((n >> 14) ^ n) & 0x1FF)) & noise_mask; }
+constexpr uint32_t noise_step9(uint32_t n) {
+    return ((n << 9) | (((n >> 14) ^ n) & 0x1FF)) & noise_mask;
+}
 
 constexpr uint32_t noise_advance_sample(uint32_t n) { return noise_step9(noise_step9(n)); }
 
@@ -64,7 +66,9 @@ constexpr unsigned noise_bit_hihat(uint32_t n) { return (n >> 9) & 1; }
 constexpr unsigned noise_bit_snare(uint32_t n) { return (n >> 6) & 1; }
 
 // The cymbal slot's phase bits 3 and 5, as the hi-hat latches them.
-constexpr uint8_t cymbal_latch(unsigned cymbal_phase) { return static_cast<uint8_t>(cymbal_phase & 0x28); }
+constexpr uint8_t cymbal_latch(unsigned cymbal_phase) {
+    return static_cast<uint8_t>(cymbal_phase & 0x28);
+}
 
 // The tone bit that hi-hat and cymbal share, from the hi-hat slot's phase
 // bits 2, 3, 7 and the cymbal slot's latched bits 3 and 5.

@@ -5,7 +5,6 @@
 
 namespace ym3812 {
 
-
 void rhythm_block(Chip &chip, const Block &b) {
     Channel &bass_channel = chip.channel[6];
     OperatorRun bass_mod(chip.slot[slot_bass_modulator], b);
@@ -28,20 +27,25 @@ void rhythm_block(Chip &chip, const Block &b) {
         int32_t late = 0;
 
         // Bass drum modulator: feedback, never in the mix.
-        const int32_t y_bass_mod = bass_mod.sound(bass_mod.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb)), steps, kept);
+        const int32_t y_bass_mod = bass_mod.sound(
+            bass_mod.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb)),
+            steps, kept);
         previous = newest;
         newest = y_bass_mod;
 
         // Hi-hat: sees the cymbal bits latched in the previous sample.
         const unsigned hihat_own = hihat.own_phase();
-        int32_t y = hihat.sound(hihat_phase(hihat_own, cymbal_bits, noise_bit_hihat(noise)), steps, kept);
+        int32_t y =
+            hihat.sound(hihat_phase(hihat_own, cymbal_bits, noise_bit_hihat(noise)), steps, kept);
         on_time += 2 * (y & kept);
 
         y = tom.sound(tom.own_phase(), steps, kept);
         on_time += 2 * (y & kept);
 
         // The three carriers below reach the mix one sample late.
-        y = bass_car.sound(bass_car.own_phase() + (bass_additive ? 0u : static_cast<unsigned>(y_bass_mod)), steps, kept);
+        y = bass_car.sound(bass_car.own_phase() +
+                               (bass_additive ? 0u : static_cast<unsigned>(y_bass_mod)),
+                           steps, kept);
         late += 2 * (y & kept);
 
         y = snare.sound(snare_phase(hihat_own, noise_bit_snare(noise)), steps, kept);

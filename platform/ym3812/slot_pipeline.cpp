@@ -22,7 +22,8 @@ bool timer1_overflows_after_next_sample(const Chip &chip) {
 } // namespace
 
 bool slot_pipeline_needed(const Chip &chip) {
-    if (chip.csm_key_pulse || (composite_sine_mode(chip) && timer1_running(chip.timers))) return true;
+    if (chip.csm_key_pulse || (composite_sine_mode(chip) && timer1_running(chip.timers)))
+        return true;
     // A key that does not agree with the envelope state is an event due now.
     for (const Operator &op : chip.slot)
         if (op.key != (op.state != EnvelopeState::release)) return true;
@@ -57,7 +58,8 @@ int16_t slot_pipeline_sample(Chip &chip) {
         // before this sample's update.
         const bool key = op.key || csm_keys;
         const bool key_on_event = key && op.state == EnvelopeState::release;
-        const unsigned total = total_attenuation(op.level, op.level_offset + (tremolo_enabled(op) ? tremolo : 0));
+        const unsigned total =
+            total_attenuation(op.level, op.level_offset + (tremolo_enabled(op) ? tremolo : 0));
         const bool muted = envelope_update(op, key, key_on_event, steps);
 
         // Phase: this sample uses the index before the update; a key-on
@@ -94,7 +96,8 @@ int16_t slot_pipeline_sample(Chip &chip) {
         else if (carrier && !drum_carrier && !additive(ch))
             modulation = output[s - 3];
 
-        const int32_t y = waveform_output(waveform(op), phase + static_cast<unsigned>(modulation), total);
+        const int32_t y =
+            waveform_output(waveform(op), phase + static_cast<unsigned>(modulation), total);
         output[s] = y;
         if (feedback_slot) {
             ch.feedback[1] = ch.feedback[0];
@@ -126,7 +129,8 @@ int16_t slot_pipeline_sample(Chip &chip) {
 }
 
 void chip_render_mix_by_slot(Chip &chip, int16_t *out, size_t count) {
-    for (size_t i = 0; i < count; ++i) out[i] = slot_pipeline_sample(chip);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = slot_pipeline_sample(chip);
     timers_advance_to(chip.timers, chip.sample);
 }
 

@@ -72,7 +72,8 @@ inline constexpr std::array<uint16_t, 256> log_sin_rom = [] {
     std::array<uint16_t, 256> t{};
     for (int i = 0; i < 256; ++i) {
         double s = math::sine((i + 0.5) * math::pi / 512.0);
-        t[i] = static_cast<uint16_t>(math::round_non_negative(-math::natural_log(s) / math::ln2 * 256.0));
+        t[i] = static_cast<uint16_t>(
+            math::round_non_negative(-math::natural_log(s) / math::ln2 * 256.0));
     }
     return t;
 }();
@@ -98,7 +99,8 @@ constexpr int32_t linear_amplitude(uint32_t a) {
 
 inline constexpr std::array<int16_t, attenuation_silent + 1> amplitude_table = [] {
     std::array<int16_t, attenuation_silent + 1> t{};
-    for (uint32_t a = 0; a <= attenuation_silent; ++a) t[a] = static_cast<int16_t>(linear_amplitude(a));
+    for (uint32_t a = 0; a <= attenuation_silent; ++a)
+        t[a] = static_cast<int16_t>(linear_amplitude(a));
     return t;
 }();
 
@@ -131,7 +133,8 @@ constexpr uint16_t wave_entry_bits(unsigned waveform, unsigned phase) {
 inline constexpr std::array<std::array<int16_t, 1024>, 4> wave_table = [] {
     std::array<std::array<int16_t, 1024>, 4> t{};
     for (unsigned w = 0; w < 4; ++w)
-        for (unsigned p = 0; p < 1024; ++p) t[w][p] = static_cast<int16_t>(wave_entry_bits(w, p));
+        for (unsigned p = 0; p < 1024; ++p)
+            t[w][p] = static_cast<int16_t>(wave_entry_bits(w, p));
     return t;
 }();
 

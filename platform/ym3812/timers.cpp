@@ -48,8 +48,12 @@ void timers_advance_to(Timers &t, uint64_t sample) {
 
 void timers_write(Timers &t, uint8_t reg, uint8_t value) {
     switch (reg) {
-    case 0x02: t.preset[0] = value; break;
-    case 0x03: t.preset[1] = value; break;
+    case 0x02:
+        t.preset[0] = value;
+        break;
+    case 0x03:
+        t.preset[1] = value;
+        break;
     case 0x04:
         if (value & control_irq_reset) {
             // IRQ-reset clears both flags and leaves the rest of the register.
@@ -65,7 +69,8 @@ void timers_write(Timers &t, uint8_t reg, uint8_t value) {
         }
         t.control = value & static_cast<uint8_t>(~control_irq_reset);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -15,11 +15,11 @@
 namespace ym3812 {
 
 struct Timers {
-    uint64_t sample = 0;      // samples elapsed since reset
-    uint8_t preset[2] = {};   // registers 02 and 03
-    uint8_t counter[2] = {};  // the two 8-bit counters
-    uint8_t control = 0;      // register 04 without its IRQ-reset bit
-    uint8_t flags = 0;        // FT1 in bit 6, FT2 in bit 5
+    uint64_t sample = 0;     // samples elapsed since reset
+    uint8_t preset[2] = {};  // registers 02 and 03
+    uint8_t counter[2] = {}; // the two 8-bit counters
+    uint8_t control = 0;     // register 04 without its IRQ-reset bit
+    uint8_t flags = 0;       // FT1 in bit 6, FT2 in bit 5
 
     bool operator==(const Timers &) const = default;
 };

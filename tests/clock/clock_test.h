@@ -21,13 +21,13 @@ struct TickStep {
 
 // What a call saw when it was entered.
 struct TickCall {
-    uint64_t interrupt;  // interrupts delivered so far, this one included
+    uint64_t interrupt; // interrupts delivered so far, this one included
     uint64_t time;
     bool interrupts_enabled;
 };
 
 struct TickScript {
-    std::deque<TickStep> steps;  // taken in order; then `otherwise`
+    std::deque<TickStep> steps; // taken in order; then `otherwise`
     TickStep otherwise;
     std::vector<TickCall> calls;
     int depth = 0;

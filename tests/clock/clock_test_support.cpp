@@ -34,7 +34,8 @@ uint16_t sequencer_tick() {
 
 void let_interrupts_arrive(uint64_t n) {
     uint64_t until = interrupts_delivered + n;
-    while (interrupts_delivered < until) port_in(idle_port);
+    while (interrupts_delivered < until)
+        port_in(idle_port);
 }
 
 void ClockTest::SetUp() {
@@ -50,5 +51,6 @@ void ClockTest::install_counted() {
 
 void ClockTest::run_interrupts(uint64_t n) {
     uint64_t until = interrupts_delivered + n;
-    while (interrupts_delivered < until) pc::run_until(pc::pit_next_edge());
+    while (interrupts_delivered < until)
+        pc::run_until(pc::pit_next_edge());
 }

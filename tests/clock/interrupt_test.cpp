@@ -73,7 +73,7 @@ TEST_F(ClockTest, SongRateAcknowledgesUntilTheClocksCarry) {
     EXPECT_EQ(pc::bios_tick_count(), 0u);
     run_interrupts(1);
     EXPECT_EQ(pc::bios_tick_count(), 1u);
-    EXPECT_EQ(controller_acknowledges(), 53u);  // this one the BIOS's
+    EXPECT_EQ(controller_acknowledges(), 53u); // this one the BIOS's
     EXPECT_EQ(clock_accumulator, 343);
 }
 
@@ -86,9 +86,8 @@ TEST_F(ClockTest, BiosRunsOncePerFullPeriodOfClocks) {
         uint32_t interrupts;
     };
     const Case cases[] = {
-        {2, 65533, 1},     {2, 65534, 1},    {2, 65535, 1},  {65535, 0, 1},
-        {65535, 0, 2},     {65535, 1, 1},    {1243, 0, 1000}, {6218, 12345, 500},
-        {621, 65000, 3000}, {0, 40000, 7},
+        {2, 65533, 1}, {2, 65534, 1},   {2, 65535, 1},      {65535, 0, 1},      {65535, 0, 2},
+        {65535, 1, 1}, {1243, 0, 1000}, {6218, 12345, 500}, {621, 65000, 3000}, {0, 40000, 7},
     };
     install_counted();
     for (const Case &c : cases) {
@@ -128,15 +127,15 @@ TEST_F(ClockTest, RateChangeKeepsTheBiosPhase) {
 // counts at its own rate of 18.2065 a second.
 TEST_F(ClockTest, BiosClockKeepsTimeWhateverTheSongRate) {
     const uint64_t minute = 60 * pc::timer_clock_hz;
-    const int64_t expected = static_cast<int64_t>(minute / 65536);  // 1092
+    const int64_t expected = static_cast<int64_t>(minute / 65536); // 1092
     struct Song {
         uint16_t count;
         uint16_t ticks_per_call;
-        uint16_t tempo_change_every;  // calls; 0: never
+        uint16_t tempo_change_every; // calls; 0: never
     };
     const Song songs[] = {
-        {1243, 1, 0}, {621, 3, 0}, {6218, 1, 0}, {1194, 2, 0}, {0, 1, 0},
-        {65535, 1, 0}, {997, 5, 0}, {1243, 1, 250},
+        {1243, 1, 0}, {621, 3, 0},   {6218, 1, 0}, {1194, 2, 0},
+        {0, 1, 0},    {65535, 1, 0}, {997, 5, 0},  {1243, 1, 250},
     };
     for (const Song &song : songs) {
         SCOPED_TRACE(testing::Message() << "count " << song.count);
@@ -209,9 +208,11 @@ TEST_F(ClockTest, ResultAndLateInterruptsSetTheNextCall) {
 
         run_interrupts(1 + c.during);
         EXPECT_EQ(clock_countdown, c.countdown_after);
-        for (int i = 0; i < 20 && script.calls.size() < c.calls.size(); ++i) run_interrupts(1);
+        for (int i = 0; i < 20 && script.calls.size() < c.calls.size(); ++i)
+            run_interrupts(1);
         std::vector<uint64_t> at;
-        for (const TickCall &call : script.calls) at.push_back(call.interrupt);
+        for (const TickCall &call : script.calls)
+            at.push_back(call.interrupt);
         EXPECT_EQ(at, c.calls);
     }
 }
@@ -231,7 +232,7 @@ TEST_F(ClockTest, ImmediateCallFollowsTheLastOneWithoutWaiting) {
 // sequencer is not entered again.
 TEST_F(ClockTest, NestedInterruptsOnlyCount) {
     install_counted();
-    clock_set_rate(32768);  // the BIOS at every second interrupt
+    clock_set_rate(32768); // the BIOS at every second interrupt
     clock_set_countdown(1);
     script.steps.push_back({10, 7, {}});
     run_interrupts(8);
@@ -269,7 +270,8 @@ TEST_F(ClockTest, ShortestPeriodLeavesTheForegroundResponsive) {
     ASSERT_EQ(clock_count, 1194);
     clock_set_countdown(1);
     script.otherwise.action = [] {
-        for (int i = 0; i < 10 * 43; ++i) port_in(0x388);
+        for (int i = 0; i < 10 * 43; ++i)
+            port_in(0x388);
     };
     const uint64_t key_time = pc::now() + 100 * pc::fast_idle_step;
     pc::place_key(key_time, 0x1B);

@@ -3,7 +3,7 @@
 
 namespace {
 
-using PortWrite = std::pair<int, int>;  // port, value
+using PortWrite = std::pair<int, int>; // port, value
 
 std::vector<PortWrite> port_writes() {
     std::vector<PortWrite> writes;
@@ -16,7 +16,7 @@ TEST_F(ClockTest, TempoBecomesTheTimerCount) {
     struct Case {
         uint16_t division;
         int32_t tempo;
-        uint16_t count;  // 0: the standard period
+        uint16_t count; // 0: the standard period
     };
     const Case cases[] = {
         {480, 500000, 1243},

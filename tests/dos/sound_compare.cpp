@@ -20,7 +20,7 @@ constexpr int lowest_note = 28, highest_note = 108;
 constexpr int silent = -1;
 
 struct Recording {
-    std::vector<float> samples;  // mono
+    std::vector<float> samples; // mono
     double rate = 0;
 };
 
@@ -43,7 +43,8 @@ bool load(const char *path, bool raw, Recording &recording) {
     recording.samples.resize(static_cast<size_t>(info.frames));
     for (sf_count_t i = 0; i < info.frames; ++i) {
         float sum = 0;
-        for (int c = 0; c < info.channels; ++c) sum += interleaved[static_cast<size_t>(i * info.channels + c)];
+        for (int c = 0; c < info.channels; ++c)
+            sum += interleaved[static_cast<size_t>(i * info.channels + c)];
         recording.samples[static_cast<size_t>(i)] = sum / info.channels;
     }
     return true;
@@ -60,7 +61,8 @@ std::vector<int> frame_notes(const Recording &r) {
     std::vector<int> notes;
     for (size_t start = 0; start + window <= r.samples.size(); start += hop) {
         double e = 0;
-        for (size_t i = 0; i < hop; ++i) e += r.samples[start + i] * r.samples[start + i];
+        for (size_t i = 0; i < hop; ++i)
+            e += r.samples[start + i] * r.samples[start + i];
         energy.push_back(e);
         double best = -1;
         int best_note = silent;
@@ -83,7 +85,8 @@ std::vector<int> frame_notes(const Recording &r) {
         notes.push_back(best_note);
     }
     double loudest = 0;
-    for (double e : energy) loudest = std::max(loudest, e);
+    for (double e : energy)
+        loudest = std::max(loudest, e);
     for (size_t i = 0; i < notes.size(); ++i)
         if (energy[i] < loudest / 100) notes[i] = silent;
     return notes;
@@ -91,7 +94,8 @@ std::vector<int> frame_notes(const Recording &r) {
 
 size_t first_sounding(const std::vector<int> &notes) {
     size_t i = 0;
-    while (i < notes.size() && notes[i] == silent) ++i;
+    while (i < notes.size() && notes[i] == silent)
+        ++i;
     return i;
 }
 
@@ -122,8 +126,8 @@ int main(int argc, char **argv) {
     std::vector<int> dos_notes = frame_notes(dos), linux_notes = frame_notes(linux_render);
     size_t dos_start = first_sounding(dos_notes), linux_start = first_sounding(linux_notes);
     if (dos_start == dos_notes.size() || linux_start == linux_notes.size()) {
-        std::printf("FAIL: a recording is silent (DOSBox %zu frames, Linux %zu)\n", dos_notes.size(),
-                    linux_notes.size());
+        std::printf("FAIL: a recording is silent (DOSBox %zu frames, Linux %zu)\n",
+                    dos_notes.size(), linux_notes.size());
         return 1;
     }
 
@@ -135,7 +139,8 @@ int main(int argc, char **argv) {
         std::printf("%s notes (frame of 10 ms: note):", pass ? "Linux " : "DOSBox");
         const std::vector<size_t> &at = pass ? linux_at : dos_at;
         const std::vector<int> &sequence = pass ? linux_sequence : dos_sequence;
-        for (size_t i = 0; i < at.size(); ++i) std::printf(" %zu:%d", at[i], sequence[i]);
+        for (size_t i = 0; i < at.size(); ++i)
+            std::printf(" %zu:%d", at[i], sequence[i]);
         std::printf("\n");
     }
 

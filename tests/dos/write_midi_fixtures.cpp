@@ -13,7 +13,8 @@ int main(int argc, char **argv) {
     for (const auto &[name, bytes] : all_midi_fixtures()) {
         const std::string path = std::string(argv[1]) + "/" + name + ".mid";
         FILE *file = fopen(path.c_str(), "wb");
-        if (!file || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || fclose(file) != 0) {
+        if (!file || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+            fclose(file) != 0) {
             fprintf(stderr, "write_midi_fixtures: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -19,9 +19,11 @@ TEST_F(ChipAccess, WriteSendsLowBytesWithFortyOneStatusReads) {
     const auto &a = pc::bus_accesses();
     ASSERT_EQ(a.size(), 2u + 41u);
     EXPECT_TRUE(a[0].is_write && a[0].port == 0x388 && a[0].value == 0x34);
-    for (int i = 1; i <= 6; ++i) EXPECT_TRUE(!a[i].is_write && a[i].port == 0x388) << i;
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(!a[i].is_write && a[i].port == 0x388) << i;
     EXPECT_TRUE(a[7].is_write && a[7].port == 0x389 && a[7].value == 0x78);
-    for (size_t i = 8; i < a.size(); ++i) EXPECT_TRUE(!a[i].is_write && a[i].port == 0x388) << i;
+    for (size_t i = 8; i < a.size(); ++i)
+        EXPECT_TRUE(!a[i].is_write && a[i].port == 0x388) << i;
     EXPECT_EQ(logged_pairs(), (std::vector<RegisterPair>{{0x34, 0x78}}));
 }
 
@@ -45,7 +47,8 @@ struct ScriptedStatus {
     uint16_t detected;
 };
 
-class DetectionTruthTable : public ChipAccess, public ::testing::WithParamInterface<ScriptedStatus> {};
+class DetectionTruthTable : public ChipAccess,
+                            public ::testing::WithParamInterface<ScriptedStatus> {};
 
 TEST_P(DetectionTruthTable, FollowsTheTopThreeStatusBits) {
     ScriptedStatus s = GetParam();
@@ -57,11 +60,11 @@ TEST_P(DetectionTruthTable, FollowsTheTopThreeStatusBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Status, DetectionTruthTable,
-                         ::testing::Values(ScriptedStatus{0xFF, 0xFF, 0},  // nothing on the bus
-                                           ScriptedStatus{0x00, 0xC0, 1},  // a chip
-                                           ScriptedStatus{0x06, 0xC6, 1},  // a chip on a PC card
-                                           ScriptedStatus{0x00, 0x00, 0},  // timer never expired
-                                           ScriptedStatus{0x20, 0xC0, 0},  // a flag before the start
+                         ::testing::Values(ScriptedStatus{0xFF, 0xFF, 0}, // nothing on the bus
+                                           ScriptedStatus{0x00, 0xC0, 1}, // a chip
+                                           ScriptedStatus{0x06, 0xC6, 1}, // a chip on a PC card
+                                           ScriptedStatus{0x00, 0x00, 0}, // timer never expired
+                                           ScriptedStatus{0x20, 0xC0, 0}, // a flag before the start
                                            ScriptedStatus{0x00, 0xE0, 0})); // timer 2 flag too
 
 class OperatorStore : public FmDriverTest {
@@ -78,8 +81,9 @@ TEST_F(OperatorStore, LevelFollowsTheVoiceVolume) {
     };
     const Case cases[] = {{0, 127, 0}, {0, 64, 31}, {0, 1, 63}, {0, 0, 63}, {15, 127, 15}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "level " << int(c.output_level) << " volume " << int(c.volume));
-        operator_params[3].value[output_level] = c.output_level;  // carrier of voice 0
+        SCOPED_TRACE(testing::Message()
+                     << "level " << int(c.output_level) << " volume " << int(c.volume));
+        operator_params[3].value[output_level] = c.output_level; // carrier of voice 0
         voice_volume[0] = c.volume;
         auto writes = writes_of([] { fm_write_level(3); });
         ASSERT_EQ(writes.size(), 1u);
@@ -130,7 +134,7 @@ TEST_F(OperatorStore, AnyNonzeroChipOptionCountsAsOn) {
 
 TEST_F(OperatorStore, FeedbackIsNotMasked) {
     uint16_t row[13] = {};
-    row[feedback] = 9;  // spills into the upper nibble
+    row[feedback] = 9; // spills into the upper nibble
     row[modulated] = 0;
     auto writes = writes_of([&] { fm_load_slot(0, row, 0); });
     EXPECT_NE(std::find(writes.begin(), writes.end(), RegisterPair{0xC0, 0x13}), writes.end());

@@ -20,7 +20,8 @@ constexpr SlotBytes carrier_bytes{0x00, 0xF2, 0x74, 0x11, -1};
 
 std::vector<RegisterPair> expected_initialisation() {
     std::vector<RegisterPair> w;
-    for (int reg = 0x01; reg <= 0xF5; ++reg) w.emplace_back(reg, 0);
+    for (int reg = 0x01; reg <= 0xF5; ++reg)
+        w.emplace_back(reg, 0);
     w.emplace_back(0x04, 6);
     for (int slot = 0; slot < 18; ++slot) {
         const SlotBytes &b = carrier[slot] ? carrier_bytes : modulator_bytes;
@@ -32,12 +33,13 @@ std::vector<RegisterPair> expected_initialisation() {
         w.emplace_back(0x60 + op, b.attack_decay);
         w.emplace_back(0x80 + op, b.sustain_release);
         w.emplace_back(0x20 + op, b.flags_multiple);
-        w.emplace_back(0xE0 + op, 0);  // wave select is not yet enabled
+        w.emplace_back(0xE0 + op, 0); // wave select is not yet enabled
     }
-    w.emplace_back(0xBD, 0);  // end of the mode setting
-    w.emplace_back(0xBD, 0);  // chip options
+    w.emplace_back(0xBD, 0); // end of the mode setting
+    w.emplace_back(0xBD, 0); // chip options
     w.emplace_back(0x08, 0);
-    for (int slot = 0; slot < 18; ++slot) w.emplace_back(0xE0 + operator_offsets[slot], 0);
+    for (int slot = 0; slot < 18; ++slot)
+        w.emplace_back(0xE0 + operator_offsets[slot], 0);
     w.emplace_back(0x01, 0x20);
     return w;
 }
@@ -83,7 +85,8 @@ TEST_F(Initialisation, LeavesTheChipSilentWithDefaultOperators) {
         EXPECT_EQ(voice_key[v], 0);
         EXPECT_EQ(voice_note[v], 0);
     }
-    for (int v = 0; v < 11; ++v) EXPECT_EQ(voice_volume[v], 127);
+    for (int v = 0; v < 11; ++v)
+        EXPECT_EQ(voice_volume[v], 127);
 }
 
 TEST_F(Initialisation, RegisterFourOnlyGetsZeroThenSix) {

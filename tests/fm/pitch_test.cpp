@@ -35,7 +35,8 @@ TEST_F(Pitch, TableHoldsItsCheckValues) {
     struct Check {
         int entry, word;
     };
-    const Check checks[] = {{0, 0x02B2}, {16, 731}, {109, 0x03FE}, {110, 0xFE01}, {144, 0xFE44}, {191, 0xFEAF}};
+    const Check checks[] = {{0, 0x02B2},   {16, 731},     {109, 0x03FE},
+                            {110, 0xFE01}, {144, 0xFE44}, {191, 0xFEAF}};
     for (const Check &c : checks) {
         SCOPED_TRACE(c.entry);
         EXPECT_EQ(table_word_from(writes_for_entry(c.entry)), c.word);
@@ -46,7 +47,8 @@ TEST_F(Pitch, EveryTableEntryFollowsItsDefinition) {
     for (int i = 0; i < 192; ++i) {
         SCOPED_TRACE(i);
         double f = 689.765 * std::pow(2.0, i / 192.0);
-        int expected = i < 110 ? static_cast<int>(std::lround(f)) : (0xFC00 | static_cast<int>(std::lround(f / 2)));
+        int expected = i < 110 ? static_cast<int>(std::lround(f))
+                               : (0xFC00 | static_cast<int>(std::lround(f / 2)));
         EXPECT_EQ(table_word_from(writes_for_entry(i)), expected);
     }
 }
@@ -70,29 +72,30 @@ TEST_P(FrequencyOfNote, SendsTheTwoRegistersKeyedOn) {
     int voice = (c.midi + c.bend + c.range) % 9;
     fm_set_bend_range(static_cast<uint16_t>(c.range));
     fm_set_bend(static_cast<uint16_t>(voice), static_cast<uint16_t>(c.bend));
-    auto writes = writes_of([&] { fm_note_on(static_cast<uint16_t>(voice), static_cast<int16_t>(c.midi)); });
+    auto writes =
+        writes_of([&] { fm_note_on(static_cast<uint16_t>(voice), static_cast<int16_t>(c.midi)); });
     EXPECT_EQ(writes, frequency(voice, c.a0, c.b0));
     EXPECT_EQ(voice_b0[voice], c.b0);
 }
 
 std::vector<FrequencyCase> frequency_cases() {
     std::vector<FrequencyCase> cases = {
-        {60, 0x2000, 1, 0xB2, 0x2E},   // F 690, block 3
-        {69, 0x2000, 1, 0x44, 0x32},   // F 580, block 4
-        {107, 0x2000, 1, 0x8B, 0x3E},  // F 651, block 7
-        {60, 0x3FFF, 2, 0x06, 0x2F},   // two semitones up: F 774, block 3
-        {60, 0x0000, 12, 0xB2, 0x2A},  // an octave down: F 690, block 2
-        {60, 0x3FFF, 12, 0xAF, 0x32},  // 11 15/16 semitones up: F 687, block 4
-        {18, 0x2000, 1, 0xE7, 0x21},   // lowest octave, plain entry halved: F 487, block 0
-        {19, 0x2000, 1, 0x05, 0x22},   // lowest octave, marked entry: F 517, block 0
-        {12, 0x0000, 12, 0x59, 0x21},  // bent below the lowest pitch
-        {23, 0x0000, 12, 0x59, 0x21},
-        {127, 0x3FFF, 12, 0xAF, 0x3E},  // bent above the highest
-        {-1, 0x2000, 1, 0x59, 0x21},
-        {-200, 0x2000, 1, 0x59, 0x21},
+        {60, 0x2000, 1, 0xB2, 0x2E},  // F 690, block 3
+        {69, 0x2000, 1, 0x44, 0x32},  // F 580, block 4
+        {107, 0x2000, 1, 0x8B, 0x3E}, // F 651, block 7
+        {60, 0x3FFF, 2, 0x06, 0x2F},  // two semitones up: F 774, block 3
+        {60, 0x0000, 12, 0xB2, 0x2A}, // an octave down: F 690, block 2
+        {60, 0x3FFF, 12, 0xAF, 0x32}, // 11 15/16 semitones up: F 687, block 4
+        {18, 0x2000, 1, 0xE7, 0x21},  // lowest octave, plain entry halved: F 487, block 0
+        {19, 0x2000, 1, 0x05, 0x22},  // lowest octave, marked entry: F 517, block 0
+        {12, 0x0000, 12, 0x59, 0x21}, // bent below the lowest pitch
+        {23, 0x0000, 12, 0x59, 0x21}, {127, 0x3FFF, 12, 0xAF, 0x3E}, // bent above the highest
+        {-1, 0x2000, 1, 0x59, 0x21},  {-200, 0x2000, 1, 0x59, 0x21},
     };
-    for (int midi = 0; midi <= 12; ++midi) cases.push_back({midi, 0x2000, 1, 0x59, 0x21});  // F 345, block 0
-    for (int midi = 108; midi <= 127; ++midi) cases.push_back({midi, 0x2000, 1, 0xAF, 0x3E});  // index 1535
+    for (int midi = 0; midi <= 12; ++midi)
+        cases.push_back({midi, 0x2000, 1, 0x59, 0x21}); // F 345, block 0
+    for (int midi = 108; midi <= 127; ++midi)
+        cases.push_back({midi, 0x2000, 1, 0xAF, 0x3E}); // index 1535
     return cases;
 }
 
@@ -103,20 +106,19 @@ TEST_F(Pitch, BendRoundsToSixteenthsOfASemitone) {
         int bend, range, a0, b0;
     };
     const Case cases[] = {
-        {0x2000, 1, 0xB2, 0x2E},
-        {0x201F, 1, 0xB2, 0x2E},  // the low five bits are dropped
-        {0x201F, 12, 0xB2, 0x2E},
-        {0x1FFF, 8, 0xB2, 0x2E},  // -8/256 of a semitone rounds back up
-        {0x1FFF, 9, 0xAF, 0x2E},  // -9/256 rounds to one sixteenth down: B of octave 3, step 15
-        {0x2020, 1, 0xB2, 0x2E},  // +1/256
-        {0x2100, 1, 0xB4, 0x2E},  // +8/256 rounds up to the next sixteenth
+        {0x2000, 1, 0xB2, 0x2E},  {0x201F, 1, 0xB2, 0x2E}, // the low five bits are dropped
+        {0x201F, 12, 0xB2, 0x2E}, {0x1FFF, 8, 0xB2, 0x2E}, // -8/256 of a semitone rounds back up
+        {0x1FFF, 9, 0xAF, 0x2E}, // -9/256 rounds to one sixteenth down: B of octave 3, step 15
+        {0x2020, 1, 0xB2, 0x2E}, // +1/256
+        {0x2100, 1, 0xB4, 0x2E}, // +8/256 rounds up to the next sixteenth
     };
     fm_note_on(3, 60);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bend);
         SCOPED_TRACE(c.range);
         fm_set_bend_range(static_cast<uint16_t>(c.range));
-        EXPECT_EQ(writes_of([&] { fm_set_bend(3, static_cast<uint16_t>(c.bend)); }), frequency(3, c.a0, c.b0));
+        EXPECT_EQ(writes_of([&] { fm_set_bend(3, static_cast<uint16_t>(c.bend)); }),
+                  frequency(3, c.a0, c.b0));
     }
 }
 
@@ -139,7 +141,8 @@ TEST_F(Pitch, SecondNoteOnMovesTheKeyedVoiceWithoutKeyOff) {
         fm_note_on(2, 60);
     });
     std::vector<RegisterPair> expected = frequency(2, 0x44, 0x32);
-    for (auto w : frequency(2, 0xB2, 0x2E)) expected.push_back(w);
+    for (auto w : frequency(2, 0xB2, 0x2E))
+        expected.push_back(w);
     EXPECT_EQ(writes, expected);
 }
 
@@ -159,14 +162,12 @@ TEST_F(Pitch, NoteOffClearsOnlyTheKeyBitOfTheLastByte) {
 TEST_F(Pitch, BendRangeIsClampedAndWritesNothing) {
     struct Case {
         int given, stored;
-        int a0, b0;  // MIDI 60 with bend 0: the stored range of semitones down
+        int a0, b0; // MIDI 60 with bend 0: the stored range of semitones down
     };
     const Case cases[] = {
-        {0, 1, 0x8B, 0x2E},       // the B below: F 651, block 3
-        {1, 1, 0x8B, 0x2E},
-        {12, 12, 0xB2, 0x2A},     // an octave down
-        {13, 12, 0xB2, 0x2A},
-        {0xFFFF, 12, 0xB2, 0x2A},  // a negative range, taken as unsigned
+        {0, 1, 0x8B, 0x2E},                             // the B below: F 651, block 3
+        {1, 1, 0x8B, 0x2E},   {12, 12, 0xB2, 0x2A},     // an octave down
+        {13, 12, 0xB2, 0x2A}, {0xFFFF, 12, 0xB2, 0x2A}, // a negative range, taken as unsigned
     };
     fm_note_on(1, 60);
     for (const Case &c : cases) {

@@ -38,9 +38,11 @@ bool writes_frequency(const Writes &writes) {
 // (bass drum modulator and carrier, snare, tom-tom, cymbal, hi-hat).
 std::vector<int> reload_levels(bool rhythm) {
     std::vector<int> regs;
-    for (int slot = 0; slot < 18; ++slot) regs.push_back(0x40 + operator_offset[slot]);
+    for (int slot = 0; slot < 18; ++slot)
+        regs.push_back(0x40 + operator_offset[slot]);
     if (rhythm)
-        for (int slot : {12, 15, 16, 14, 17, 13}) regs.push_back(0x40 + operator_offset[slot]);
+        for (int slot : {12, 15, 16, 14, 17, 13})
+            regs.push_back(0x40 + operator_offset[slot]);
     return regs;
 }
 
@@ -101,7 +103,8 @@ TEST_F(RhythmMode, DrumNotesSetAndClearTheirBits) {
     fm_set_rhythm_mode(1);
     EXPECT_EQ(pc::card_register(0xBD), 0x20);
     // The bass drum retunes channel 6 (MIDI 48: F 690, block 2, key off).
-    EXPECT_EQ(writes_of([] { fm_note_on(6, 48); }), (Writes{{0xA6, 0xB2}, {0xB6, 0x0A}, {0xBD, 0x30}}));
+    EXPECT_EQ(writes_of([] { fm_note_on(6, 48); }),
+              (Writes{{0xA6, 0xB2}, {0xB6, 0x0A}, {0xBD, 0x30}}));
     // The tom-tom's note is the one already stored: only its bit goes out.
     EXPECT_EQ(writes_of([] { fm_note_on(8, 36); }), (Writes{{0xBD, 0x34}}));
     EXPECT_EQ(writes_of([] { fm_note_off(6); }), (Writes{{0xBD, 0x24}}));
@@ -159,7 +162,8 @@ TEST_F(RhythmMode, KeyFlagsLeftFromMelodicModeGoOutWithTheDrumChannels) {
     auto writes = writes_of([] { fm_set_rhythm_mode(1); });
     EXPECT_EQ(Writes(writes.begin(), writes.begin() + 4),
               (Writes{{0xA8, 0xB2}, {0xB8, 0x26}, {0xA7, 0x05}, {0xB7, 0x2A}}));
-    EXPECT_EQ(writes_of([] { fm_note_on(6, 48); }), (Writes{{0xA6, 0xB2}, {0xB6, 0x2A}, {0xBD, 0x30}}));
+    EXPECT_EQ(writes_of([] { fm_note_on(6, 48); }),
+              (Writes{{0xA6, 0xB2}, {0xB6, 0x2A}, {0xBD, 0x30}}));
 }
 
 TEST_F(RhythmMode, SwitchOnCentresTheBendOfChannelsSevenAndEight) {

@@ -12,19 +12,17 @@ class Voices : public FmDriverTest {};
 
 // An instrument whose two halves compose to different bytes everywhere.
 Timbre test_timbre() {
-    return Timbre{{
-        // modulator: key scale level 2, multiple 3, feedback 4, attack 10,
-        // sustain level 6, sustaining, decay 5, release 7, output level 20,
-        // vibrato, modulated
-        2, 3, 4, 10, 6, 1, 5, 7, 20, 0, 1, 0, 1,
-        // carrier: key scale level 1, multiple 2, feedback 5, attack 12,
-        // sustain level 3, decay 9, release 4, output level 0, tremolo, key
-        // scale rate, not modulated (a carrier's feedback and modulated are
-        // never sent)
-        1, 2, 5, 12, 3, 0, 9, 4, 0, 1, 0, 1, 0,
-        // wave selects
-        2, 1,
-    }};
+    return Timbre{{// modulator: key scale level 2, multiple 3, feedback 4, attack 10,
+                   // sustain level 6, sustaining, decay 5, release 7, output level 20,
+                   // vibrato, modulated
+                   2, 3, 4, 10, 6, 1, 5, 7, 20, 0, 1, 0, 1,
+                   // carrier: key scale level 1, multiple 2, feedback 5, attack 12,
+                   // sustain level 3, decay 9, release 4, output level 0, tremolo, key
+                   // scale rate, not modulated (a carrier's feedback and modulated are
+                   // never sent)
+                   1, 2, 5, 12, 3, 0, 9, 4, 0, 1, 0, 1, 0,
+                   // wave selects
+                   2, 1}};
 }
 
 // What one slot load of test_timbre sends: the chip-wide registers, then the
@@ -39,11 +37,17 @@ struct SlotLoad {
 
 Writes slot_load_writes(int rhythm_register, const SlotLoad &load) {
     Writes w{{0xBD, rhythm_register}, {0x08, 0x00}, {0x40 + load.op, load.level}};
-    if (load.channel >= 0) w.emplace_back(0xC0 + load.channel, 0x08);  // feedback 4, modulated
+    if (load.channel >= 0) w.emplace_back(0xC0 + load.channel, 0x08); // feedback 4, modulated
     if (load.carrier_half) {
-        w.insert(w.end(), {{0x60 + load.op, 0xC9}, {0x80 + load.op, 0x34}, {0x20 + load.op, 0x92}, {0xE0 + load.op, 1}});
+        w.insert(w.end(), {{0x60 + load.op, 0xC9},
+                           {0x80 + load.op, 0x34},
+                           {0x20 + load.op, 0x92},
+                           {0xE0 + load.op, 1}});
     } else {
-        w.insert(w.end(), {{0x60 + load.op, 0xA5}, {0x80 + load.op, 0x67}, {0x20 + load.op, 0x63}, {0xE0 + load.op, 2}});
+        w.insert(w.end(), {{0x60 + load.op, 0xA5},
+                           {0x80 + load.op, 0x67},
+                           {0x20 + load.op, 0x63},
+                           {0xE0 + load.op, 2}});
     }
     return w;
 }
@@ -73,7 +77,8 @@ TEST_P(TimbreOfVoice, LoadsItsSlotsFromTheRightHalves) {
     fm_set_volume(voice, 64);
     Writes expected;
     for (const SlotLoad &load : c.loads)
-        for (auto w : slot_load_writes(c.rhythm ? 0x20 : 0x00, load)) expected.push_back(w);
+        for (auto w : slot_load_writes(c.rhythm ? 0x20 : 0x00, load))
+            expected.push_back(w);
     Timbre timbre = test_timbre();
     EXPECT_EQ(writes_of([&] { fm_set_timbre(voice, timbre); }), expected);
 }
@@ -81,14 +86,22 @@ TEST_P(TimbreOfVoice, LoadsItsSlotsFromTheRightHalves) {
 INSTANTIATE_TEST_SUITE_P(
     Voices, TimbreOfVoice,
     ::testing::Values(
-        TimbreCase{"melodic voice 4", false, 4,
+        TimbreCase{"melodic voice 4",
+                   false,
+                   4,
                    {{0x09, 4, false, modulator_own_level}, {0x0C, -1, true, carrier_scaled_level}}},
-        TimbreCase{"melodic voice 7", false, 7,
+        TimbreCase{"melodic voice 7",
+                   false,
+                   7,
                    {{0x11, 7, false, modulator_own_level}, {0x14, -1, true, carrier_scaled_level}}},
-        TimbreCase{"melodic voice 8", false, 8,
+        TimbreCase{"melodic voice 8",
+                   false,
+                   8,
                    {{0x12, 8, false, modulator_own_level}, {0x15, -1, true, carrier_scaled_level}}},
         // The bass drum has two slots and keeps a modulating modulator's level.
-        TimbreCase{"bass drum", true, 6,
+        TimbreCase{"bass drum",
+                   true,
+                   6,
                    {{0x10, 6, false, modulator_own_level}, {0x13, -1, true, carrier_scaled_level}}},
         // The single-slot drums take the modulator half into their slot, a
         // carrier slot for the snare drum and cymbal, and always follow the
@@ -102,15 +115,28 @@ TEST_F(Voices, TimbreKeepsTheLowByteOfEachWord) {
     Timbre timbre = test_timbre();
     timbre.value[13 + multiple] = 0x0105;
     timbre.value[13 + tremolo] = 0x0100;
-    timbre.value[modulated] = 0x0100;  // stored as 0: the voice becomes additive
+    timbre.value[modulated] = 0x0100; // stored as 0: the voice becomes additive
     fm_set_volume(0, 64);
     auto writes = writes_of([&] { fm_set_timbre(0, timbre); });
     EXPECT_EQ(operator_params[3].value[multiple], 5);
     EXPECT_EQ(operator_params[3].value[tremolo], 0);
     EXPECT_EQ(operator_params[0].value[modulated], 0);
     Writes expected = {
-        {0xBD, 0x00}, {0x08, 0x00}, {0x40, modulator_scaled_level}, {0xC0, 0x09}, {0x60, 0xA5}, {0x80, 0x67}, {0x20, 0x63}, {0xE0, 2},
-        {0xBD, 0x00}, {0x08, 0x00}, {0x43, carrier_scaled_level}, {0x63, 0xC9}, {0x83, 0x34}, {0x23, 0x15}, {0xE3, 1},
+        {0xBD, 0x00},
+        {0x08, 0x00},
+        {0x40, modulator_scaled_level},
+        {0xC0, 0x09},
+        {0x60, 0xA5},
+        {0x80, 0x67},
+        {0x20, 0x63},
+        {0xE0, 2},
+        {0xBD, 0x00},
+        {0x08, 0x00},
+        {0x43, carrier_scaled_level},
+        {0x63, 0xC9},
+        {0x83, 0x34},
+        {0x23, 0x15},
+        {0xE3, 1},
     };
     EXPECT_EQ(writes, expected);
 }
@@ -121,7 +147,7 @@ TEST_F(Voices, VolumeScalesTheCarrierAndResendsTheModulator) {
     struct Case {
         int volume, stored, carrier_level;
     };
-    const Case cases[] = {{127, 127, 0}, {64, 64, 31}, {1, 1, 63}, {0, 0, 63},
+    const Case cases[] = {{127, 127, 0}, {64, 64, 31},  {1, 1, 63},      {0, 0, 63},
                           {128, 127, 0}, {300, 127, 0}, {0xFFFF, 127, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.volume);
@@ -138,11 +164,12 @@ TEST_F(Voices, AdditiveTimbreMakesBothLevelsFollowTheVolume) {
     const Case cases[] = {{1, 0x00}, {0, 31}, {0x80, 0x00}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.modulated);
-        Timbre timbre{};  // every level 0, key scale levels 0
+        Timbre timbre{}; // every level 0, key scale levels 0
         timbre.value[modulated] = static_cast<uint16_t>(c.modulated);
         fm_set_volume(5, 127);
         fm_set_timbre(5, timbre);
-        EXPECT_EQ(writes_of([] { fm_set_volume(5, 64); }), (Writes{{0x4A, c.modulator_level}, {0x4D, 31}}));
+        EXPECT_EQ(writes_of([] { fm_set_volume(5, 64); }),
+                  (Writes{{0x4A, c.modulator_level}, {0x4D, 31}}));
     }
 }
 
@@ -198,16 +225,19 @@ void expect_voice_ignored(uint16_t voice) {
 }
 
 TEST_F(Voices, MelodicModeIgnoresVoicesNineAndUp) {
-    for (uint16_t voice : {9, 10, 11, 0xFFFF}) expect_voice_ignored(voice);
+    for (uint16_t voice : {9, 10, 11, 0xFFFF})
+        expect_voice_ignored(voice);
     EXPECT_EQ(voice_volume[9], 127);
     EXPECT_EQ(voice_volume[10], 127);
 }
 
 TEST_F(Voices, LeavingRhythmModeDropsVoicesNineAndTen) {
     fm_set_rhythm_mode(1);
-    for (uint16_t voice : {11, 12, 0xFFFF}) expect_voice_ignored(voice);
+    for (uint16_t voice : {11, 12, 0xFFFF})
+        expect_voice_ignored(voice);
     fm_set_rhythm_mode(0);
-    for (uint16_t voice : {9, 10}) expect_voice_ignored(voice);
+    for (uint16_t voice : {9, 10})
+        expect_voice_ignored(voice);
 }
 
 } // namespace

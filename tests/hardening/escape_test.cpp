@@ -91,7 +91,8 @@ TEST_P(FastTempo, EscapeIsAnsweredAtOnce) {
     alarm(60);
     uint16_t division = GetParam();
     Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x00, 0x03, 0xE8, 0x00, 0x90, 60, 100};
-    for (int i = 0; i < 200; ++i) track.insert(track.end(), {0x01, 60, static_cast<uint8_t>(100 + i % 2)});
+    for (int i = 0; i < 200; ++i)
+        track.insert(track.end(), {0x01, 60, static_cast<uint8_t>(100 + i % 2)});
     track = join({track, quantity(0x0FFFFFFF), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
     uint64_t returned =
         returned_after(join({header(1, 6, division), chunk(track)}), {{second, escape_key}});

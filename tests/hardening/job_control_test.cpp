@@ -100,9 +100,7 @@ struct Background {
     bool stopped_first;
 };
 
-void PrintTo(const Background &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const Background &c, std::ostream *os) { *os << c.name; }
 
 class JobControlBackground : public JobControl, public testing::WithParamInterface<Background> {};
 

@@ -75,9 +75,7 @@ struct BadChild {
     const char *script; // what the interpreter does after noting its call
 };
 
-void PrintTo(const BadChild &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const BadChild &c, std::ostream *os) { *os << c.name; }
 
 class MenuBadChild : public MenuChildren, public testing::WithParamInterface<BadChild> {};
 
@@ -106,9 +104,7 @@ struct Unwritable {
     bool shell_refuses;     // the redirection fails (else the player's writes do)
 };
 
-void PrintTo(const Unwritable &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const Unwritable &c, std::ostream *os) { *os << c.name; }
 
 class MenuUnwritableFormset : public MenuChildren,
                               public testing::WithParamInterface<Unwritable> {};

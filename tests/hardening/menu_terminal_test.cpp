@@ -30,8 +30,10 @@ class MenuTerminalChild : public testing::TestWithParam<BadChild> {
     std::string file(const std::string &name) const { return scratch_.path(name); }
 
     bool waiting_with_the_list() const {
-        return session_.row(4) == std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS" &&
-               session_.row(19) == std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP" &&
+        return session_.row(4) ==
+                   std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS" &&
+               session_.row(19) ==
+                   std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP" &&
                session_.row(22) == std::string(13, ' ') + "Kies een letter";
     }
 
@@ -55,15 +57,21 @@ TEST_P(MenuTerminalChild, ListComesBackInTheMenusOwnTerminalMode) {
 
     session_.keys("a");
     ASSERT_TRUE(eventually([&] { return !read_text_file(file("calls")).empty(); }));
-    EXPECT_TRUE(eventually([&] { return waiting_with_the_list() && session_.terminal_settings() == menu_mode; }))
-        << session_.screen() << "\n" << session_.terminal_settings() << "\n" << menu_mode;
+    EXPECT_TRUE(eventually([&] {
+        return waiting_with_the_list() && session_.terminal_settings() == menu_mode;
+    })) << session_.screen()
+        << "\n"
+        << session_.terminal_settings() << "\n"
+        << menu_mode;
 
     // The menu still takes its keys; a second tune, then the end.
     session_.keys("c");
     EXPECT_TRUE(eventually([&] { return read_text_file(file("calls")) == "ran\nran\n"; }));
-    EXPECT_TRUE(eventually([&] { return waiting_with_the_list() && session_.terminal_settings() == menu_mode; }));
+    EXPECT_TRUE(eventually(
+        [&] { return waiting_with_the_list() && session_.terminal_settings() == menu_mode; }));
     session_.keys("S");
-    ASSERT_TRUE(eventually([&] { return !read_text_file(file("after")).empty(); })) << session_.screen();
+    ASSERT_TRUE(eventually([&] { return !read_text_file(file("after")).empty(); }))
+        << session_.screen();
     EXPECT_EQ(read_text_file(file("status")), "0\n");
     EXPECT_EQ(read_text_file(file("after")), read_text_file(file("before")));
     EXPECT_EQ(session_.row(1), "Dit programma is gemaakt door de tunbox-ploeg.");

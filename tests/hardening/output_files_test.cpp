@@ -27,9 +27,7 @@ namespace {
 
 const char *const kinds[] = {"wav", "flac", "vgm"};
 
-std::string earlier_content(const std::string &kind) {
-    return "an earlier " + kind + " file\n";
-}
+std::string earlier_content(const std::string &kind) { return "an earlier " + kind + " file\n"; }
 
 // Frames in a sound file, or -1 when it cannot be read as one.
 sf_count_t sound_frames(const std::string &path) {
@@ -81,9 +79,7 @@ struct FailedRun {
     const char *said;                   // a part of what standard error says
 };
 
-void PrintTo(const FailedRun &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const FailedRun &c, std::ostream *os) { *os << c.name; }
 
 class OutputFilesAfterAFailedRun : public OutputFiles,
                                    public testing::WithParamInterface<FailedRun> {};
@@ -92,7 +88,8 @@ TEST_P(OutputFilesAfterAFailedRun, LeaveTheEarlierFilesAndNoTemporaryFile) {
     const FailedRun &c = GetParam();
     std::vector<std::string> command = {TUNBOX_PATH};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    BackgroundProgram player(command, scratch_.folder(), {{"TUNBOX_OUTPUT", all_three() + c.extra_outputs}});
+    BackgroundProgram player(command, scratch_.folder(),
+                             {{"TUNBOX_OUTPUT", all_three() + c.extra_outputs}});
     ASSERT_TRUE(player.wait());
     EXPECT_NE(read_text_file(path("err")).find(c.said), std::string::npos)
         << read_text_file(path("err"));
@@ -115,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailedRun> &p) { return p.param.name; });
 
 TEST_F(OutputFiles, ASigkillLeavesTheEarlierFiles) {
-    BackgroundProgram player({TUNBOX_PATH, "long.dat"}, scratch_.folder(), {{"TUNBOX_OUTPUT", all_three()}});
+    BackgroundProgram player({TUNBOX_PATH, "long.dat"}, scratch_.folder(),
+                             {{"TUNBOX_OUTPUT", all_three()}});
     // The player is writing: its temporary files have grown past their headers.
     ASSERT_TRUE(eventually([&] {
         struct stat info;
@@ -136,9 +134,7 @@ struct EndingSignal {
     bool by_its_own_way_out;
 };
 
-void PrintTo(const EndingSignal &c, std::ostream *os) {
-    *os << strsignal(c.number);
-}
+void PrintTo(const EndingSignal &c, std::ostream *os) { *os << strsignal(c.number); }
 
 class OutputFilesAfterASignal : public OutputFiles,
                                 public testing::WithParamInterface<EndingSignal> {};
@@ -192,7 +188,8 @@ TEST_F(OutputFiles, ARunThatEndsWellReplacesTheEarlierFilesKeepingModeAndLinks) 
     // x.vgm names the file that is replaced; the link stays a link.
     std::filesystem::rename(path("x.vgm"), path("capture.vgm"));
     std::filesystem::create_symlink("capture.vgm", path("x.vgm"));
-    BackgroundProgram player({TUNBOX_PATH, "song.dat"}, scratch_.folder(), {{"TUNBOX_OUTPUT", all_three()}});
+    BackgroundProgram player({TUNBOX_PATH, "song.dat"}, scratch_.folder(),
+                             {{"TUNBOX_OUTPUT", all_three()}});
     ASSERT_TRUE(player.wait());
     ASSERT_TRUE(WIFEXITED(player.status()));
     EXPECT_EQ(WEXITSTATUS(player.status()), 0);

@@ -48,9 +48,7 @@ const char *thousand_keys_then_escape() {
     return keys.c_str();
 }
 
-void PrintTo(const ExitCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const ExitCase &c, std::ostream *os) { *os << c.name; }
 
 class PlayerExit : public ::testing::TestWithParam<ExitCase> {
   protected:

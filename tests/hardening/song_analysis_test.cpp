@@ -14,8 +14,8 @@ namespace {
 
 struct OddStatus {
     const char *name;
-    Bytes events;      // before a note on voice 0 and the end of track
-    int other_events;  // events the player takes as having no data
+    Bytes events;     // before a note on voice 0 and the end of track
+    int other_events; // events the player takes as having no data
 };
 
 void PrintTo(const OddStatus &c, std::ostream *os) { *os << c.name; }
@@ -23,7 +23,8 @@ void PrintTo(const OddStatus &c, std::ostream *os) { *os << c.name; }
 class SongAnalysisOddStatus : public testing::TestWithParam<OddStatus> {};
 
 TEST_P(SongAnalysisOddStatus, IsWalkedAsThePlayerWalksIt) {
-    Bytes track = join({GetParam().events, {0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
+    Bytes track =
+        join({GetParam().events, {0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
     songtool::SongInfo info = songtool::analyse_song(join({header(1), chunk(track)}));
     EXPECT_EQ(info.events["other status"], GetParam().other_events);
     EXPECT_EQ(info.events["note on"], 1);
@@ -56,7 +57,8 @@ TEST(SongAnalysis, TempoOfOneClockATickTakesTheDriversShortestPeriod) {
 TEST(SongAnalysis, TimesPastTheSignedRangeWrapAsThePlayersDo) {
     // Nine waits of 0x0FFFFFFF ticks come to more than 2^31.
     Bytes track = {0x00, 0x90, 60, 100};
-    for (int i = 0; i < 9; ++i) track.insert(track.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100});
+    for (int i = 0; i < 9; ++i)
+        track.insert(track.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100});
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
     // The player is stopped after a minute, in its first wait.
     songtool::SongInfo info =
@@ -70,7 +72,8 @@ TEST(SongAnalysis, LengthThatWouldWrapTheCursorStopsAtTheChunksEnd) {
     // 16 bits the cursor would come back 16 bytes before it, and the walk
     // would go round until its guard gave up.
     Bytes track(26, 0);
-    for (size_t i = 0; i < track.size(); i += 2) track[i + 1] = 0xFE;  // real-time bytes, no data
+    for (size_t i = 0; i < track.size(); i += 2)
+        track[i + 1] = 0xFE; // real-time bytes, no data
     track.insert(track.end(), {0x00, 0xF0, 0x83, 0xFF, 0x70});
     track.insert(track.end(), 40, 0x00);
     Bytes song = join({header(1), chunk(track)});
@@ -78,7 +81,8 @@ TEST(SongAnalysis, LengthThatWouldWrapTheCursorStopsAtTheChunksEnd) {
         songtool::analyse_song(song);
         ADD_FAILURE() << "a track that runs off its chunk is refused";
     } catch (const std::runtime_error &e) {
-        EXPECT_NE(std::string(e.what()).find("past the end of its chunk"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("past the end of its chunk"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -17,9 +17,7 @@
 #include "support/scratch_folder.h"
 
 // A key as the keyboard poll gives it: one character, or 0 and a scan code.
-inline std::string scan_key(uint8_t scan) {
-    return std::string{'\0', static_cast<char>(scan)};
-}
+inline std::string scan_key(uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
 // One start of the recording interpreter.
 struct RecordedCall {

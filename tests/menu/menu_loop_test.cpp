@@ -174,9 +174,7 @@ struct StartFailure {
     const char *message;
 };
 
-void PrintTo(const StartFailure &failure, std::ostream *out) {
-    *out << failure.label;
-}
+void PrintTo(const StartFailure &failure, std::ostream *out) { *out << failure.label; }
 
 class MenuFailure : public MenuTest, public testing::WithParamInterface<StartFailure> {};
 

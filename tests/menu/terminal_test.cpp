@@ -264,9 +264,7 @@ struct CannotPlay {
     std::string said;   // below the prompt after it
 };
 
-void PrintTo(const CannotPlay &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const CannotPlay &c, std::ostream *os) { *os << c.name; }
 
 class MenuCannotPlay : public MenuTerminal, public testing::WithParamInterface<CannotPlay> {};
 

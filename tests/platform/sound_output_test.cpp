@@ -32,7 +32,8 @@ SoundFile read_sound_file(const std::string &path) {
     short block[4096];
     sf_count_t got;
     while ((got = sf_read_short(file, block, 4096)) > 0)
-        for (sf_count_t i = 0; i < got; ++i) f.peak = std::max(f.peak, std::abs(block[i]) / 32768.0);
+        for (sf_count_t i = 0; i < got; ++i)
+            f.peak = std::max(f.peak, std::abs(block[i]) / 32768.0);
     sf_close(file);
     return f;
 }
@@ -62,7 +63,7 @@ TEST_F(SoundOutputs, FilesHoldOneSampleForEveryChipPeriodOfVirtualTime) {
         EXPECT_EQ(f.rate, 49716);
         EXPECT_EQ(f.channels, 1);
         EXPECT_EQ(static_cast<uint64_t>(f.frames), end / pc::clocks_per_chip_sample);
-        EXPECT_GT(f.peak, 0.01);  // the note sounds
+        EXPECT_GT(f.peak, 0.01); // the note sounds
     }
 }
 
@@ -92,19 +93,21 @@ TEST_F(SoundOutputs, UnknownOutputLeavesTheCardAbsent) {
 TEST(SoundDevice, PacesThePlayerInRealTime) {
     // Half a second of song: two notes of a quarter at 500000 us and 480 ticks.
     std::string song = scratch_path("paced.dat"), raw = scratch_path("paced.raw");
-    const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0,
-                                   'M', 'T', 'r', 'k', 0, 0, 0, 18,
-                                   0x00, 0x90, 60, 100, 0x81, 0x70, 0x90, 64, 100,
-                                   0x81, 0x70, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00};
+    const unsigned char bytes[] = {'M', 'T',  'h',  'd',  0,   0,   0,    6,    0,    1,
+                                   0,   1,    0x01, 0xE0, 'M', 'T', 'r',  'k',  0,    0,
+                                   0,   18,   0x00, 0x90, 60,  100, 0x81, 0x70, 0x90, 64,
+                                   100, 0x81, 0x70, 0x80, 64,  0,   0x00, 0xFF, 0x2F, 0x00};
     FILE *file = fopen(song.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fwrite(bytes, 1, sizeof bytes, file);
     fclose(file);
-    std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " TUNBOX_OUTPUT=sound " TUNBOX_PATH " " +
-                          song + " >/dev/null 2>&1 </dev/null";
+    std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw +
+                          " TUNBOX_OUTPUT=sound " TUNBOX_PATH " " + song +
+                          " >/dev/null 2>&1 </dev/null";
     auto start = std::chrono::steady_clock::now();
     int status = std::system(command.c_str());
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The song lasts 0.5 s of virtual time; without pacing it would end at once.

@@ -35,9 +35,7 @@ struct EntryCase {
 };
 
 // Test names and failure messages show the case by its name.
-void PrintTo(const EntryCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const EntryCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<EntryCase> entry_cases() {
     Settings card = {{"TUNBOX_OUTPUT", "none"}};

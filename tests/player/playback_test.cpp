@@ -17,10 +17,10 @@ constexpr uint64_t quarter = 96 * 6218;
 // Voice 0 at velocity 100 and voice 1 at 90 from the start; a quarter later
 // voice 0 again at 50; the song ends after four quarters.
 Bytes switch_song() {
-    Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo
-                   0x00, 0x90, 60,   100,  0x00, 0x91, 64,   90,
-                   0x60, 0x90, 62,   50,                      // a quarter later
-                   0x83, 0x00, 0x80, 62,   0,                 // three quarters later
+    Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, // tempo
+                   0x00, 0x90, 60,   100,  0x00, 0x91, 64,
+                   90,   0x60, 0x90, 62,   50, // a quarter later
+                   0x83, 0x00, 0x80, 62,   0,  // three quarters later
                    0x00, 0xFF, 0x2F, 0x00};
     return join({header(1, 6, 96), chunk(track)});
 }
@@ -54,7 +54,8 @@ TEST_F(Playback, SoundSwitchedOffAndOnRestoresTheLatestStoredVolumes) {
     // Switching on: the stored volumes, voice 0's from the silent note.
     auto on = writes_of([] {
         const uint16_t volumes[11] = {50, 90, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        for (uint16_t v = 0; v <= 10; ++v) fm_set_volume(v, volumes[v]);
+        for (uint16_t v = 0; v <= 10; ++v)
+            fm_set_volume(v, volumes[v]);
     });
     // Nothing else reaches the chip while the sound is off.
     EXPECT_EQ(while_off, off);

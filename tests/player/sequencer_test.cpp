@@ -14,7 +14,8 @@ const Bytes end_of_track = {0xFF, 0x2F, 0x00};
 
 Bytes song_with(std::initializer_list<Bytes> tracks, uint16_t ticks_per_quarter = 96) {
     Bytes b = header(static_cast<uint16_t>(tracks.size()), 6, ticks_per_quarter);
-    for (const Bytes &t : tracks) b = join({b, chunk(t)});
+    for (const Bytes &t : tracks)
+        b = join({b, chunk(t)});
     return b;
 }
 
@@ -84,7 +85,7 @@ TEST_F(Sequencer, RunningStatusMovesTheVoiceToTheNewKey) {
     auto expected = writes_of([] {
         fm_set_volume(0, 0x64);
         fm_note_on(0, 0x45);
-        fm_note_on(0, 0x48);  // same velocity: no second volume write
+        fm_note_on(0, 0x48); // same velocity: no second volume write
     });
     EXPECT_EQ(writes, expected);
 }
@@ -112,7 +113,11 @@ TEST_F(Sequencer, ChannelEventsAsTheyReachTheChip) {
         int voice = -1, stored = -1;
     };
     const Case cases[] = {
-        {"key pressure sets the volume, the key ignored", {0xA2, 0x45, 0x50}, [] { fm_set_volume(2, 0x50); }, 2, 0x50},
+        {"key pressure sets the volume, the key ignored",
+         {0xA2, 0x45, 0x50},
+         [] { fm_set_volume(2, 0x50); },
+         2,
+         0x50},
         {"channel pressure", {0xD3, 0x21}, [] { fm_set_volume(3, 0x21); }, 3, 0x21},
         {"bend centre", {0xE0, 0x00, 0x40}, [] { fm_set_bend(0, 0x2000); }},
         {"bend top", {0xE0, 0x7F, 0x7F}, [] { fm_set_bend(0, 0x3FFF); }},
@@ -125,7 +130,8 @@ TEST_F(Sequencer, ChannelEventsAsTheyReachTheChip) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         power_on();
-        for (auto &v : stored_volume) v = 0;
+        for (auto &v : stored_volume)
+            v = 0;
         // The event, then a note on voice 5 that shows the data bytes were
         // consumed exactly.
         Bytes track = join({{0x00}, c.event, {0x00, 0x95, 72, 90, 0x00, 0xFF, 0x2F, 0x00}});
@@ -151,7 +157,7 @@ TEST_F(Sequencer, NoteOnAtTheStoredVolumeSendsOnlyTheNote) {
 
 TEST_F(Sequencer, TempoEventUsesTheSongsDivision) {
     start(song_with({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00}}, 96));
-    EXPECT_EQ(pc::pit_period(), 1243u);  // the start rate, 480 ticks to 500000 us
+    EXPECT_EQ(pc::pit_period(), 1243u); // the start rate, 480 ticks to 500000 us
     tick();
     // The song ended in the same call, so the timer is back at its standard
     // period; the tempo reached the timer before that.
@@ -164,15 +170,16 @@ TEST_F(Sequencer, TempoEventUsesTheSongsDivision) {
 
 TEST_F(Sequencer, InstrumentSubEvents) {
     // Rhythm mode on.
-    start(song_with({{0x00, 0xFF, 0x7F, 0x06, 0x00, 0x00, 0x3F, 0x00, 0x02, 0x01, 0x00, 0xFF, 0x2F, 0x00}}));
+    start(song_with(
+        {{0x00, 0xFF, 0x7F, 0x06, 0x00, 0x00, 0x3F, 0x00, 0x02, 0x01, 0x00, 0xFF, 0x2F, 0x00}}));
     auto writes = tick();
     EXPECT_EQ(rhythm_mode, 1);
     EXPECT_EQ(writes.size(), 185u);
 
     // Another maker's identifier: the whole event is skipped.
     power_on();
-    start(song_with({{0x00, 0xFF, 0x7F, 0x06, 0x00, 0x00, 0x41, 0x00, 0x02, 0x01, 0x00, 0x90, 60, 100, 0x00,
-                      0xFF, 0x2F, 0x00}}));
+    start(song_with({{0x00, 0xFF, 0x7F, 0x06, 0x00, 0x00, 0x41, 0x00, 0x02, 0x01, 0x00, 0x90, 60,
+                      100, 0x00, 0xFF, 0x2F, 0x00}}));
     writes = tick();
     EXPECT_EQ(rhythm_mode, 0);
     EXPECT_EQ(writes, writes_of([] {
@@ -197,7 +204,8 @@ TEST_F(Sequencer, TimbreAndBendRangeSubEvents) {
 }
 
 TEST_F(Sequencer, SystemExclusiveIsSkippedWhole) {
-    start(song_with({{0x00, 0xF0, 0x05, 0x90, 60, 100, 0x90, 61, 0x00, 0x90, 62, 100, 0x00, 0xFF, 0x2F, 0x00}}));
+    start(song_with({{0x00, 0xF0, 0x05, 0x90, 60, 100, 0x90, 61, 0x00, 0x90, 62, 100, 0x00, 0xFF,
+                      0x2F, 0x00}}));
     EXPECT_EQ(tick(), writes_of([] {
                   fm_set_volume(0, 100);
                   fm_note_on(0, 62);
@@ -208,7 +216,7 @@ TEST_F(Sequencer, TheLastEndOfTrackStopsTheSongInTheSameCall) {
     start(song_with({{0x00, 0x90, 60, 100, 0x30, 0xFF, 0x2F, 0x00}, {0x10, 0xFF, 0x2F, 0x00}}));
     uint16_t wait = 0;
     tick(&wait);
-    EXPECT_EQ(wait, 0x10);  // track 1's end comes first
+    EXPECT_EQ(wait, 0x10); // track 1's end comes first
     tick(&wait);
     EXPECT_EQ(wait, 0x20);
     EXPECT_EQ(playing, 1);
@@ -220,7 +228,8 @@ TEST_F(Sequencer, TheLastEndOfTrackStopsTheSongInTheSameCall) {
 }
 
 TEST_F(Sequencer, TickWhileNotPlayingReadsNothing) {
-    image_ = std::make_unique<ExactImage>(song_with({{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}}));
+    image_ =
+        std::make_unique<ExactImage>(song_with({{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}}));
     parse_song(image_->image());
     uint16_t cursor = track_table.cursor[0];
     uint16_t wait = 0;
@@ -267,7 +276,8 @@ TEST_F(Sequencer, MalformedTracksEndWithoutReadingPastTheirChunk) {
         SCOPED_TRACE(c.name);
         power_on();
         start(song_with({c.track}));
-        for (int calls = 0; playing && calls < 100; ++calls) sequencer_tick();
+        for (int calls = 0; playing && calls < 100; ++calls)
+            sequencer_tick();
         EXPECT_EQ(playing, 0);
         EXPECT_EQ(song_ended, 1);
         EXPECT_LE(track_table.cursor[0], track_table.chunk_end[0]);

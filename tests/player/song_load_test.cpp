@@ -20,9 +20,7 @@ struct LayoutCase {
 };
 
 // Test names and failure messages show the case by its name.
-void PrintTo(const LayoutCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
 
 Bytes tracks_of(uint16_t count, uint16_t chunks) {
     Bytes b = header(count);
@@ -31,17 +29,13 @@ Bytes tracks_of(uint16_t count, uint16_t chunks) {
     return b;
 }
 
-Bytes first_bytes(const Bytes &b, size_t n) {
-    return Bytes(b.begin(), b.begin() + n);
-}
+Bytes first_bytes(const Bytes &b, size_t n) { return Bytes(b.begin(), b.begin() + n); }
 
 const Bytes one_track = join({header(1), chunk(end_only)});
 
 const char *const not_a_song = "is not a song file";
 
-Bytes text(const std::string &words) {
-    return Bytes(words.begin(), words.end());
-}
+Bytes text(const std::string &words) { return Bytes(words.begin(), words.end()); }
 
 std::vector<LayoutCase> layout_cases() {
     return {

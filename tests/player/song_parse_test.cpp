@@ -51,7 +51,8 @@ TEST(SongParse, HeaderValuesAndEachTrackOnItsFirstEvent) {
 
 TEST(SongParse, ChunkIdentifiersAreNotExamined) {
     ExactImage standard(join({header(2), chunk(track_a), chunk(track_b)}));
-    ExactImage odd(join({header(2, 6, 96, 0, "RIFF"), chunk(track_a, "abcd"), chunk(track_b, "\0\0\0\0")}));
+    ExactImage odd(
+        join({header(2, 6, 96, 0, "RIFF"), chunk(track_a, "abcd"), chunk(track_b, "\0\0\0\0")}));
     Parsed a = parse(standard);
     Parsed b = parse(odd);
     EXPECT_EQ(b.count, a.count);
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SongParse, OnlyTheFirstTrackCountChunksAreTracks) {
     Bytes fourth = {0x81, 0x48, 0x90, 0x3C, 0x64};
-    ExactImage song(join({header(3), chunk(track_a), chunk(track_a), chunk(track_a), chunk(fourth)}));
+    ExactImage song(
+        join({header(3), chunk(track_a), chunk(track_a), chunk(track_a), chunk(fourth)}));
     Parsed p = parse(song);
     EXPECT_EQ(p.count, 3);
     EXPECT_EQ(p.table.current_track, 2);
@@ -107,7 +109,8 @@ TEST(SongParse, OnlyTheFirstTrackCountChunksAreTracks) {
 // and one of 0xFFE8 after a chunk at 30 comes round to 14 again.
 TEST(SongParse, ChunkOffsetsWrapInSixteenBits) {
     Bytes second = {0x05, 0xC0, 0x01, 0x00};
-    ExactImage song(join({header(3), chunk_claiming(0x00010008, track_a), chunk_claiming(0xFFE8, second)}));
+    ExactImage song(
+        join({header(3), chunk_claiming(0x00010008, track_a), chunk_claiming(0xFFE8, second)}));
     Parsed p = parse(song);
     EXPECT_EQ(p.table.cursor[0], 23);
     EXPECT_EQ(p.table.cursor[1], 39);
@@ -209,7 +212,8 @@ TEST(SongRead, BigEndianUnsignedNumbersAndNothingBeyondTheImage) {
 // Images that did not come through the loader: the table holds 16 tracks.
 TEST(SongParse, TrackCountIsKeptWithinTheTable) {
     Bytes many = header(40);
-    for (int i = 0; i < 40; ++i) many = join({many, chunk(track_a)});
+    for (int i = 0; i < 40; ++i)
+        many = join({many, chunk(track_a)});
     ExactImage song(many);
     EXPECT_EQ(parse(song).count, track_capacity);
     EXPECT_EQ(track_table.current_track, track_capacity - 1);

@@ -14,9 +14,10 @@ namespace {
 
 Timbre test_timbre() {
     Timbre t{};
-    const uint16_t values[28] = {1, 2, 3, 15, 4, 1, 5, 6, 20, 0, 1, 0, 1,
-                                 0, 1, 0, 14, 3, 1, 4, 7, 0, 0, 0, 1, 0, 2, 1};
-    for (int i = 0; i < 28; ++i) t.value[i] = values[i];
+    const uint16_t values[28] = {1, 2, 3,  15, 4, 1, 5, 6, 20, 0, 1, 0, 1, 0,
+                                 1, 0, 14, 3,  1, 4, 7, 0, 0,  0, 1, 0, 2, 1};
+    for (int i = 0; i < 28; ++i)
+        t.value[i] = values[i];
     return t;
 }
 
@@ -26,26 +27,29 @@ constexpr uint16_t ticks_per_quarter = 96;
 constexpr uint64_t first_period = 6218, second_period = 3109;
 
 Bytes two_track_song() {
-    Bytes timbre = {0};  // voice 0
+    Bytes timbre = {0}; // voice 0
     Timbre t = test_timbre();
-    for (uint16_t v : t.value) timbre.push_back(static_cast<uint8_t>(v));
-    Bytes track0 = join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},  // tempo 500000
-                         {0x00}, sub_event(2, {1}),                     // rhythm mode on
-                         {0x00}, sub_event(1, timbre),                  // timbre on voice 0
-                         {0x00}, sub_event(3, {2}),                     // bend range 2
-                         {0x00, 0x90, 60, 100},                         // tick 0
-                         {0x30, 0xE0, 0x00, 0x60},                      // tick 48: bend 0x3000
-                         {0x30, 0x80, 60, 0},                           // tick 96
-                         {0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90},    // tempo 250000
-                         {0x00, 0x90, 67, 100},                         // tick 96
-                         {0x60, 0x80, 67, 0},                           // tick 192
+    for (uint16_t v : t.value)
+        timbre.push_back(static_cast<uint8_t>(v));
+    Bytes track0 = join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, // tempo 500000
+                         {0x00},
+                         sub_event(2, {1}), // rhythm mode on
+                         {0x00},
+                         sub_event(1, timbre), // timbre on voice 0
+                         {0x00},
+                         sub_event(3, {2}),                          // bend range 2
+                         {0x00, 0x90, 60, 100},                      // tick 0
+                         {0x30, 0xE0, 0x00, 0x60},                   // tick 48: bend 0x3000
+                         {0x30, 0x80, 60, 0},                        // tick 96
+                         {0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}, // tempo 250000
+                         {0x00, 0x90, 67, 100},                      // tick 96
+                         {0x60, 0x80, 67, 0},                        // tick 192
                          {0x00, 0xFF, 0x2F, 0x00}});
-    Bytes track1 = {0x18, 0x96, 36, 120,  // tick 24: bass drum
-                    0x18, 0x97, 38, 100,  // tick 48: snare drum
-                    0x18, 0x86, 36, 0,    // tick 72
-                    0x00, 0x87, 38, 0,
-                    0x30, 0x9A, 42, 90,   // tick 120: hi-hat
-                    0x18, 0x8A, 42, 0,    // tick 144
+    Bytes track1 = {0x18, 0x96, 36,   120,                     // tick 24: bass drum
+                    0x18, 0x97, 38,   100,                     // tick 48: snare drum
+                    0x18, 0x86, 36,   0,                       // tick 72
+                    0x00, 0x87, 38,   0,   0x30, 0x9A, 42, 90, // tick 120: hi-hat
+                    0x18, 0x8A, 42,   0,                       // tick 144
                     0x00, 0xFF, 0x2F, 0x00};
     return join({header(2, 6, ticks_per_quarter), chunk(track0), chunk(track1)});
 }
@@ -58,31 +62,37 @@ struct Group {
 
 std::vector<Group> expected_groups() {
     return {
-        {0, [] {
+        {0,
+         [] {
              fm_set_rhythm_mode(1);
              fm_set_timbre(0, test_timbre());
              fm_set_bend_range(2);
              fm_set_volume(0, 100);
              fm_note_on(0, 60);
          }},
-        {24, [] {
+        {24,
+         [] {
              fm_set_volume(6, 120);
              fm_note_on(6, 36);
          }},
-        {48, [] {
+        {48,
+         [] {
              fm_set_bend(0, 0x3000);
              fm_set_volume(7, 100);
              fm_note_on(7, 38);
          }},
-        {72, [] {
+        {72,
+         [] {
              fm_note_off(6);
              fm_note_off(7);
          }},
-        {96, [] {
+        {96,
+         [] {
              fm_note_off(0);
              fm_note_on(0, 67);
          }},
-        {120, [] {
+        {120,
+         [] {
              fm_set_volume(10, 90);
              fm_note_on(10, 42);
          }},
@@ -131,7 +141,8 @@ TEST_F(WholeSong, PlaysEveryEventInOrderAtItsTime) {
     uint64_t first = f.writes[prefix + group_start[0]].sample;
     for (size_t g = 1; g < groups.size(); ++g) {
         SCOPED_TRACE(testing::Message() << "tick " << groups[g].tick);
-        double expected_sample = static_cast<double>(clocks_at(groups[g].tick)) * 44100.0 / 1193182.0;
+        double expected_sample =
+            static_cast<double>(clocks_at(groups[g].tick)) * 44100.0 / 1193182.0;
         double got = static_cast<double>(f.writes[prefix + group_start[g]].sample - first);
         EXPECT_GE(got, expected_sample - 2.0);
         EXPECT_LE(got, expected_sample + 10.0);

@@ -16,13 +16,14 @@ class EmulatedPcTest : public ::testing::Test {
     }
 };
 
-using RegisterPair = std::pair<int, int>;  // register, value
+using RegisterPair = std::pair<int, int>; // register, value
 
 // The card's write log as (register, value) pairs, from entry `from` on.
 inline std::vector<RegisterPair> logged_pairs(size_t from = 0) {
     std::vector<RegisterPair> pairs;
     const auto &log = pc::card_writes();
-    for (size_t i = from; i < log.size(); ++i) pairs.emplace_back(log[i].reg, log[i].value);
+    for (size_t i = from; i < log.size(); ++i)
+        pairs.emplace_back(log[i].reg, log[i].value);
     return pairs;
 }
 

@@ -36,9 +36,7 @@ inline ProcessInfo process_info(pid_t pid) {
     return info;
 }
 
-inline char process_state(pid_t pid) {
-    return process_info(pid).state;
-}
+inline char process_state(pid_t pid) { return process_info(pid).state; }
 
 // The processes of a process group that have not ended.
 inline std::vector<ProcessInfo> processes_in_group(pid_t group) {

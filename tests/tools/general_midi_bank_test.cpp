@@ -153,9 +153,7 @@ Shape shape_of(int program) {
 }
 
 // Sound effects and noises have no pitch to check.
-bool pitched(int program) {
-    return program < 119 && program != 55 && program != 103;
-}
+bool pitched(int program) { return program < 119 && program != 55 && program != 103; }
 
 TEST(GeneralMidiBank, EveryProgramSoundsItsNoteEvenlyLoudWithTheShapeOfItsFamily) {
     MidiTrackBuilder t;

@@ -2,10 +2,10 @@
 // is asked to play.
 #include <gtest/gtest.h>
 
-#include "support/midi_builder.h"
 #include "midi_file.h"
 #include "midi_performance.h"
 #include "midi_timing.h"
+#include "support/midi_builder.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ std::vector<uint8_t> two_notes() {
             100,  0x60, 0x80, 62,  0,    0x00, 0xFF, 0x2F, 0x00};
 }
 
-std::vector<uint8_t> plain_file() {
-    return midi_file(1, 96, {two_notes()});
-}
+std::vector<uint8_t> plain_file() { return midi_file(1, 96, {two_notes()}); }
 
 bool warned(const MidiFile &file, const std::string &text) {
     for (const std::string &w : file.warnings)

@@ -79,8 +79,9 @@ track kit drums kit sd=snap tune bd=c2
 class FeatureScore : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ofstream(scratch_path("trip.bank")) << "# a bank of one\n"
-                                                  << "timbre reed 0 2 1 9 2 1 3 7 20 0 1 0 1 1 | 0 1 0 10 1 1 2 7 2 1 0 1 0 2\n";
+        std::ofstream(scratch_path("trip.bank"))
+            << "# a bank of one\n"
+            << "timbre reed 0 2 1 9 2 1 3 7 20 0 1 0 1 1 | 0 1 0 10 1 1 2 7 2 1 0 1 0 2\n";
         song = compile_score(scratch_path("feature.score"), feature_score);
         info = analyse_song(song);
     }
@@ -100,7 +101,8 @@ TEST_F(FeatureScore, TracksChannelsAndEvents) {
     EXPECT_EQ(info.tracks[1].channels, std::set<int>({0}));
     EXPECT_EQ(info.tracks[2].channels, std::set<int>({1, 2}));
     EXPECT_EQ(info.tracks[3].channels, std::set<int>({6, 7, 8, 10}));
-    for (const TrackInfo &t : info.tracks) EXPECT_EQ(t.events.at("end of track"), 1);
+    for (const TrackInfo &t : info.tracks)
+        EXPECT_EQ(t.events.at("end of track"), 1);
     // A track ends where its score does: the lead's last note is cut short
     // by its gate, and the kit ends on a bar of rest after its last hit.
     EXPECT_EQ(info.tracks[1].end_tick, 4 * 384u);
@@ -134,8 +136,10 @@ TEST_F(FeatureScore, SettingsLandInTheConductorAtTheirTicks) {
     ASSERT_EQ(info.bend_ranges.size(), 2u);
     EXPECT_EQ(info.bend_ranges[1].tick, 384u);
     EXPECT_EQ(info.bend_ranges[1].value, 12);
-    for (const SettingInfo &s : info.tempos) EXPECT_EQ(s.track, 0);
-    for (const SettingInfo &s : info.rhythm_modes) EXPECT_EQ(s.track, 0);
+    for (const SettingInfo &s : info.tempos)
+        EXPECT_EQ(s.track, 0);
+    for (const SettingInfo &s : info.rhythm_modes)
+        EXPECT_EQ(s.track, 0);
 }
 
 TEST_F(FeatureScore, TimbresAreSentAgainAfterEveryChangeOfMode) {
@@ -143,17 +147,20 @@ TEST_F(FeatureScore, TimbresAreSentAgainAfterEveryChangeOfMode) {
     // voice's timbre follows it: melodic voices after both changes, the
     // drum kit only when rhythm mode comes back.
     std::vector<std::tuple<uint32_t, int, std::string>> seen;
-    for (const InstrumentInfo &in : info.instruments) seen.emplace_back(in.tick, in.voice, in.name);
+    for (const InstrumentInfo &in : info.instruments)
+        seen.emplace_back(in.tick, in.voice, in.name);
     std::vector<std::tuple<uint32_t, int, std::string>> expected = {
         {0, 0, "reed"},    {0, 1, "reed"},    {0, 2, "reed"},    {0, 7, "snap"},
-        {768, 0, "reed"},  {768, 1, "reed"},  {768, 2, "reed"},  //
+        {768, 0, "reed"},  {768, 1, "reed"},  {768, 2, "reed"}, //
         {1152, 0, "reed"}, {1152, 1, "reed"}, {1152, 2, "reed"}, {1152, 7, "snap"}};
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, expected);
     // Values in the player's order: modulator, carrier, modulator wave, carrier wave.
-    Timbre reed = {0, 2, 1, 9, 2, 1, 3, 7, 20, 0, 1, 0, 1, 0, 1, 0, 10, 1, 1, 2, 7, 2, 1, 0, 1, 0, 1, 2};
+    Timbre reed = {0, 2, 1,  9, 2, 1, 3, 7, 20, 0, 1, 0, 1, 0,
+                   1, 0, 10, 1, 1, 2, 7, 2, 1,  0, 1, 0, 1, 2};
     EXPECT_EQ(info.instruments[0].timbre, reed);
-    Timbre snap = {0, 1, 0, 15, 15, 1, 8, 8, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0};
+    Timbre snap = {0, 1, 0, 15, 15, 1, 8, 8, 2, 0, 0, 0, 0, 0,
+                   0, 0, 0, 0,  0,  0, 0, 0, 0, 0, 0, 0, 3, 0};
     for (const InstrumentInfo &in : info.instruments) {
         if (in.name == "snap") {
             EXPECT_EQ(in.timbre, snap);
@@ -177,7 +184,8 @@ TEST_F(FeatureScore, DurationFollowsThePlayersTimer) {
 TEST_F(FeatureScore, CommandLineCompilesAndDescribes) {
     std::string out_path = scratch_path("feature-cli.dat");
     std::ofstream(scratch_path("feature.score")) << feature_score;
-    ProgramResult compiled = run_program(SONGTOOL_PATH, {"compile", scratch_path("feature.score"), out_path});
+    ProgramResult compiled =
+        run_program(SONGTOOL_PATH, {"compile", scratch_path("feature.score"), out_path});
     ASSERT_EQ(compiled.status, 0) << compiled.err;
     ProgramResult described = run_program(SONGTOOL_PATH, {"info", out_path});
     ASSERT_EQ(described.status, 0) << described.err;
@@ -185,13 +193,16 @@ TEST_F(FeatureScore, CommandLineCompilesAndDescribes) {
     EXPECT_NE(text.find("format 1, 4 tracks, division 96"), std::string::npos) << text;
     EXPECT_NE(text.find("\ntitle: Round trip (A. Nonymous, 1900)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("track 3 \"kit\" channels 6 7 8 10"), std::string::npos) << text;
-    EXPECT_NE(text.find("voice 7 \"snap\": 0 1 0 15 15 1 8 8 2 0 0 0 0 | 0 0 0 0 0 0 0 0 0 0 0 0 0 | 3 0"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "voice 7 \"snap\": 0 1 0 15 15 1 8 8 2 0 0 0 0 | 0 0 0 0 0 0 0 0 0 0 0 0 0 | 3 0"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("rhythm mode: on at tick 0"), std::string::npos) << text;
     EXPECT_NE(text.find("off at tick 768"), std::string::npos) << text;
     EXPECT_NE(text.find("12 semitones at tick 384"), std::string::npos) << text;
-    EXPECT_NE(text.find("150.00 bpm (400000 us a quarter, timer count 4975) at tick 384"), std::string::npos)
+    EXPECT_NE(text.find("150.00 bpm (400000 us a quarter, timer count 4975) at tick 384"),
+              std::string::npos)
         << text;
     char duration[64];
     snprintf(duration, sizeof duration, "duration: %.3f s (1920 ticks", info.seconds);
@@ -211,34 +222,44 @@ const char *header = "division 480\nmeter 4/4\nbendrange 2\n";
 
 const Malformed malformed[] = {
     {"UnknownNote", "track a voice 0\n  c4/4 h4/4\n", 5, 8, "unknown note 'h4'"},
-    {"NoteOutOfRange", "track a voice 0\n  c9/4\n", 5, 3, "note 'c9' is MIDI 120; the chip plays MIDI 12 to 107"},
-    {"LengthNotWholeTicks", "track a voice 0\n  c4/7\n", 5, 3, "length /7 is not a whole number of ticks"},
+    {"NoteOutOfRange", "track a voice 0\n  c9/4\n", 5, 3,
+     "note 'c9' is MIDI 120; the chip plays MIDI 12 to 107"},
+    {"LengthNotWholeTicks", "track a voice 0\n  c4/7\n", 5, 3,
+     "length /7 is not a whole number of ticks"},
     {"UnknownLength", "track a voice 0\n  c4/x\n", 5, 3, "unknown length '/x'"},
-    {"BarLineOff", "track a voice 0\n  c4/4 d4 |\n", 5, 11, "bar line 960 ticks into a bar of 1920"},
-    {"ChordWiderThanTrack", "track a voice 0\n  c4+e4/4\n", 5, 3, "a chord of 2 notes on a track of 1 voice"},
+    {"BarLineOff", "track a voice 0\n  c4/4 d4 |\n", 5, 11,
+     "bar line 960 ticks into a bar of 1920"},
+    {"ChordWiderThanTrack", "track a voice 0\n  c4+e4/4\n", 5, 3,
+     "a chord of 2 notes on a track of 1 voice"},
     {"VelocityZero", "track a voice 0\n  c4/4@0\n", 5, 3, "velocity must be 1 to 127"},
     {"HoldWithoutNote", "track a voice 0\n  r/4 _/4\n", 5, 7, "'_' holds nothing"},
     {"UnknownTimbre", "track a voice 0 instrument nothing\n", 4, 28, "unknown timbre 'nothing'"},
     {"UnknownPhrase", "track a voice 0\n  $nothing\n", 5, 3, "unknown phrase 'nothing'"},
     {"UnknownWord", "track a voice 0\n  c4/4 louder\n", 5, 8, "unknown word 'louder'"},
     {"RepeatWithoutEnd", "track a voice 0\n  repeat 2\n  c4/4\n", 5, 3, "'repeat' has no 'end'"},
-    {"EndWithoutRepeat", "track a voice 0\n  c4/4\n  end\n", 6, 3, "'end' without 'repeat' or 'define'"},
+    {"EndWithoutRepeat", "track a voice 0\n  c4/4\n  end\n", 6, 3,
+     "'end' without 'repeat' or 'define'"},
     {"BendBeyondRange", "track a voice 0\n  bend +3 c4/4\n", 5, 8, "beyond the bend range of 2"},
-    {"DrumsWithoutRhythmMode", "track k drums\n  bd/4\n", 5, 3, "the drums play only while rhythm mode is on"},
+    {"DrumsWithoutRhythmMode", "track k drums\n  bd/4\n", 5, 3,
+     "the drums play only while rhythm mode is on"},
     {"MelodicVoiceOnADrum", "rhythm on\ntrack a voice 7\n  c4/4\n", 6, 3,
      "voice 7 is the snare drum while rhythm mode is on"},
     {"DrumInMelodicTrack", "track a voice 0\n  sd/4\n", 5, 3, "drum 'sd/4' in a melodic track"},
-    {"TuneOnASnare", "rhythm on\ntrack k drums tune sd=c4\n", 5, 20, "only the bass drum and the tom-tom take a note"},
-    {"VoiceTakenTwice", "track a voice 2\ntrack b voice 2\n", 5, 9, "voice 2 already belongs to track 'a'"},
+    {"TuneOnASnare", "rhythm on\ntrack k drums tune sd=c4\n", 5, 20,
+     "only the bass drum and the tom-tom take a note"},
+    {"VoiceTakenTwice", "track a voice 2\ntrack b voice 2\n", 5, 9,
+     "voice 2 already belongs to track 'a'"},
     {"TrackWithoutVoice", "track a\n", 4, 1, "a track needs a name"},
     {"SettingUnknown", "tempi 100\n", 4, 1, "unknown setting 'tempi'"},
     {"TempoOutOfRange", "tempo 1000\n", 4, 7, "tempo must be 20 to 400"},
-    {"TimbreValueOutOfRange", "timbre x 0 16 0 15 0 1 0 8 0 0 0 0 1 0 | 0 1 0 15 0 1 0 8 0 0 0 0 0 0\n", 4, 12,
+    {"TimbreValueOutOfRange",
+     "timbre x 0 16 0 15 0 1 0 8 0 0 0 0 1 0 | 0 1 0 15 0 1 0 8 0 0 0 0 0 0\n", 4, 12,
      "multiple 16 is out of range (0 to 15)"},
     {"TimbreTooShort", "timbre x 0 1 0 15 0 1 0 8 | 0 1 0 15 0 1 0 8 0 0 0 0 0 0\n", 4, 27,
      "the modulator needs 14 values, not 8"},
-    {"OneOperatorOnAMelodicVoice", "timbre hat 0 1 0 15 15 1 9 9 2 0 0 0 0 0\ntrack a voice 0 instrument hat\n", 5,
-     28, "timbre 'hat' has one operator; voice 0 needs two"},
+    {"OneOperatorOnAMelodicVoice",
+     "timbre hat 0 1 0 15 15 1 9 9 2 0 0 0 0 0\ntrack a voice 0 instrument hat\n", 5, 28,
+     "timbre 'hat' has one operator; voice 0 needs two"},
     {"MissingBank", "bank nowhere.bank\n", 4, 6, "cannot read bank 'nowhere.bank'"},
 };
 
@@ -253,14 +274,17 @@ TEST_P(MalformedScore, IsRefusedAtItsLineAndColumn) {
     } catch (const SourceError &e) {
         EXPECT_EQ(e.line, c.line) << e.what();
         EXPECT_EQ(e.column, c.column) << e.what();
-        std::string prefix = "case.score:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ";
+        std::string prefix =
+            "case.score:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ";
         EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
         EXPECT_NE(e.message.find(c.message), std::string::npos) << e.what();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedScore, ::testing::ValuesIn(malformed),
-                         [](const ::testing::TestParamInfo<Malformed> &p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Malformed> &p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(ScoreCompiler, CommandLineNamesTheFileLineAndColumn) {
     std::string path = scratch_path("bad.score");

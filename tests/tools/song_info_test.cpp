@@ -72,9 +72,7 @@ struct LongRest {
     uint32_t rest;  // ticks
 };
 
-void PrintTo(const LongRest &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const LongRest &c, std::ostream *os) { *os << c.name; }
 
 class SongWithALongRest : public ::testing::TestWithParam<LongRest> {};
 

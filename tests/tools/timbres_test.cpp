@@ -24,9 +24,7 @@ struct TimbreCase {
     double fall_40_min = -1, fall_40_max = 99;
 };
 
-void PrintTo(const TimbreCase &c, std::ostream *out) {
-    *out << c.name << " " << c.note;
-}
+void PrintTo(const TimbreCase &c, std::ostream *out) { *out << c.name << " " << c.note; }
 
 constexpr double never = -1;
 constexpr double silent = -300; // no lower bound on a partial

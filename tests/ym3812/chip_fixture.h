@@ -46,13 +46,15 @@ inline std::vector<int16_t> render(ym3812::Chip &chip, size_t count) {
 
 inline int64_t sum(const std::vector<int16_t> &v, size_t from = 0, size_t to = SIZE_MAX) {
     int64_t s = 0;
-    for (size_t i = from; i < v.size() && i < to; ++i) s += v[i];
+    for (size_t i = from; i < v.size() && i < to; ++i)
+        s += v[i];
     return s;
 }
 
 inline int peak(const std::vector<int16_t> &v, size_t from = 0, size_t to = SIZE_MAX) {
     int p = 0;
-    for (size_t i = from; i < v.size() && i < to; ++i) p = std::max(p, v[i] < 0 ? -int(v[i]) : int(v[i]));
+    for (size_t i = from; i < v.size() && i < to; ++i)
+        p = std::max(p, v[i] < 0 ? -int(v[i]) : int(v[i]));
     return p;
 }
 

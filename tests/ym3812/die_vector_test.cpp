@@ -104,8 +104,6 @@ INSTANTIATE_TEST_SUITE_P(Die, DieVector, testing::ValuesIn(case_names()), [](con
 });
 
 // A lost file would otherwise only shrink the list of cases.
-TEST(DieVectors, AllCasesArePresent) {
-    EXPECT_EQ(case_names().size(), 71u);
-}
+TEST(DieVectors, AllCasesArePresent) { EXPECT_EQ(case_names().size(), 71u); }
 
 } // namespace

@@ -24,7 +24,10 @@ void key_on_channel3(Chip &chip, unsigned l) {
 // Samples from the key-on write until the carrier's level first reads 0.
 long attack_samples(unsigned rate_index) {
     Chip chip = reset_chip();
-    write_all(chip, {{0x2B, 0x11}, {0x4B, 0x00}, {0x6B, static_cast<uint8_t>((rate_index / 4) << 4)}, {0x8B, 0x00}});
+    write_all(chip, {{0x2B, 0x11},
+                     {0x4B, 0x00},
+                     {0x6B, static_cast<uint8_t>((rate_index / 4) << 4)},
+                     {0x8B, 0x00}});
     key_on_channel3(chip, rate_index % 4);
     int16_t out;
     for (long k = 1; k < 200000; ++k) {
@@ -40,7 +43,10 @@ long attack_samples(unsigned rate_index) {
 long decay_samples(unsigned rate_index) {
     const uint8_t r = static_cast<uint8_t>(rate_index / 4);
     Chip chip = reset_chip();
-    write_all(chip, {{0x2B, 0x11}, {0x4B, 0x00}, {0x6B, static_cast<uint8_t>(0xF0 | r)}, {0x8B, static_cast<uint8_t>(0xF0 | r)}});
+    write_all(chip, {{0x2B, 0x11},
+                     {0x4B, 0x00},
+                     {0x6B, static_cast<uint8_t>(0xF0 | r)},
+                     {0x8B, static_cast<uint8_t>(0xF0 | r)}});
     key_on_channel3(chip, rate_index % 4);
     int16_t out;
     long start = -1;
@@ -54,12 +60,13 @@ long decay_samples(unsigned rate_index) {
 
 TEST(EnvelopeTiming, AttackFromKeyOnToFullLevel) {
     const std::pair<unsigned, long> table[] = {
-        {4, 141316}, {5, 112644}, {6, 94212}, {7, 79876}, {8, 70660}, {12, 35332}, {16, 17668}, {20, 8836},
-        {24, 4420},  {28, 2212},  {32, 1108}, {36, 556},  {40, 280},  {44, 142},   {45, 114},   {46, 96},
-        {47, 82},    {48, 70},    {49, 56},   {50, 47},   {51, 40},   {52, 36},    {53, 29},    {54, 25},
-        {55, 22},    {56, 20},    {57, 13},   {58, 12},   {59, 11},   {60, 1},     {61, 1},     {62, 1},
-        {63, 1}};
-    for (auto [rate, samples] : table) EXPECT_EQ(attack_samples(rate), samples) << "rate " << rate;
+        {4, 141316}, {5, 112644}, {6, 94212}, {7, 79876}, {8, 70660}, {12, 35332}, {16, 17668},
+        {20, 8836},  {24, 4420},  {28, 2212}, {32, 1108}, {36, 556},  {40, 280},   {44, 142},
+        {45, 114},   {46, 96},    {47, 82},   {48, 70},   {49, 56},   {50, 47},    {51, 40},
+        {52, 36},    {53, 29},    {54, 25},   {55, 22},   {56, 20},   {57, 13},    {58, 12},
+        {59, 11},    {60, 1},     {61, 1},    {62, 1},    {63, 1}};
+    for (auto [rate, samples] : table)
+        EXPECT_EQ(attack_samples(rate), samples) << "rate " << rate;
 }
 
 // The two slowest decays outlast the envelope counter's first wrap (sample
@@ -70,7 +77,8 @@ TEST(EnvelopeTiming, DecayFromFullLevelToMute) {
         {24, 64450},  {28, 32226},  {32, 16114},  {36, 8058},   {40, 4030},
         {44, 2016},   {48, 1008},   {52, 505},    {56, 253},    {57, 202},
         {58, 169},    {59, 145},    {60, 127},    {63, 127}};
-    for (auto [rate, samples] : table) EXPECT_EQ(decay_samples(rate), samples) << "rate " << rate;
+    for (auto [rate, samples] : table)
+        EXPECT_EQ(decay_samples(rate), samples) << "rate " << rate;
 }
 
 // Level increments of a decay over successive samples, once the clock's low
@@ -88,13 +96,16 @@ std::vector<int> decay_increments(unsigned rate_index, int skip, int count) {
 
 TEST(EnvelopeTiming, FastRateStepPatterns) {
     EXPECT_EQ(decay_increments(48, 2, 8), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
-    EXPECT_EQ(decay_increments(49, 2, 16), (std::vector<int>{1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(decay_increments(49, 2, 16),
+              (std::vector<int>{1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1}));
     EXPECT_EQ(decay_increments(52, 2, 8), (std::vector<int>(8, 1)));
     EXPECT_EQ(decay_increments(53, 2, 8), (std::vector<int>{2, 2, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(decay_increments(57, 2, 8), (std::vector<int>{4, 4, 2, 2, 2, 2, 2, 2}));
-    for (unsigned rate = 60; rate < 64; ++rate) EXPECT_EQ(decay_increments(rate, 0, 8), (std::vector<int>(8, 4)));
+    for (unsigned rate = 60; rate < 64; ++rate)
+        EXPECT_EQ(decay_increments(rate, 0, 8), (std::vector<int>(8, 4)));
     // Rate 0 ... 3 never step.
-    for (unsigned rate = 0; rate < 4; ++rate) EXPECT_EQ(decay_increments(rate, 0, 5000), (std::vector<int>(5000, 0)));
+    for (unsigned rate = 0; rate < 4; ++rate)
+        EXPECT_EQ(decay_increments(rate, 0, 5000), (std::vector<int>(5000, 0)));
 }
 
 // The 18-bit counter steps on every other sample. Its carry out comes back
@@ -131,10 +142,10 @@ TEST(EnvelopeTiming, ClockSkipsABlockAsItsSamplesOneByOne) {
 }
 
 TEST(EnvelopeRates, KeyScalingRaisesTheRateWithinItsCap) {
-    EXPECT_EQ(envelope_rate(0, 15), 0);      // rate 0 never steps, whatever key scaling gives
+    EXPECT_EQ(envelope_rate(0, 15), 0); // rate 0 never steps, whatever key scaling gives
     EXPECT_EQ(envelope_rate(1, 0), 4);
     EXPECT_EQ(envelope_rate(15, 3), 63);
-    EXPECT_EQ(envelope_rate(14, 13), 61);    // R capped at 15, L kept
+    EXPECT_EQ(envelope_rate(14, 13), 61); // R capped at 15, L kept
     EXPECT_EQ(envelope_rate(4, 6), 4 * 5 + 2);
     // Key-scale value: block and F-number bit 9, or bit 8 with note select.
     EXPECT_EQ(key_scale_value(0x200, 3, false), 7u);
@@ -145,7 +156,9 @@ TEST(EnvelopeRates, KeyScalingRaisesTheRateWithinItsCap) {
 // Channel 3's carrier alone (modulator at TL 63, AR 0).
 struct CarrierEnvelope : testing::Test {
     Chip chip = reset_chip();
-    void SetUp() override { write_all(chip, {{0x28, 0x00}, {0x48, 0x3F}, {0x68, 0x00}, {0x88, 0x00}, {0x4B, 0x00}}); }
+    void SetUp() override {
+        write_all(chip, {{0x28, 0x00}, {0x48, 0x3F}, {0x68, 0x00}, {0x88, 0x00}, {0x4B, 0x00}});
+    }
     const Operator &carrier() const { return chip.slot[carrier3]; }
     void run(size_t n) { render_mix(chip, n); }
 };

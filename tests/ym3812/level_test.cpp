@@ -20,7 +20,8 @@ TEST(PhaseIncrement, MultipliersAndFloors) {
     EXPECT_EQ(phase_increment(583, 0, 1), 291u); // 291.5
     EXPECT_EQ(phase_increment(583, 1, 0), 291u);
     const unsigned doubled[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
-    for (unsigned m = 0; m < 16; ++m) EXPECT_EQ(phase_increment(0x100, 5, m), (0x100u << 4) * doubled[m] / 2) << m;
+    for (unsigned m = 0; m < 16; ++m)
+        EXPECT_EQ(phase_increment(0x100, 5, m), (0x100u << 4) * doubled[m] / 2) << m;
 }
 
 TEST(KeyScaleLevel, BitOrderAndRange) {
@@ -36,8 +37,16 @@ TEST(KeyScaleLevel, BitOrderAndRange) {
 TEST(KeyScaleLevel, LowersTheRenderedPeak) {
     auto peak_with = [](uint8_t reg_4b) {
         Chip chip = reset_chip();
-        write_all(chip, {{0x28, 0x01}, {0x48, 0x3F}, {0x68, 0x00}, {0x88, 0x00}, {0x2B, 0x21}, {0x4B, reg_4b},
-                         {0x6B, 0xF0}, {0x8B, 0x00}, {0xA3, 0x44}, {0xB3, 0x32}});
+        write_all(chip, {{0x28, 0x01},
+                         {0x48, 0x3F},
+                         {0x68, 0x00},
+                         {0x88, 0x00},
+                         {0x2B, 0x21},
+                         {0x4B, reg_4b},
+                         {0x6B, 0xF0},
+                         {0x8B, 0x00},
+                         {0xA3, 0x44},
+                         {0xB3, 0x32}});
         return peak(render_mix(chip, 2000), 100);
     };
     // total 0 / 26 / 52 / 104 units: 4084, then down the curve.
@@ -49,12 +58,16 @@ TEST(KeyScaleLevel, LowersTheRenderedPeak) {
 
 TEST(Mix, CarriersOfChannelsSixToEightComeOneSampleLate) {
     auto voice_on = [](int channel) {
-        const uint8_t mod = static_cast<uint8_t>(6 * (channel / 3) + channel % 3 + 2 * (channel / 3));
+        const uint8_t mod =
+            static_cast<uint8_t>(6 * (channel / 3) + channel % 3 + 2 * (channel / 3));
         const uint8_t car = static_cast<uint8_t>(mod + 3);
         Chip chip = reset_chip();
-        write_all(chip, {{static_cast<uint8_t>(0x20 + mod), 0x01}, {static_cast<uint8_t>(0x40 + mod), 0x3F},
-                         {static_cast<uint8_t>(0x20 + car), 0x21}, {static_cast<uint8_t>(0x40 + car), 0x00},
-                         {static_cast<uint8_t>(0x60 + car), 0xF0}, {static_cast<uint8_t>(0xA0 + channel), 0x00},
+        write_all(chip, {{static_cast<uint8_t>(0x20 + mod), 0x01},
+                         {static_cast<uint8_t>(0x40 + mod), 0x3F},
+                         {static_cast<uint8_t>(0x20 + car), 0x21},
+                         {static_cast<uint8_t>(0x40 + car), 0x00},
+                         {static_cast<uint8_t>(0x60 + car), 0xF0},
+                         {static_cast<uint8_t>(0xA0 + channel), 0x00},
                          {static_cast<uint8_t>(0xB0 + channel), 0x32}});
         return render_mix(chip, 300);
     };
@@ -64,7 +77,8 @@ TEST(Mix, CarriersOfChannelsSixToEightComeOneSampleLate) {
         EXPECT_EQ(late[0], 0);
         EXPECT_TRUE(std::equal(early.begin(), early.end() - 1, late.begin() + 1)) << late_channel;
     }
-    for (int channel : {0, 1, 2, 4, 5}) EXPECT_EQ(voice_on(channel), early) << channel;
+    for (int channel : {0, 1, 2, 4, 5})
+        EXPECT_EQ(voice_on(channel), early) << channel;
 }
 
 } // namespace

@@ -16,11 +16,13 @@ TEST(Tremolo, TriangleOf13440SamplesChangingOneSampleAfterEach64) {
     EXPECT_EQ(tremolo_value(64), 0u);
     EXPECT_EQ(tremolo_value(65), 1u);
     unsigned peak = 0;
-    for (uint64_t n = 0; n < 13440; ++n) peak = std::max(peak, tremolo_value(n));
+    for (uint64_t n = 0; n < 13440; ++n)
+        peak = std::max(peak, tremolo_value(n));
     EXPECT_EQ(peak, 105u);
     EXPECT_EQ(tremolo_value(1 + 105 * 64), 105u);
     EXPECT_EQ(tremolo_value(1 + 106 * 64), 104u);
-    for (uint64_t n = 1; n < 13440; n += 7) ASSERT_EQ(tremolo_value(n + 13440), tremolo_value(n)) << n;
+    for (uint64_t n = 1; n < 13440; n += 7)
+        ASSERT_EQ(tremolo_value(n + 13440), tremolo_value(n)) << n;
     // Deep tremolo: the first non-zero attenuation at step 4, sample 257.
     EXPECT_EQ(tremolo_attenuation(tremolo_value(256), true), 0u);
     EXPECT_EQ(tremolo_attenuation(tremolo_value(257), true), 1u);
@@ -32,7 +34,8 @@ TEST(Tremolo, NextChangeBoundsEveryBlock) {
     for (uint64_t n = 0; n < 2000; ++n) {
         const uint64_t next = next_tremolo_change(n);
         ASSERT_GT(next, n);
-        for (uint64_t m = n; m < next; ++m) ASSERT_EQ(tremolo_value(m), tremolo_value(n)) << n << " " << m;
+        for (uint64_t m = n; m < next; ++m)
+            ASSERT_EQ(tremolo_value(m), tremolo_value(n)) << n << " " << m;
     }
 }
 
@@ -53,13 +56,18 @@ TEST(Vibrato, PositionsAndOffsets) {
 
 TEST(Vibrato, ReachesOnlyOperatorsWithTheBitAndNeverWraps) {
     Chip chip = reset_chip();
-    write_all(chip, {{0xBD, 0x40}, {0x20, 0x41}, {0x23, 0x01}, {0xA0, 0xFF}, {0xB0, 0x1F}}); // F = 0x3FF, block 7
+    write_all(chip, {{0xBD, 0x40},
+                     {0x20, 0x41},
+                     {0x23, 0x01},
+                     {0xA0, 0xFF},
+                     {0xB0, 0x1F}}); // F = 0x3FF, block 7
     const Operator &vib = chip.slot[0];
     const Operator &plain = chip.slot[3];
     EXPECT_EQ(vib.increment[0], phase_increment(0x3FF, 7, 1));
     EXPECT_EQ(vib.increment[2], phase_increment(0x3FF + 7, 7, 1)); // 1030: beyond 10 bits
     EXPECT_EQ(vib.increment[6], phase_increment(0x3FF - 7, 7, 1));
-    for (unsigned v = 0; v < 8; ++v) EXPECT_EQ(plain.increment[v], plain.increment[0]);
+    for (unsigned v = 0; v < 8; ++v)
+        EXPECT_EQ(plain.increment[v], plain.increment[0]);
 }
 
 } // namespace

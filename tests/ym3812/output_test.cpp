@@ -14,10 +14,11 @@ struct DacCase {
 };
 
 TEST(Dac, ExponentAndTruncation) {
-    const DacCase cases[] = {{0, 1, 0},          {-1, 1, -1},         {511, 1, 511},       {512, 2, 512},
-                             {513, 2, 512},      {-513, 2, -514},     {1023, 2, 1022},     {4084, 4, 4080},
-                             {-4085, 4, -4088},  {16383, 6, 16352},   {16384, 7, 16384},   {32767, 7, 32704},
-                             {40000, 7, 32704},  {-40000, 7, -32768}, {-512, 1, -512},     {-1024, 2, -1024}};
+    const DacCase cases[] = {
+        {0, 1, 0},         {-1, 1, -1},         {511, 1, 511},     {512, 2, 512},
+        {513, 2, 512},     {-513, 2, -514},     {1023, 2, 1022},   {4084, 4, 4080},
+        {-4085, 4, -4088}, {16383, 6, 16352},   {16384, 7, 16384}, {32767, 7, 32704},
+        {40000, 7, 32704}, {-40000, 7, -32768}, {-512, 1, -512},   {-1024, 2, -1024}};
     for (const DacCase &c : cases) {
         const int16_t s = clip_mix(c.sum);
         EXPECT_EQ(dac_exponent(s), c.exponent) << c.sum;
@@ -27,10 +28,12 @@ TEST(Dac, ExponentAndTruncation) {
 
 TEST(Dac, AnalogValueAddsTheHalfStep) {
     // (M + 1/2) * 2^(E-1), rounded: whole below 512, then plus 2^(E-2).
-    const std::pair<int32_t, int16_t> cases[] = {{0, 0},         {-1, -1},        {511, 511},     {512, 513},
-                                                 {-513, -513},   {4084, 4084},    {-4085, -4084}, {16384, 16416},
-                                                 {32767, 32736}, {-32768, -32736}, {99999, 32736}};
-    for (auto [sum, analog] : cases) EXPECT_EQ(dac_output(clip_mix(sum)), analog) << sum;
+    const std::pair<int32_t, int16_t> cases[] = {{0, 0},           {-1, -1},       {511, 511},
+                                                 {512, 513},       {-513, -513},   {4084, 4084},
+                                                 {-4085, -4084},   {16384, 16416}, {32767, 32736},
+                                                 {-32768, -32736}, {99999, 32736}};
+    for (auto [sum, analog] : cases)
+        EXPECT_EQ(dac_output(clip_mix(sum)), analog) << sum;
 }
 
 TEST(Dac, AnalogValueIsTheTruncatedValuePlusHalfAStepForEverySample) {
@@ -44,7 +47,8 @@ TEST(Dac, AnalogValueIsTheTruncatedValuePlusHalfAStepForEverySample) {
 
 TEST(Dac, AnalogValueIsSymmetric) {
     // The half step undoes the one's complement: S and -S-1 map to opposite values.
-    for (int32_t s = 512; s < 32768; s += 37) EXPECT_EQ(dac_output(clip_mix(-s - 1)), -dac_output(clip_mix(s))) << s;
+    for (int32_t s = 512; s < 32768; s += 37)
+        EXPECT_EQ(dac_output(clip_mix(-s - 1)), -dac_output(clip_mix(s))) << s;
 }
 
 TEST(Mix, ClipsToSixteenBits) {

@@ -24,16 +24,18 @@ struct Random {
 };
 
 // A channel's nibble, now and then one of the aliases 9-F.
-unsigned channel_nibble(Random &r) {
-    return r.below(8) == 0 ? 9 + r.below(7) : r.below(9);
-}
+unsigned channel_nibble(Random &r) { return r.below(8) == 0 ? 9 + r.below(7) : r.below(9); }
 
 uint8_t random_register(Random &r) {
     static const uint8_t operator_groups[] = {0x20, 0x40, 0x60, 0x80, 0xE0};
     static const uint8_t offsets[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x09, 0x0A,
                                       0x0B, 0x0C, 0x0D, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
     switch (r.below(10)) {
-    case 0: case 1: case 2: case 3: return static_cast<uint8_t>(operator_groups[r.below(5)] + offsets[r.below(18)]);
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        return static_cast<uint8_t>(operator_groups[r.below(5)] + offsets[r.below(18)]);
     case 4:
         return static_cast<uint8_t>(0xA0 + channel_nibble(r));
     case 5:
@@ -41,7 +43,8 @@ uint8_t random_register(Random &r) {
         return static_cast<uint8_t>(0xB0 + channel_nibble(r));
     case 7:
         return static_cast<uint8_t>(0xC0 + channel_nibble(r));
-    case 8: return 0xBD;
+    case 8:
+        return 0xBD;
     default: {
         static const uint8_t others[] = {0x01, 0x08, 0x02, 0x03, 0x04};
         return others[r.below(5)];
@@ -51,8 +54,10 @@ uint8_t random_register(Random &r) {
 
 uint8_t random_value(Random &r, uint8_t reg) {
     const uint8_t v = static_cast<uint8_t>(r.next());
-    if ((reg & 0xE0) == 0x60 && r.below(3) == 0) return static_cast<uint8_t>(v | 0xC0); // fast attacks
-    if (reg == 0x08 && r.below(4) != 0) return static_cast<uint8_t>(v & 0x7F);          // composite sine now and then
+    if ((reg & 0xE0) == 0x60 && r.below(3) == 0)
+        return static_cast<uint8_t>(v | 0xC0); // fast attacks
+    if (reg == 0x08 && r.below(4) != 0)
+        return static_cast<uint8_t>(v & 0x7F); // composite sine now and then
     return v;
 }
 
@@ -102,8 +107,14 @@ TEST(Renderer, SilentOperatorsFollowVibratoAcrossLongBlocks) {
 
 TEST(Renderer, CopiesRenderAlikeAndCompareByValue) {
     Chip chip = reset_chip();
-    write_all(chip, {{0x20, 0x21}, {0x23, 0x21}, {0x43, 0x00}, {0x60, 0xF4}, {0x63, 0xF4}, {0xC0, 0x0E},
-                     {0xA0, 0x44}, {0xB0, 0x32}});
+    write_all(chip, {{0x20, 0x21},
+                     {0x23, 0x21},
+                     {0x43, 0x00},
+                     {0x60, 0xF4},
+                     {0x63, 0xF4},
+                     {0xC0, 0x0E},
+                     {0xA0, 0x44},
+                     {0xB0, 0x32}});
     render(chip, 777);
     Chip copy = chip;
     EXPECT_TRUE(copy == chip);
@@ -117,8 +128,8 @@ TEST(Registers, AddressesThatSelectNothing) {
     Chip chip = reset_chip();
     write_all(chip, {{0x20, 0x21}, {0x23, 0x21}, {0xA0, 0x44}, {0xB0, 0x32}, {0xBD, 0xC0}});
     const Chip before = chip;
-    for (int reg : {0x00, 0x05, 0x06, 0x07, 0x09, 0x0F, 0x10, 0x1F, 0x26, 0x27, 0x2E, 0x36, 0x3F, 0x46, 0x5F, 0x76,
-                    0x9F, 0xBC, 0xAC, 0xAD, 0xCC, 0xCD, 0xD0, 0xDF, 0xF6, 0xFF})
+    for (int reg : {0x00, 0x05, 0x06, 0x07, 0x09, 0x0F, 0x10, 0x1F, 0x26, 0x27, 0x2E, 0x36, 0x3F,
+                    0x46, 0x5F, 0x76, 0x9F, 0xBC, 0xAC, 0xAD, 0xCC, 0xCD, 0xD0, 0xDF, 0xF6, 0xFF})
         chip_write(chip, static_cast<uint8_t>(reg), 0xFF);
     EXPECT_TRUE(chip == before);
 }

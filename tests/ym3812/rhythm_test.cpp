@@ -85,8 +85,14 @@ std::vector<int16_t> strike(uint8_t drum_bit) {
                          {static_cast<uint8_t>(0x40 + offset), 0x00},
                          {static_cast<uint8_t>(0x60 + offset), 0xF6},
                          {static_cast<uint8_t>(0x80 + offset), 0x06}});
-    write_all(chip, {{0xA6, 0x58}, {0xB6, 0x09}, {0xA7, 0x20}, {0xB7, 0x09}, {0xA8, 0x80}, {0xB8, 0x09},
-                     {0xC6, 0x04}, {0xBD, 0x20}});
+    write_all(chip, {{0xA6, 0x58},
+                     {0xB6, 0x09},
+                     {0xA7, 0x20},
+                     {0xB7, 0x09},
+                     {0xA8, 0x80},
+                     {0xB8, 0x09},
+                     {0xC6, 0x04},
+                     {0xBD, 0x20}});
     render(chip, 100);
     chip_write(chip, 0xBD, static_cast<uint8_t>(0x20 | drum_bit));
     return render(chip, 8192);
@@ -94,7 +100,8 @@ std::vector<int16_t> strike(uint8_t drum_bit) {
 
 double correlation(const std::vector<int16_t> &a, const std::vector<int16_t> &b) {
     double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < a.size(); ++i) ab += double(a[i]) * b[i], aa += double(a[i]) * a[i], bb += double(b[i]) * b[i];
+    for (size_t i = 0; i < a.size(); ++i)
+        ab += double(a[i]) * b[i], aa += double(a[i]) * a[i], bb += double(b[i]) * b[i];
     return ab / std::sqrt(aa * bb);
 }
 
@@ -107,12 +114,19 @@ TEST(Drums, EachSoundsAndDiffersFromTheOthers) {
     }
     for (size_t i = 0; i < sounds.size(); ++i)
         for (size_t j = i + 1; j < sounds.size(); ++j)
-            EXPECT_LT(std::fabs(correlation(sounds[i], sounds[j])), 0.9) << int(drums[i]) << " vs " << int(drums[j]);
+            EXPECT_LT(std::fabs(correlation(sounds[i], sounds[j])), 0.9)
+                << int(drums[i]) << " vs " << int(drums[j]);
 }
 
 TEST(Drums, NoDrumKeysOutsideRhythmMode) {
     Chip chip = reset_chip();
-    write_all(chip, {{0x33, 0x01}, {0x53, 0x00}, {0x73, 0xF0}, {0x93, 0x00}, {0xA6, 0x80}, {0xB6, 0x09}, {0xBD, 0x1F}});
+    write_all(chip, {{0x33, 0x01},
+                     {0x53, 0x00},
+                     {0x73, 0xF0},
+                     {0x93, 0x00},
+                     {0xA6, 0x80},
+                     {0xB6, 0x09},
+                     {0xBD, 0x1F}});
     EXPECT_EQ(peak(render(chip, 4096)), 0);
 }
 
@@ -121,9 +135,22 @@ TEST(Drums, SnareAndHiHatFollowTheNoise) {
     // the noisy drums change, the tom does not.
     for (auto [drum, noisy] : {std::pair<uint8_t, bool>{0x08, true}, {0x01, true}, {0x04, false}}) {
         Chip a = reset_chip();
-        write_all(a, {{0x31, 0x01}, {0x51, 0x00}, {0x71, 0xF0}, {0x91, 0x00}, {0x32, 0x01}, {0x52, 0x00},
-                      {0x72, 0xF0}, {0x92, 0x00}, {0x34, 0x01}, {0x54, 0x00}, {0x74, 0xF0}, {0x94, 0x00},
-                      {0xA7, 0x20}, {0xB7, 0x09}, {0xA8, 0x80}, {0xB8, 0x09}});
+        write_all(a, {{0x31, 0x01},
+                      {0x51, 0x00},
+                      {0x71, 0xF0},
+                      {0x91, 0x00},
+                      {0x32, 0x01},
+                      {0x52, 0x00},
+                      {0x72, 0xF0},
+                      {0x92, 0x00},
+                      {0x34, 0x01},
+                      {0x54, 0x00},
+                      {0x74, 0xF0},
+                      {0x94, 0x00},
+                      {0xA7, 0x20},
+                      {0xB7, 0x09},
+                      {0xA8, 0x80},
+                      {0xB8, 0x09}});
         Chip b = a;
         b.noise = 0x2A5A5A;
         chip_write(a, 0xBD, static_cast<uint8_t>(0x20 | drum));

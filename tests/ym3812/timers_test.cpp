@@ -10,8 +10,8 @@ using namespace ym3812;
 using namespace ym3812_test;
 
 // Samples at which a timer's flag comes up, clearing it after each.
-std::vector<uint64_t> overflow_samples(uint8_t preset_reg, uint8_t preset, uint8_t control, uint8_t flag,
-                                       uint64_t samples) {
+std::vector<uint64_t> overflow_samples(uint8_t preset_reg, uint8_t preset, uint8_t control,
+                                       uint8_t flag, uint64_t samples) {
     Timers t;
     timers_reset(t);
     timers_write(t, preset_reg, preset);
@@ -29,7 +29,8 @@ std::vector<uint64_t> overflow_samples(uint8_t preset_reg, uint8_t preset, uint8
 
 std::vector<uint64_t> intervals(const std::vector<uint64_t> &at) {
     std::vector<uint64_t> d;
-    for (size_t i = 1; i < at.size(); ++i) d.push_back(at[i] - at[i - 1]);
+    for (size_t i = 1; i < at.size(); ++i)
+        d.push_back(at[i] - at[i - 1]);
     return d;
 }
 
@@ -38,14 +39,15 @@ TEST(Timers, Periods) {
         uint8_t reg, preset, control, flag;
         uint64_t period;
     };
-    const Case cases[] = {{0x02, 0xFF, 0x01, 0x40, 4},   {0x02, 0x00, 0x01, 0x40, 1024},
-                          {0x03, 0xFF, 0x02, 0x20, 16},  {0x03, 0x00, 0x02, 0x20, 4096},
-                          {0x02, 0xF0, 0x01, 0x40, 64},  {0x03, 0xFE, 0x02, 0x20, 32}};
+    const Case cases[] = {{0x02, 0xFF, 0x01, 0x40, 4},  {0x02, 0x00, 0x01, 0x40, 1024},
+                          {0x03, 0xFF, 0x02, 0x20, 16}, {0x03, 0x00, 0x02, 0x20, 4096},
+                          {0x02, 0xF0, 0x01, 0x40, 64}, {0x03, 0xFE, 0x02, 0x20, 32}};
     for (const Case &c : cases) {
         const auto at = overflow_samples(c.reg, c.preset, c.control, c.flag, 20 * c.period);
         ASSERT_GE(at.size(), 10u) << int(c.reg) << " " << int(c.preset);
         EXPECT_LE(at[0], c.period);
-        EXPECT_EQ(intervals(at), std::vector<uint64_t>(at.size() - 1, c.period)) << int(c.reg) << " " << int(c.preset);
+        EXPECT_EQ(intervals(at), std::vector<uint64_t>(at.size() - 1, c.period))
+            << int(c.reg) << " " << int(c.preset);
     }
 }
 
@@ -58,7 +60,8 @@ TEST(Timers, LongRunsCountInOneStep) {
         timers_write(*t, 0x03, 0xC1);
         timers_write(*t, 0x04, 0x03);
     }
-    for (uint64_t n = 1; n <= 100003; ++n) timers_advance_to(stepped, n);
+    for (uint64_t n = 1; n <= 100003; ++n)
+        timers_advance_to(stepped, n);
     timers_advance_to(jumped, 100003);
     EXPECT_EQ(stepped, jumped);
 }
@@ -134,7 +137,8 @@ namespace {
 // mode as given and timer 1 running at 1024 samples a period.
 std::vector<uint64_t> composite_sine_key_ons(bool composite) {
     Chip chip = reset_chip();
-    write_all(chip, {{0x2B, 0x01}, {0x4B, 0x00}, {0x6B, 0xFF}, {0x8B, 0x0F}, {0xA3, 0x44}, {0xB3, 0x12}});
+    write_all(chip,
+              {{0x2B, 0x01}, {0x4B, 0x00}, {0x6B, 0xFF}, {0x8B, 0x0F}, {0xA3, 0x44}, {0xB3, 0x12}});
     if (composite) chip_write(chip, 0x08, 0x80);
     chip_write(chip, 0x02, 0x00);
     chip_write(chip, 0x04, 0x01);

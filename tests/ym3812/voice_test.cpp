@@ -14,8 +14,17 @@ using namespace ym3812_test;
 
 // Channel 3: a sine carrier at full level, its modulator silent.
 void sine_voice(Chip &chip, uint8_t fnum_low, uint8_t key_block) {
-    write_all(chip, {{0x28, 0x01}, {0x48, 0x3F}, {0x68, 0x00}, {0x88, 0x00}, {0x2B, 0x21}, {0x4B, 0x00},
-                     {0x6B, 0xF0}, {0x8B, 0x08}, {0xC3, 0x00}, {0xA3, fnum_low}, {0xB3, key_block}});
+    write_all(chip, {{0x28, 0x01},
+                     {0x48, 0x3F},
+                     {0x68, 0x00},
+                     {0x88, 0x00},
+                     {0x2B, 0x21},
+                     {0x4B, 0x00},
+                     {0x6B, 0xF0},
+                     {0x8B, 0x08},
+                     {0xC3, 0x00},
+                     {0xA3, fnum_low},
+                     {0xB3, key_block}});
 }
 
 // Frequency from the rising zero crossings over the render, interpolated.
@@ -53,9 +62,9 @@ TEST(Pitch, NotesAtTheirFrequency) {
 TEST(Volume, TotalLevel63IsNearSilence) {
     Chip chip = reset_chip();
     sine_voice(chip, 0x44, 0x32);
-    chip_write(chip, 0x4B, 0x3F); // 47.25 dB down
+    chip_write(chip, 0x4B, 0x3F);            // 47.25 dB down
     EXPECT_LE(peak(render(chip, 4000)), 18); // -17 - 1 at the negative peak
-    chip_write(chip, 0x4B, 0xFF);  // plus the steepest key-scale level ...
+    chip_write(chip, 0x4B, 0xFF);            // plus the steepest key-scale level ...
     chip_write(chip, 0xA3, 0xFF);
     chip_write(chip, 0xB3, 0x3F); // ... at the top of block 7
     EXPECT_LE(peak(render(chip, 4000), 100), 1);
@@ -70,7 +79,8 @@ TEST(Release, KeyOffFallsSilentInTheReleaseTime) {
     // 504 steps at 6 per 128 samples.
     const size_t nominal = 504 * 128 / 6;
     size_t silent_from = out.size();
-    while (silent_from > 0 && out[silent_from - 1] == 0) --silent_from;
+    while (silent_from > 0 && out[silent_from - 1] == 0)
+        --silent_from;
     EXPECT_NEAR(double(silent_from), double(nominal), 256.0);
     EXPECT_GT(peak(out, nominal / 4, nominal / 4 + 200), 100); // a quarter of the way: 24 dB down
 }
