@@ -18,6 +18,12 @@ inline constexpr uint16_t level_max = 511;
 // to 511 and is left out of the mix.
 inline constexpr uint16_t level_mute = 504;
 
+// Whether an operator is muted. It stays muted until its next key-on, and
+// outputs 0 or -1 meanwhile.
+constexpr bool muted_at(const Operator &op) {
+    return op.state != EnvelopeState::attack && op.level >= level_mute;
+}
+
 // Key-scale value 0-15 from block and F-number: two per octave, the half
 // picked by F-number bit 9, or bit 8 when note select is set.
 constexpr unsigned key_scale_value(unsigned fnum, unsigned block, bool note_select) {
@@ -48,8 +54,8 @@ constexpr uint8_t rate_of(const Operator &op, EnvelopeState state) {
 
 // Sustain level as the decay compares it: 16 units per step, and the top
 // step reaching the bottom of the range.
-constexpr unsigned sustain_target(const Operator &op) {
-    unsigned sl = op.reg_80 >> 4;
+inline unsigned sustain_target(const Operator &op) {
+    const unsigned sl = sustain_level(op);
     return sl == 15 ? 31 : sl;
 }
 
@@ -59,14 +65,20 @@ constexpr unsigned envelope_clock_row(const EnvelopeClock &clock) {
 
 inline constexpr unsigned envelope_counter_bits = 18;
 
-// End of a sample: on every other sample the counter steps, and the shift
-// becomes one more than its trailing zero bits (0 when its low 13 bits are 0).
-// The step adds the carry that the previous step took out of the top bit.
+// The shift and low bits of a step from `counter`: the shift is one more than
+// the counter's trailing zero bits (0 when its low 13 bits are 0).
+constexpr void envelope_clock_latch(EnvelopeClock &clock, uint32_t counter) {
+    const unsigned t = counter & 0x1FFF;
+    clock.shift = static_cast<uint8_t>(t ? std::countr_zero(t) + 1 : 0);
+    clock.low = counter & 3;
+}
+
+// End of a sample: on every other sample the counter steps and the clock
+// latches its shift and low bits. The step adds the carry that the previous
+// step took out of the top bit.
 constexpr void envelope_clock_advance(EnvelopeClock &clock) {
     if (clock.toggle) {
-        const unsigned t = clock.counter & 0x1FFF;
-        clock.shift = static_cast<uint8_t>(t ? std::countr_zero(t) + 1 : 0);
-        clock.low = clock.counter & 3;
+        envelope_clock_latch(clock, clock.counter);
         const uint32_t next = clock.counter + 1 + clock.carry;
         clock.carry = static_cast<uint8_t>(next >> envelope_counter_bits);
         clock.counter = next & ((1u << envelope_counter_bits) - 1);
@@ -84,9 +96,7 @@ constexpr void envelope_clock_advance_by(EnvelopeClock &clock, size_t samples) {
         return;
     }
     const uint32_t last = clock.counter + steps - 1; // the counter at the last step
-    const unsigned t = last & 0x1FFF;
-    clock.shift = static_cast<uint8_t>(t ? std::countr_zero(t) + 1 : 0);
-    clock.low = last & 3;
+    envelope_clock_latch(clock, last);
     clock.counter = last + 1;
     clock.toggle ^= samples & 1;
 }
@@ -102,9 +112,9 @@ inline bool envelope_update(Operator &op, bool key, bool key_on_event, const uin
         if (op.instant_attack) op.level = 0;
         return false;
     }
+    const bool muted = muted_at(op);
     const unsigned level = op.level;
     const EnvelopeState state = op.state;
-    const bool muted = state != EnvelopeState::attack && level >= level_mute;
     if (muted) {
         op.level = level_max;
     } else if (state == EnvelopeState::attack) {

@@ -17,11 +17,6 @@
 
 namespace ym3812 {
 
-// A muted operator stays muted until its next key-on, and outputs 0 or -1.
-inline bool muted_at(const Operator &op) {
-    return op.state != EnvelopeState::attack && op.level >= level_mute;
-}
-
 // How an operator's envelope runs until its next change of state: below
 // `plain_below` a sample only adds the step of `rate`, and its output counts
 // in the mix where `keep` is -1 (0 when muted).
