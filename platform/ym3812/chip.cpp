@@ -153,7 +153,9 @@ void write_channel_register(Chip &chip, uint8_t reg, uint8_t value) {
     }
     const uint8_t own = static_cast<uint8_t>((reg & 0xF0) | c); // xE and xF act as x0 and x1
     if ((reg & 0xF0) == 0xC0) {
-        // Feedback and connection act where the modulator is.
+        // Feedback and connection act where the modulator is: on channels
+        // 3-8 both at once, the feedback bits too (the die takes a feedback
+        // change in mid-note so).
         if (modulator_lags(c))
             wait_for_next_sample(chip, own, value);
         else

@@ -39,8 +39,8 @@ enum class EnvelopeState : uint8_t { attack, decay, sustain, release };
 
 // One operator slot.
 struct Operator {
-    // Registers 20, 40, 60, 80 and E0 of the slot, as last written (E0 only
-    // takes writes while wave select is enabled).
+    // Registers 20, 40, 60, 80 and E0 of the slot, as the slot has taken
+    // them (E0 only takes writes made while wave select is enabled).
     uint8_t reg_20 = 0;
     uint8_t reg_40 = 0;
     uint8_t reg_60 = 0;

@@ -50,8 +50,9 @@ void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
     const bool rhythm = rhythm_mode(chip);
     const int melodic = rhythm ? 6 : channel_count;
     // The envelope clock's row of each sample. Where no level can move in
-    // the block, the rows matter only for the silent channels, which take
-    // the first sample's; that one stands for all, and the clock skips ahead.
+    // the block, every operator reads only the step of rate 0, which is 0 in
+    // every row: the first sample's row stands for all, and the clock skips
+    // ahead.
     bool moving = false;
     for (const Operator &op : chip.slot)
         moving |= !envelope_holds(op);
