@@ -1,6 +1,6 @@
-// The player's texts. Those on standard output reach formset.dat when the
-// menu runs the player; the one on standard error is all that a run without
-// a song file says.
+// The player's texts on standard output, which reach formset.dat when the
+// menu runs the player. What it says on standard error (how to use it, why a
+// file cannot be read) stays on the screen and is its own.
 #pragma once
 
 // No card answers at the port.

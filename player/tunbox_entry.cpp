@@ -7,6 +7,9 @@
 namespace {
 
 constexpr uint16_t card_port = 0x388;
+// A song file that cannot be read is a failure: the status says so to
+// whoever ran the player, and standard error says why. Standard output says
+// only "Can't read file.", the text that formset.dat holds.
 constexpr int refused_status = 1;
 
 bool same_text(const char *a, const char *b) {
@@ -77,6 +80,8 @@ int main(int argc, char **argv) {
         write_stdout(board_not_found_text);
         dos_exit(1);
     }
+    // Without a song file the player says how to use it, on standard error,
+    // which stays on the screen when the menu runs it.
     if (argc < 2) {
         write_stderr(player_usage());
         dos_exit(1);

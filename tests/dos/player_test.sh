@@ -69,7 +69,7 @@ head -c 65536 /dev/zero > "$folder/BIG.DAT"
 } > "$folder/RUN.BAT"
 "$here/dosbox.sh" "$folder" 60 || fail "DOSBox did not end by itself (status $?)"
 
-# Without an argument the spaces go to standard error (the screen, since
+# Without an argument the usage goes to standard error (the screen, since
 # DOSBox's shell cannot redirect it): nothing on standard output.
 expect_file NOARG.OUT ''
 expect_status NOARG 1
