@@ -25,6 +25,23 @@ Bytes switch_song() {
     return join({header(1, 6, 96), chunk(track)});
 }
 
+// A song that leaves much behind when it is stopped: rhythm mode, a bend
+// range of 12 and a bent note, a fast tempo, and a wait of 200,000 ticks,
+// longer than the clock driver's countdown.
+Bytes leftover_song() {
+    Bytes track = join({{0x00},
+                        tempo_event(100000),
+                        {0x00},
+                        sub_event(2, {1}),
+                        {0x00},
+                        sub_event(3, {12}),
+                        {0x00, 0xE0, 0x00, 0x70, 0x00, 0x90, 60, 100},
+                        quantity(200000),
+                        {0x80, 60, 0, 0x00},
+                        end_of_track});
+    return join({header(1, 6, 96), chunk(track)});
+}
+
 class Playback : public PlayerTest {};
 
 TEST_F(Playback, SongPlayedToItsEndWritesBothTexts) {
@@ -101,6 +118,24 @@ TEST_F(Playback, OtherKeysChangeNothing) {
     play(switch_song(), keys);
     EXPECT_TRUE(writes_between(quarter / 4, quarter - quarter / 8).empty());
     EXPECT_EQ(sound_enabled, 1);
+}
+
+// Tests, fuzzing and the song tools play song after song in one process:
+// after the resets a song plays as on a machine just started, whatever the
+// song before it left behind (here the sound switched off, and Escape in
+// the middle of a long wait).
+TEST_F(Playback, AfterTheResetsASongPlaysAsOnAFreshMachine) {
+    play(switch_song());
+    const std::vector<pc::RegisterWrite> fresh = pc::card_writes();
+    const std::string fresh_output = pc::console_output();
+
+    power_on();
+    play(leftover_song(), {{quarter / 4, 'S'}, {quarter, 27}});
+    ASSERT_EQ(sound_enabled, 0);
+    power_on();
+    play(switch_song());
+    EXPECT_EQ(pc::card_writes(), fresh);
+    EXPECT_EQ(pc::console_output(), fresh_output);
 }
 
 TEST_F(Playback, SoundSwitchPutsTheInterruptStateBack) {
