@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "host_signals.h"
+#include "terminal.h"
 
 namespace pc {
 
@@ -19,12 +20,6 @@ struct Job {
     unsigned continues_seen = 0; // the menu's continuations taken to the job
 };
 Job job;
-
-// The terminal is the menu's, and the menu is in its foreground.
-bool menu_has_terminal() {
-    pid_t foreground = tcgetpgrp(STDIN_FILENO);
-    return foreground >= 0 && foreground == getpgrp();
-}
 
 // Gives the terminal's foreground to `group`; the menu may be in the
 // background meanwhile, where this would otherwise stop it.
@@ -45,7 +40,7 @@ void stop_the_job() {
 // The menu was continued: the job gets the terminal back when the menu has
 // it, and goes on.
 void continue_the_job() {
-    if (menu_has_terminal()) {
+    if (terminal_in_foreground()) {
         give_terminal_to(job.group);
         job.gave_terminal = true;
     }
@@ -77,7 +72,7 @@ void child_job_prepare(posix_spawnattr_t &attributes, posix_spawn_file_actions_t
     posix_spawnattr_getflags(&attributes, &flags);
     posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
     posix_spawnattr_setpgroup(&attributes, 0);
-    job.gave_terminal = menu_has_terminal();
+    job.gave_terminal = terminal_in_foreground();
     if (job.gave_terminal) posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
 }
 
