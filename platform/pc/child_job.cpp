@@ -107,7 +107,14 @@ bool child_job_ended(bool block) {
 
 void child_job_finished() {
     signals_child_ended();
-    if (job.gave_terminal && tcgetpgrp(STDIN_FILENO) == job.group) give_terminal_to(getpgrp());
+    // The foreground comes back from the job, and from a process group that
+    // has ended: the child's own when it could not start the program (it
+    // had taken the terminal first), or one that the job made. A group that
+    // still lives (the shell's, when the menu was sent to the background)
+    // keeps it.
+    pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    bool ended = foreground > 0 && kill(-foreground, 0) != 0 && errno == ESRCH;
+    if (job.gave_terminal && (foreground == job.group || ended)) give_terminal_to(getpgrp());
     job = Job{};
 }
 

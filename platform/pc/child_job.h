@@ -24,7 +24,8 @@ void child_job_started(pid_t child);
 // continuation to the job; waits for the next change when `block`. Whether
 // every process of the job has ended.
 bool child_job_ended(bool block);
-// After the job: the terminal's foreground is the menu's again.
+// After the job, or after a start that failed: the terminal's foreground
+// is the menu's again.
 void child_job_finished();
 
 } // namespace pc

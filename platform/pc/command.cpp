@@ -165,8 +165,8 @@ int spawn_and_wait(const char *program, const char *const *arguments,
     if (error == 0) {
         child_job_started(child);
         show_until_ended(said[0]);
-        child_job_finished();
     }
+    child_job_finished();
     close(said[0]);
     lifeline_child_ended();
 

@@ -216,8 +216,10 @@ void signals_child_started(int job) {
 }
 
 void signals_child_ended() {
-    for (PassedOn &entry : passed_on)
+    for (PassedOn &entry : passed_on) {
         if (entry.taken) sigaction(entry.number, &entry.before, nullptr);
+        entry.taken = false;
+    }
     job_group = 0;
 }
 

@@ -62,7 +62,8 @@ bool signals_take_continue();
 // SIGINT, and the other catchable signals that would end it) is passed on
 // to the job and noted, so that the program ends by it once the job has
 // ended (signals_end_as_noted); one that the program's parent ignores stays
-// ignored. signals_child_ended puts back what the program had.
+// ignored. signals_child_ended puts back what the program had (nothing when
+// no child started).
 void signals_child_started(int job);
 void signals_child_ended();
 

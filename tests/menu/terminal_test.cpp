@@ -192,6 +192,26 @@ TEST_F(MenuTerminal, TerminalKeysAndTheChildsTurnAtTheTerminal) {
     EXPECT_EQ(calls().size(), 1u);
 }
 
+// An interpreter that cannot be started: the child had taken the terminal's
+// foreground before it failed, and the menu takes it back, so that its last
+// key comes and the terminal is left as it was.
+TEST_F(MenuTerminal, AnInterpreterThatCannotStartLeavesTheTerminalToTheMenu) {
+    start_menu("COMSPEC=./no-such-interpreter\nexport COMSPEC");
+    tmux({"send-keys", "a"});
+    ASSERT_TRUE(eventually([&] {
+        return screen().find("Illegal function call\nHit any key to return to system") !=
+               std::string::npos;
+    })) << screen();
+    // Keys during the pause before the last one are dropped: one is sent
+    // until the menu has taken it.
+    ASSERT_TRUE(eventually([&] {
+        tmux({"send-keys", "x"});
+        return !read_text_file(folder + "/after").empty();
+    })) << screen();
+    EXPECT_NE(screen().find("status 1"), std::string::npos) << screen();
+    EXPECT_EQ(read_text_file(folder + "/after"), read_text_file(folder + "/before"));
+}
+
 // The piece that a tune plays, under the menu's title for it: the player's
 // status line on the terminal's bottom row (the 24th here), below the
 // menu's cells, and gone when the tune ends.
