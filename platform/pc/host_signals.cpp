@@ -135,8 +135,13 @@ void signals_watch_break() {
     static bool watching = false;
     if (watching) return;
     watching = true;
-    for (int number : break_signals)
+    // What the program's parent ignores stays ignored: a hangup under nohup,
+    // Ctrl-C for a job in the background of a shell without job control.
+    for (int number : break_signals) {
+        struct sigaction current;
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         take(number, on_break);
+    }
     // Taken from the restoring handler, or where nobody has taken them.
     for (int number : deferred_signals) {
         struct sigaction current;

@@ -25,7 +25,8 @@ typedef void (*RestoreStep)();
 // given) is added once. Safe to call again.
 void signals_restore_on_end(RestoreStep step = nullptr);
 
-// From now on the break is noted instead of ending the program. Every other
+// From now on the break is noted instead of ending the program (a break
+// signal that the program's parent ignores stays ignored). Every other
 // signal that would end it and that it can take (Ctrl-\, a broken pipe,
 // SIGUSR1, SIGALRM...) is noted as the break too, and ends the program once
 // it has put its files in order (signals_end_as_noted).

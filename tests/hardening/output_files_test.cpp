@@ -183,6 +183,32 @@ INSTANTIATE_TEST_SUITE_P(Signals, OutputFilesAfterASignal,
                              return sigabbrev_np(p.param.number);
                          });
 
+// A break signal that the player's parent ignores (a hangup under nohup,
+// Ctrl-C for a job in the background of a shell without job control) stays
+// ignored: the song plays on, and a request to end still ends it.
+TEST_F(OutputFiles, BreakSignalsThatTheParentIgnoresLeaveTheSongPlaying) {
+    BackgroundProgram player({"/bin/sh", "-c", "trap '' HUP INT; exec '" TUNBOX_PATH "' long.dat"},
+                             scratch_.folder(), {{"TUNBOX_OUTPUT", "wav:x.wav"}});
+    auto grown_past = [&](off_t size) {
+        return eventually([&] {
+            struct stat info;
+            return stat(pc::temporary_path_of(path("x.wav"), player.pid()).c_str(), &info) == 0 &&
+                   info.st_size > size;
+        });
+    };
+    ASSERT_TRUE(grown_past(100000));
+    kill(player.pid(), SIGHUP);
+    kill(player.pid(), SIGINT);
+    // Stopped by them, the player would have put its file in place at once.
+    constexpr off_t later = 4 << 20;
+    ASSERT_TRUE(grown_past(later));
+    kill(player.pid(), SIGTERM);
+    ASSERT_TRUE(player.wait());
+    ASSERT_TRUE(WIFEXITED(player.status()));
+    EXPECT_EQ(WEXITSTATUS(player.status()), 0);
+    EXPECT_GT(sound_frames(path("x.wav")), later / 2);
+}
+
 TEST_F(OutputFiles, ARunThatEndsWellReplacesTheEarlierFilesKeepingModeAndLinks) {
     chmod(path("x.wav").c_str(), 0640);
     // x.vgm names the file that is replaced; the link stays a link.
