@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -10,6 +11,15 @@ namespace songtool {
 namespace {
 
 constexpr const char *drum_names[5] = {"bd", "sd", "tt", "cy", "hh"};
+
+// What a score may make of itself through its repeats and phrases, which
+// nest: a song file holds at most 65535 bytes, and every event takes at
+// least one of them; the words played (each pass of a repeat counted as
+// one) are many times more than any song plays, and a few seconds' work;
+// and the player's times are 32 bits.
+constexpr size_t most_events = largest_song;
+constexpr uint64_t most_words_played = 1u << 22;
+constexpr uint64_t last_tick = std::numeric_limits<uint32_t>::max();
 
 // A letter, accidentals and an octave: what a note looks like, whether or
 // not its letter is one.
@@ -97,6 +107,9 @@ class Reader {
     void read_track(size_t &index);
     void play_lines(const std::vector<Line> &lines, size_t begin, size_t end, int depth);
     void play_line(const Line &line, int depth);
+    void count_word(const Token &at);
+    uint32_t later(uint64_t ticks, const Token &at) const;
+    void count_event(const Token &at);
 
     void set_in_track(const Setting &setting, const Token &word, const Token &arg);
     bool play_mark(const Token &token, int depth);
@@ -125,6 +138,7 @@ class Reader {
     void add_global(EventKind kind, int value, const Token &at);
 
     ScoreEvent &add(EventKind kind, uint32_t tick, int order, const Token &at) {
+        count_event(at);
         ScoreEvent event;
         event.kind = kind;
         event.tick = tick;
@@ -142,6 +156,8 @@ class Reader {
     TimbreBank bank_;
     std::map<std::string, std::vector<Line>> phrases_;
     uint32_t meter_ticks_ = 0; // the head's meter
+    uint64_t words_played_ = 0;
+    size_t events_ = 0; // of all tracks and the conductor
 
     // The state of the track being read.
     struct State {
@@ -256,7 +272,11 @@ int Reader::setting_value(const Setting &setting, const Token &arg) const {
         auto count = parse_integer(text.substr(0, slash == std::string::npos ? 0 : slash));
         if (slash == std::string::npos || !count || *count < 1 || *count > 32)
             throw error(arg, "meter is written as beats/unit, like 3/4");
-        return static_cast<int>(*count * parse_length(text.substr(slash), arg));
+        const uint64_t ticks = uint64_t(*count) * parse_length(text.substr(slash), arg);
+        if (ticks > uint64_t(std::numeric_limits<int>::max()))
+            throw error(arg, "a bar of more than " +
+                                 std::to_string(std::numeric_limits<int>::max()) + " ticks");
+        return static_cast<int>(ticks);
     }
     case SettingKind::bend_range: {
         auto value = parse_integer(text);
@@ -406,8 +426,10 @@ void Reader::play_lines(const std::vector<Line> &lines, size_t begin, size_t end
             if (!count || *count < 1 || *count > 999)
                 throw error(line.tokens[1], "repeat count must be 1 to 999");
             size_t close = matching_end(lines, i);
-            for (long k = 0; k < *count; ++k)
+            for (long k = 0; k < *count; ++k) {
+                count_word(first);
                 play_lines(lines, i + 1, close, depth + 1);
+            }
             i = close;
         } else if (first.text == "end") {
             throw error(first, "'end' without 'repeat' or 'define'");
@@ -423,6 +445,7 @@ void Reader::play_line(const Line &line, int depth) {
     const std::vector<Token> &t = line.tokens;
     for (size_t i = 0; i < t.size(); ++i) {
         const Token &token = t[i];
+        count_word(token);
         if (const Setting *setting = find_setting(token.text, in_track)) {
             if (i + 1 >= t.size()) throw error(token, token.text + " needs " + setting->value);
             set_in_track(*setting, token, t[++i]);
@@ -430,6 +453,27 @@ void Reader::play_line(const Line &line, int depth) {
             play_sound(token);
         }
     }
+}
+
+void Reader::count_word(const Token &at) {
+    if (++words_played_ > most_words_played)
+        throw error(at, "the score plays more than " + std::to_string(most_words_played) +
+                            " words: its repeats and phrases make it longer than any song");
+}
+
+// The time `ticks` after the track's time, which must not pass the player's
+// last tick.
+uint32_t Reader::later(uint64_t ticks, const Token &at) const {
+    if (state_.time + ticks > last_tick)
+        throw error(at, "the track runs past tick " + std::to_string(last_tick) +
+                            ", the last that the player counts");
+    return static_cast<uint32_t>(state_.time + ticks);
+}
+
+void Reader::count_event(const Token &at) {
+    if (++events_ > most_events)
+        throw error(at, "the score makes more than " + std::to_string(most_events) +
+                            " events, more than a song file holds");
 }
 
 void Reader::set_in_track(const Setting &setting, const Token &word, const Token &arg) {
@@ -541,6 +585,7 @@ bool Reader::play_voice_word(const std::vector<Token> &t, size_t &i) {
         if (slash == std::string::npos || !target)
             throw error(arg, "slide is written TARGET/LENGTH, like +2/8");
         uint32_t length = parse_length(arg.text.substr(slash), arg);
+        later(length, arg);
         // A step every 32nd note or so, at least 8 steps, at most one a tick.
         uint32_t steps = std::max<uint32_t>(8, length / std::max<uint32_t>(1, score_.division / 8));
         steps = std::min(steps, length);
@@ -587,7 +632,7 @@ void Reader::play_sound(const Token &token) {
 uint32_t Reader::parse_length(const std::string &text, const Token &at) const {
     if (text.size() < 2 || text[0] != '/')
         throw error(at, "a length is written /N, like /4 or /8.");
-    uint32_t total = 0;
+    uint64_t total = 0;
     size_t i = 1;
     while (true) {
         size_t start = i;
@@ -608,11 +653,13 @@ uint32_t Reader::parse_length(const std::string &text, const Token &at) const {
             ++i;
         }
         total += piece;
+        if (total > last_tick)
+            throw error(at, "a length of more than " + std::to_string(last_tick) + " ticks");
         if (i == text.size()) break;
         if (text[i] != '+') throw error(at, "unknown length '" + text + "'");
         ++i;
     }
-    return total;
+    return static_cast<uint32_t>(total);
 }
 
 // A note: letter, accidentals (# or b, any number), octave; c4 is MIDI 60.
@@ -641,6 +688,7 @@ int Reader::parse_velocity(const std::string &text, const Token &at) const {
 }
 
 void Reader::add_global(EventKind kind, int value, const Token &at) {
+    count_event(at);
     ScoreEvent event;
     event.kind = kind;
     event.tick = state_.time;
@@ -695,7 +743,7 @@ size_t Reader::add_note(const Token &token, int voice, int key, const Stroke &st
     on.voice = voice;
     on.key = key;
     on.velocity = stroke.velocity;
-    ScoreEvent &off = add(EventKind::note_off, state_.time + stroke.sounding, order_off, token);
+    ScoreEvent &off = add(EventKind::note_off, later(stroke.sounding, token), order_off, token);
     off.voice = voice;
     off.key = key;
     return track().events.size() - 1;
@@ -719,7 +767,7 @@ void Reader::play_notes(const Token &token) {
     state_.sounding.clear();
     for (size_t k = 0; k < keys.size(); ++k)
         state_.sounding.push_back(add_note(token, voices[k], keys[k], stroke));
-    state_.time += state_.length;
+    state_.time = later(state_.length, token);
 }
 
 void Reader::play_drums(const Token &token) {
@@ -747,7 +795,7 @@ void Reader::play_drums(const Token &token) {
         start = plus + 1;
     }
     state_.sounding.clear();
-    state_.time += state_.length;
+    state_.time = later(state_.length, token);
 }
 
 // "r/LENGTH" is silence; "_/LENGTH" holds the notes just played for longer.
@@ -755,7 +803,7 @@ void Reader::play_rest_or_hold(const Token &token) {
     bool hold = token.text[0] == '_';
     std::string length_text = token.text.substr(1);
     if (!length_text.empty()) state_.length = parse_length(length_text, token);
-    state_.time += state_.length;
+    state_.time = later(state_.length, token);
     if (!hold) {
         state_.sounding.clear();
         return;

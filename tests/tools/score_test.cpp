@@ -286,6 +286,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedScore, ::testing::ValuesIn(malformed),
                              return std::string(p.param.name);
                          });
 
+// Repeats and phrases nest, so a few lines can ask for more than any song
+// holds: such a score is refused at once, at the word that goes too far,
+// not after minutes and gigabytes.
+TEST(ScoreCompiler, AScoreThatGrowsPastAnySongIsRefused) {
+    auto many = [](const std::string &word, int count, const char *joint) {
+        std::string text = word;
+        for (int i = 1; i < count; ++i)
+            text += joint + word;
+        return text;
+    };
+    const struct {
+        const char *name;
+        std::string body;
+        const char *message;
+    } cases[] = {
+        {"notes", "track a voice 0\n  repeat 999\n  repeat 999\n  c4/8\n  end\n  end\n",
+         "the score makes more than 65535 events"},
+        {"marks",
+         "track a voice 0\n  repeat 999\n  repeat 999\n  repeat 999\n  mf\n  end\n"
+         "  end\n  end\n",
+         "the score plays more than 4194304 words"},
+        {"empty phrase",
+         "define p\nend\ntrack a voice 0\n  repeat 999\n  repeat 999\n"
+         "  repeat 999\n  $p\n  end\n  end\n  end\n",
+         "the score plays more than 4194304 words"},
+        {"rests", "track a voice 0\n  repeat 999\n  r/" + many("1", 2300, "+") + "\n  end\n",
+         "the track runs past tick 4294967295"},
+        {"length", "track a voice 0\n  c4/" + many("1", 2300000, "+") + "\n",
+         "a length of more than 4294967295 ticks"},
+        {"meter", "track a voice 0 meter 32/" + many("1", 35000, "+") + "\n",
+         "a bar of more than 2147483647 ticks"},
+    };
+    for (const auto &c : cases) {
+        try {
+            compile_score("case.score", std::string(header) + c.body);
+            ADD_FAILURE() << c.name << ": compiled without an error";
+        } catch (const SourceError &e) {
+            EXPECT_GT(e.line, 3) << c.name << ": " << e.what();
+            EXPECT_NE(e.message.find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+}
+
 TEST(ScoreCompiler, CommandLineNamesTheFileLineAndColumn) {
     std::string path = scratch_path("bad.score");
     std::ofstream(path) << "division 480\ntrack a voice 0\n  c4/4 h4/4\n";
