@@ -302,19 +302,34 @@ int Importer::bend_of(const Played &p, double t) const {
 
 std::vector<Played> Importer::played_notes(const Thinning &thinning) {
     std::vector<Played> played;
-    // The quietest notes left out first, when the song must be thinned.
+    // The quietest of the notes played left out first, when the song must be
+    // thinned; of the equally quiet ones at the cut, those left out are
+    // spread evenly over the song, so that no stretch of it falls silent.
     std::vector<bool> left_out(requests_.size(), false);
     if (thinning.quiet_share > 0) {
         std::vector<size_t> order;
         for (size_t i = 0; i < requests_.size(); ++i)
-            if (placements_[i].voice >= 0) order.push_back(i);
+            if (placements_[i].voice >= 0 && performance_.notes[i].on < thinning.end_seconds)
+                order.push_back(i);
+        auto loudness = [&](size_t at) { return requests_[order[at]].loudness_db; };
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             return requests_[a].loudness_db < requests_[b].loudness_db;
         });
         const size_t count =
             static_cast<size_t>(thinning.quiet_share * static_cast<double>(order.size()));
-        for (size_t i = 0; i < count; ++i)
-            left_out[order[i]] = true;
+        if (count > 0) {
+            size_t ties = count - 1, ties_end = count;
+            while (ties > 0 && loudness(ties - 1) == loudness(count - 1))
+                --ties;
+            while (ties_end < order.size() && loudness(ties_end) == loudness(count - 1))
+                ++ties_end;
+            for (size_t i = 0; i < ties; ++i)
+                left_out[order[i]] = true;
+            // The ties keep the order of their starts.
+            const size_t group = ties_end - ties, wanted = count - ties;
+            for (size_t k = 0; k < wanted; ++k)
+                left_out[order[ties + (2 * k + 1) * group / (2 * wanted)]] = true;
+        }
     }
     for (size_t i = 0; i < requests_.size(); ++i) {
         const VoicePlacement &placement = placements_[i];

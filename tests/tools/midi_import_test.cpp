@@ -206,6 +206,36 @@ TEST(MidiImport, AFileTooLargeIsThinnedToFitAndSaysHow) {
     EXPECT_NE(songtool::describe_import(r).find("thinned to fit: "), std::string::npos);
 }
 
+// A file whose notes are all equally loud, too large even with the other
+// thinning steps, and far too large in the second case, which also ends
+// early: the notes left out are spread over what is played, so that the
+// song starts with its first notes and no stretch of it falls silent.
+TEST(MidiImport, TheNotesLeftOutToFitAreSpreadOverTheSong) {
+    for (uint32_t steps : {10000u, 14000u}) {
+        MidiTrackBuilder t;
+        for (int channel = 0; channel < 8; ++channel)
+            t.program(0, channel, channel * 8);
+        for (uint32_t step = 0; step < steps; ++step)
+            t.note(step * 60, 50, int(step % 8), 48 + int(step % 24));
+        songtool::ImportResult result =
+            songtool::import_midi(midi_file(0, fixture_division, {t.bytes()}), {});
+        const songtool::ImportReport &r = result.report;
+        ASSERT_GT(r.left_out_to_fit, 0) << steps;
+        EXPECT_EQ(r.ends_early_seconds > 0, steps == 14000u);
+        const double end = r.ends_early_seconds > 0 ? r.ends_early_seconds : r.source_seconds;
+        double last = 0;
+        double widest_gap = 0;
+        for (const songtool::ImportedNote &n : r.notes)
+            if (n.voice >= 0) {
+                widest_gap = std::max(widest_gap, n.seconds - last);
+                last = n.seconds;
+            }
+        // A note every 62.5 ms; of equally loud ones at most every tenth goes.
+        EXPECT_LE(widest_gap, 0.13) << steps;
+        EXPECT_GE(last, end - 0.13) << steps;
+    }
+}
+
 TEST(MidiImport, TenMinutesOfTempoChangesStayWithinAMillisecond) {
     Played p = import_and_play("tenmin", ten_minutes_fixture());
     expect_every_note_on_time(p);
