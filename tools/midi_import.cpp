@@ -636,9 +636,12 @@ ImportResult Importer::run() {
     return result;
 }
 
+// Minutes and seconds to the millisecond; a file's times may come to years.
 std::string seconds_text(double s) {
-    char text[32];
-    snprintf(text, sizeof text, "%d:%06.3f", static_cast<int>(s / 60), std::fmod(s, 60.0));
+    const double ms = std::round(s * 1000);
+    const double minutes = std::floor(ms / 60000);
+    char text[64];
+    snprintf(text, sizeof text, "%.0f:%06.3f", minutes, (ms - minutes * 60000) / 1000);
     return text;
 }
 

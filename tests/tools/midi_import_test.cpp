@@ -236,6 +236,24 @@ TEST(MidiImport, TheNotesLeftOutToFitAreSpreadOverTheSong) {
     }
 }
 
+// Delta times of 2^28 ticks, each a quarter note of 16.8 s: a source of
+// 14,000 years, told in minutes.
+TEST(MidiImport, ASourceOfYearsIsToldInMinutes) {
+    std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0x00,
+                                  0x90, 60,   100,  0x10, 0x80, 60,   0};
+    for (int i = 0; i < 100; ++i)
+        track.insert(track.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    songtool::ImportResult result = songtool::import_midi(midi_file(0, 1, {track}), {});
+    const double minutes = result.report.source_seconds / 60;
+    ASSERT_GT(minutes, 2147483647.0); // more than an int counts
+    char told[32];
+    snprintf(told, sizeof told, "%.0f:", std::floor(minutes));
+    EXPECT_NE(songtool::import_summary(result.report).find(std::string(", ") + told),
+              std::string::npos)
+        << songtool::import_summary(result.report);
+}
+
 TEST(MidiImport, TenMinutesOfTempoChangesStayWithinAMillisecond) {
     Played p = import_and_play("tenmin", ten_minutes_fixture());
     expect_every_note_on_time(p);
