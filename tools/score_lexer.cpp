@@ -54,6 +54,19 @@ std::optional<long> parse_integer(const std::string &text) {
     return std::strtol(text.c_str(), nullptr, 10);
 }
 
+std::optional<int> parse_note_name(const std::string &text) {
+    static const int tones[7] = {9, 11, 0, 2, 4, 5, 7}; // a b c d e f g
+    if (text.empty() || text[0] < 'a' || text[0] > 'g') return std::nullopt;
+    int pitch = tones[text[0] - 'a'];
+    size_t i = 1;
+    while (i < text.size() && (text[i] == '#' || text[i] == 'b'))
+        pitch += text[i++] == '#' ? 1 : -1;
+    if (i == text.size() || text[i] == '+') return std::nullopt;
+    auto octave = parse_integer(text.substr(i));
+    if (!octave || *octave < -1 || *octave > 9) return std::nullopt;
+    return 12 * (static_cast<int>(*octave) + 1) + pitch;
+}
+
 std::optional<double> parse_decimal(const std::string &text) {
     if (text.empty()) return std::nullopt;
     size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;

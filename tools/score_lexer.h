@@ -28,5 +28,9 @@ std::vector<Line> split_lines(const std::string &text);
 std::optional<long> parse_integer(const std::string &text);
 // Decimal numbers, with an optional sign and point.
 std::optional<double> parse_decimal(const std::string &text);
+// A note's name: a letter a to g, accidentals (# or b, any number) and an
+// octave from -1 to 9. The MIDI key it names (c4 is 60), whether or not
+// the chip plays it.
+std::optional<int> parse_note_name(const std::string &text);
 
 } // namespace songtool

@@ -662,19 +662,11 @@ uint32_t Reader::parse_length(const std::string &text, const Token &at) const {
     return static_cast<uint32_t>(total);
 }
 
-// A note: letter, accidentals (# or b, any number), octave; c4 is MIDI 60.
+// A note's MIDI key, transposed as the track asks, within the chip's range.
 int Reader::parse_note(const std::string &text, const Token &at) const {
-    static const int tones[7] = {9, 11, 0, 2, 4, 5, 7}; // a b c d e f g
-    auto unknown = [&]() { return error(at, "unknown note '" + text + "'"); };
-    if (text.empty() || text[0] < 'a' || text[0] > 'g') throw unknown();
-    int pitch = tones[text[0] - 'a'];
-    size_t i = 1;
-    while (i < text.size() && (text[i] == '#' || text[i] == 'b'))
-        pitch += text[i++] == '#' ? 1 : -1;
-    auto octave = parse_integer(text.substr(i));
-    if (i == text.size() || !octave || *octave < -1 || *octave > 9 || text[i] == '+')
-        throw unknown();
-    int midi = 12 * (static_cast<int>(*octave) + 1) + pitch + state_.transpose;
+    const std::optional<int> key = parse_note_name(text);
+    if (!key) throw error(at, "unknown note '" + text + "'");
+    int midi = *key + state_.transpose;
     if (midi < 12 || midi > 107)
         throw error(at, "note '" + text + "' is MIDI " + std::to_string(midi) +
                             "; the chip plays MIDI 12 to 107");

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "loudness.h"
 #include "render.h"
 #include "score.h"
+#include "score_lexer.h"
 
 namespace songtool {
 
@@ -56,6 +58,8 @@ double partial_multiple(size_t i) { return i == 0 ? 0.5 : double(i); }
 
 TimbreSound measure_timbre(const std::string &bank, const std::string &name,
                            const std::string &note, const std::string &player) {
+    const std::optional<int> key = parse_note_name(note);
+    if (!key) throw std::runtime_error("'" + note + "' is not a note, like c4 or f#3");
     std::string score = "tempo 80\ntrack note voice 0 instrument " + name + "\n  v127 gate 100 " +
                         note + "/1 r/1\n";
     TemporaryOutput song(".dat");
@@ -72,14 +76,7 @@ TimbreSound measure_timbre(const std::string &bank, const std::string &name,
 
     TimbreSound sound;
     sound.held = hold_seconds;
-    // The note's key, read back as the compiler reads it: a letter, its
-    // accidentals and the octave.
-    static const int steps[7] = {9, 11, 0, 2, 4, 5, 7};
-    int key = steps[note[0] - 'a'];
-    size_t i = 1;
-    for (; i < note.size() && (note[i] == '#' || note[i] == 'b'); ++i)
-        key += note[i] == '#' ? 1 : -1;
-    sound.key = key + 12 * (std::atoi(note.c_str() + i) + 1);
+    sound.key = *key;
     sound.hertz = 440 * std::pow(2.0, (sound.key - 69) / 12.0);
 
     // The note starts with the first sound after the player's start-up.

@@ -30,8 +30,9 @@ double partial_multiple(size_t i);
 
 // Plays `note` (a score's note, like "c4") of timbre `name` from `bank` at
 // full velocity for three seconds, then three seconds of rest. Throws
-// SourceError for a bank or note the compiler refuses and
-// std::runtime_error when the player fails.
+// SourceError for a bank or note the compiler refuses, and
+// std::runtime_error for a word that is no note's name or when the player
+// fails.
 TimbreSound measure_timbre(const std::string &bank, const std::string &name,
                            const std::string &note, const std::string &player);
 

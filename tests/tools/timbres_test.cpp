@@ -77,6 +77,20 @@ TEST_P(Timbre, SoundsLikeItsName) {
     }
 }
 
+// A word that the compiler takes but that names no note (a rest) is
+// refused before anything plays.
+TEST(TimbreSound, NeedsTheNameOfANote) {
+    const std::string bank = std::string(SONGS_DIR) + "/instruments.bank";
+    for (const char *word : {"r", "_", "c", "h4", "c4/8"}) {
+        try {
+            measure_timbre(bank, "piano", word, "");
+            ADD_FAILURE() << word << " was played";
+        } catch (const std::runtime_error &e) {
+            EXPECT_NE(std::string(e.what()).find("is not a note"), std::string::npos) << e.what();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bank, Timbre, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<TimbreCase> &p) {
                              return std::string(p.param.name);
