@@ -34,7 +34,7 @@ const char *usage_text =
     "       songtool info SONG [--player TUNBOX] [--longest HOURS]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
     "                       [--longest HOURS]\n"
-    "       songtool render IN.vgm OUT.wav|OUT.flac [--loudness]\n"
+    "       songtool render IN.vgm OUT.wav|OUT.flac [--loudness] [--longest HOURS]\n"
     "       songtool vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS]\n"
     "       songtool play SONG [--player TUNBOX]\n"
     "       songtool notes SONG [--every TICKS] [--player TUNBOX]\n"
@@ -74,8 +74,8 @@ const char *help_text =
     "render, vgm and play take a MIDI file too (.mid, .midi, .kar, .rmi), through\n"
     "the import. All but compile and import run the tunbox found beside songtool\n"
     "unless --player names another; on a terminal the exports show the song's\n"
-    "length, then how far they have got. info, render and vgm refuse a song that\n"
-    "lasts longer than a day, or than --longest HOURS.\n";
+    "length, then how far they have got. info, render and vgm refuse a song (and\n"
+    "render a VGM file) that lasts longer than a day, or than --longest HOURS.\n";
 
 int usage_error(const std::string &message) {
     fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text);
@@ -196,7 +196,8 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     }
     // A VGM file is rendered by the chip model alone: no player runs.
     if (command == "render" && ends_with(args[0], ".vgm")) {
-        std::string failure = songtool::render_vgm(args[0], request.output);
+        std::string failure =
+            songtool::render_vgm(args[0], request.output, request.longest_seconds);
         if (!failure.empty()) {
             fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
             return 1;

@@ -5,13 +5,15 @@
 #include <stdexcept>
 
 #include "platform/pc/sound_file_sink.h"
+#include "render.h"
 #include "song_file.h"
 #include "vgm_file.h"
 #include "ym3812/chip.h"
 
 namespace songtool {
 
-std::string render_vgm(const std::string &vgm_path, const std::string &output) {
+std::string render_vgm(const std::string &vgm_path, const std::string &output,
+                       double longest_seconds) {
     VgmChipPart part;
     try {
         part = read_vgm_chip_part(read_file(vgm_path));
@@ -20,6 +22,10 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output) {
     } catch (const std::exception &e) {
         return e.what();
     }
+    const double seconds = double(part.samples) / vgm_sample_rate;
+    if (seconds > longest_seconds)
+        return "the file lasts " + describe_length(seconds) + ", longer than the " +
+               describe_length(longest_seconds) + " allowed (--longest HOURS allows more)";
     bool flac = output.size() >= 5 && output.compare(output.size() - 5, 5, ".flac") == 0;
     std::string error;
     std::unique_ptr<pc::SampleSink> sink =

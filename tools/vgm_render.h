@@ -10,7 +10,10 @@
 namespace songtool {
 
 // Renders the file's YM3812 into a WAV or FLAC file (by the output's
-// ending); returns an empty text, or what went wrong.
-std::string render_vgm(const std::string &vgm_path, const std::string &output);
+// ending); returns an empty text, or what went wrong. A file that lasts
+// longer than `longest_seconds` is refused: a few kilobytes of long waits
+// would otherwise fill the disk with days of silence.
+std::string render_vgm(const std::string &vgm_path, const std::string &output,
+                       double longest_seconds);
 
 } // namespace songtool

@@ -112,6 +112,22 @@ TEST(VgmRender, AVgmFromElsewherePlaysAtItsChipsClock) {
     EXPECT_GT(songtool::rms_level(render, 0.11, 0.3), -40.0);
 }
 
+// The file lasts 14,410 samples, 0.327 s: a longest of 0.36 s plays it,
+// one of 0.18 s refuses it and writes nothing.
+TEST(VgmRender, AFileLongerThanTheLongestIsRefused) {
+    std::string vgm = scratch_path("long.vgm"), out = scratch_path("long.wav");
+    songtool::write_file(vgm, foreign_vgm());
+    ProgramResult refused =
+        run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.00005"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "songtool: " + vgm +
+                               ": the file lasts 0:00.3, longer than the 0:00.2 allowed (--longest "
+                               "HOURS allows more)\n");
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+    ProgramResult played = run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.0001"});
+    EXPECT_EQ(played.status, 0) << played.err;
+}
+
 TEST(VgmRender, RefusesWhatIsNoYm3812Vgm) {
     std::vector<uint8_t> other_chips = foreign_vgm();
     put_le32(other_chips, 0x50, 0);
