@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include "platform/pc/output_file.h"
 
 namespace songtool {
 
@@ -79,11 +82,11 @@ std::vector<uint8_t> read_file(const std::string &path) {
 }
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file) throw SourceError(path, 0, 0, strerror(errno));
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = fclose(file) == 0 && ok;
-    if (!ok) throw SourceError(path, 0, 0, "cannot be written");
+    std::string error;
+    std::unique_ptr<pc::OutputFile> file = pc::OutputFile::create(path, error);
+    if (!file) throw WriteError(error);
+    file->write(bytes.data(), bytes.size());
+    if (!file->commit()) throw WriteError(file->failure());
 }
 
 } // namespace songtool

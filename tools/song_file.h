@@ -72,8 +72,18 @@ class SourceError : public std::runtime_error {
     std::string message;
 };
 
+// A file that cannot be written; what() names it and says why, as the
+// failure of every output reads ("cannot create PATH: reason").
+class WriteError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // The bytes of a file, or a SourceError naming it.
 std::vector<uint8_t> read_file(const std::string &path);
+// Writes the file under a temporary name beside it, which takes its place
+// once complete: a write that fails leaves an earlier file as it was.
+// Throws WriteError.
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 
 } // namespace songtool

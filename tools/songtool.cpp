@@ -351,6 +351,9 @@ int main(int argc, char **argv) {
         if (command == "notes") return list_notes(args);
         if (command == "timbre") return describe_timbre(args);
         if (command == "render" || command == "vgm") return export_song(command, args);
+    } catch (const songtool::WriteError &e) {
+        fprintf(stderr, "songtool: %s\n", e.what());
+        return 1;
     } catch (const songtool::SourceError &e) {
         // A place in a score begins the line, as a compiler gives it, so that
         // an editor finds it; a file as a whole is named as every failure.

@@ -167,6 +167,8 @@ TEST(Songtool, FailuresNameTheirFileOnceAndSayWhy) {
     std::ofstream(text) << "This is a text of some forty bytes, not a song.\n";
     std::string song = std::string(SONGS_DIR) + "/form-01.dat";
     std::string missing_folder = scratch_path("no-folder");
+    std::string midi = scratch_path("failures.mid");
+    songtool::write_file(midi, chords_fixture());
     struct Failure {
         std::vector<std::string> arguments;
         std::string message;
@@ -185,6 +187,10 @@ TEST(Songtool, FailuresNameTheirFileOnceAndSayWhy) {
         {{"render", song, folder + ".flac"}, ""},
         {{"compile", scratch_path("missing.score"), scratch_path("x.dat")},
          scratch_path("missing.score") + ": No such file or directory"},
+        {{"compile", std::string(SONGS_DIR) + "/form-01.score", missing_folder + "/x.dat"},
+         "cannot create " + missing_folder + "/x.dat: No such file or directory"},
+        {{"import", midi, missing_folder + "/x.dat"},
+         "cannot create " + missing_folder + "/x.dat: No such file or directory"},
     };
     // A folder in the place of the output file.
     mkdir((folder + ".flac").c_str(), 0755);
@@ -198,6 +204,31 @@ TEST(Songtool, FailuresNameTheirFileOnceAndSayWhy) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_NE(access(scratch_path("x.wav").c_str(), F_OK), 0);
+}
+
+// A song file that cannot be written to its end, on a file system that
+// fills up: the earlier file of that name stays as it was, and no
+// temporary file is left beside it.
+TEST(Songtool, ACompileThatCannotBeWrittenLeavesTheEarlierFile) {
+    if (std::system("unshare -Urm sh -c 'mount -t tmpfs tmpfs /mnt' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no file system of the test's own may be mounted here";
+    ScratchFolder scratch;
+    mkdir(scratch.path("disk").c_str(), 0755);
+    // Two pages: the earlier file takes one, the song needs four.
+    scratch.write("run",
+                  "mount -t tmpfs -o size=8k tmpfs disk || exit 99\n"
+                  "cd disk && printf earlier >x.dat\n"
+                  "'" SONGTOOL_PATH "' compile '" SONGS_DIR "/form-02.score' x.dat 2>../err\n"
+                  "echo $? >../status\nls -A >../listing\ncat x.dat >../after\n");
+    ASSERT_EQ(std::system(("cd " + scratch.folder() + " && unshare -Urm sh run").c_str()), 0);
+    auto text = [&](const char *name) {
+        std::ifstream in(scratch.path(name));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text("status"), "1\n");
+    EXPECT_EQ(text("err"), "songtool: cannot write x.dat: No space left on device\n");
+    EXPECT_EQ(text("after"), "earlier");
+    EXPECT_EQ(text("listing"), "x.dat\n");
 }
 
 // A song whose one wait lasts hours: refused before the player starts
