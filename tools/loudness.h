@@ -27,6 +27,10 @@ struct Loudness {
 };
 
 Loudness measure_loudness(const Render &render);
+// The loudness of a WAV or FLAC file, read a block at a time: a render of
+// hours takes no more memory than one of seconds. Throws
+// std::runtime_error when the file cannot be read.
+Loudness measure_file_loudness(const std::string &path);
 
 // The short-term loudness (a 3-second window, LUFS) at every step of
 // `step` seconds, the window ending at 1, 2, 3 ... steps.
@@ -37,7 +41,8 @@ std::vector<double> short_term_loudness(const Render &render, double step);
 double rms_level(const Render &render, double from, double to);
 
 // Renders a song through the player (as `songtool render` does, empty:
-// the one beside this program) into a temporary WAV file and measures it;
+// the one beside this program) into a temporary WAV file and measures it
+// (measure_file_loudness);
 // a song longer than `longest_seconds` is refused. Throws
 // std::runtime_error with what went wrong.
 Loudness measure_song(const std::string &song, const std::string &player,

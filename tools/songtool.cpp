@@ -164,8 +164,8 @@ int describe_timbre(std::vector<std::string> args) {
 }
 
 void print_loudness(const std::string &sound_file) {
-    songtool::Render render = songtool::read_render(sound_file);
-    printf("%s\n", songtool::describe_loudness(songtool::measure_loudness(render)).c_str());
+    printf("%s\n",
+           songtool::describe_loudness(songtool::measure_file_loudness(sound_file)).c_str());
 }
 
 int export_song(const std::string &command, std::vector<std::string> args) {

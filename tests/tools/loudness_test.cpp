@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "loudness.h"
+#include "song_file.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 
@@ -59,6 +60,42 @@ TEST(Loudness, RangeAndShortTermFollowAStepInLevel) {
     ASSERT_EQ(levels.size(), 40u);
     EXPECT_NEAR(levels[15], -23.0, 0.1);
     EXPECT_NEAR(levels[35], -33.0, 0.1);
+}
+
+// A 16-bit mono WAV file of the render's samples, as the player writes one.
+void write_wav(const std::string &path, const Render &render) {
+    std::vector<uint8_t> b;
+    auto le = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back(uint8_t(value >> (8 * i)));
+    };
+    const uint32_t data = uint32_t(render.samples.size() * 2);
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    le(36 + data, 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(16, 4), le(1, 2), le(1, 2), le(render.rate, 4), le(render.rate * 2, 4), le(2, 2);
+    le(16, 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    le(data, 4);
+    for (float sample : render.samples)
+        le(uint16_t(int16_t(std::lround(sample * 32767))), 2);
+    write_file(path, b);
+}
+
+// Read a block at a time, the file reads as its samples held at once do.
+TEST(Loudness, AFileIsMeasuredAsItsSamples) {
+    Render render;
+    add_sine(render, 1000, 0.1, 20);
+    add_sine(render, 1000, 0.1 / std::sqrt(10.0), 20);
+    const std::string wav = scratch_path("step.wav");
+    write_wav(wav, render);
+    const Loudness whole = measure_loudness(read_render(wav));
+    const Loudness blocks = measure_file_loudness(wav);
+    EXPECT_EQ(blocks.integrated, whole.integrated);
+    EXPECT_EQ(blocks.range, whole.range);
+    EXPECT_EQ(blocks.true_peak, whole.true_peak);
+    EXPECT_NEAR(blocks.range, 10.0, 0.5);
+    EXPECT_THROW(measure_file_loudness(scratch_path("missing.wav")), std::runtime_error);
 }
 
 TEST(Loudness, SilenceAndBadFiles) {
