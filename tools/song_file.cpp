@@ -65,19 +65,25 @@ SourceError::SourceError(const std::string &file_, int line_, int column_,
       column(column_), message(message_) {}
 
 std::vector<uint8_t> read_file(const std::string &path) {
+    const SourceError too_large(path, 0, 0,
+                                "holds more than " + std::to_string(largest_input) +
+                                    " bytes, more than the song tools read");
     struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw SourceError(path, 0, 0, strerror(EISDIR));
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) throw SourceError(path, 0, 0, strerror(EISDIR));
+        if (S_ISREG(info.st_mode) && uint64_t(info.st_size) > largest_input) throw too_large;
+    }
     FILE *file = fopen(path.c_str(), "rb");
     if (!file) throw SourceError(path, 0, 0, strerror(errno));
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+    while (bytes.size() <= largest_input && (got = fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + got);
     bool failed = ferror(file);
     fclose(file);
     if (failed) throw SourceError(path, 0, 0, "cannot be read");
+    if (bytes.size() > largest_input) throw too_large;
     return bytes;
 }
 

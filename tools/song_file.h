@@ -79,7 +79,13 @@ class WriteError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The bytes of a file, or a SourceError naming it.
+// The largest file that the tools read: far more than any song, score, bank,
+// MIDI file or capture holds, and what a device that never ends (or a
+// damaged file system's giant) is cut off at.
+constexpr size_t largest_input = 64u << 20;
+
+// The bytes of a file, or a SourceError naming it (also when it holds more
+// than largest_input bytes).
 std::vector<uint8_t> read_file(const std::string &path);
 // Writes the file under a temporary name beside it, which takes its place
 // once complete: a write that fails leaves an earlier file as it was.

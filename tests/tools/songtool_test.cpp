@@ -169,6 +169,11 @@ TEST(Songtool, FailuresNameTheirFileOnceAndSayWhy) {
     std::string missing_folder = scratch_path("no-folder");
     std::string midi = scratch_path("failures.mid");
     songtool::write_file(midi, chords_fixture());
+    // A file past what the tools read, and a device that never ends.
+    std::string huge = scratch_path("huge.score");
+    std::ofstream(huge).close();
+    ASSERT_EQ(truncate(huge.c_str(), off_t{65} << 20), 0);
+    const std::string too_large = ": holds more than 67108864 bytes, more than the song tools read";
     struct Failure {
         std::vector<std::string> arguments;
         std::string message;
@@ -191,6 +196,8 @@ TEST(Songtool, FailuresNameTheirFileOnceAndSayWhy) {
          "cannot create " + missing_folder + "/x.dat: No such file or directory"},
         {{"import", midi, missing_folder + "/x.dat"},
          "cannot create " + missing_folder + "/x.dat: No such file or directory"},
+        {{"compile", huge, scratch_path("x.dat")}, huge + too_large},
+        {{"import", "/dev/zero", scratch_path("x.dat")}, "/dev/zero" + too_large},
     };
     // A folder in the place of the output file.
     mkdir((folder + ".flac").c_str(), 0755);
