@@ -6,15 +6,16 @@
 #include <stdexcept>
 
 #include "clock/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/sample_sink.h"
 
 namespace songtool {
 
 namespace {
 
 constexpr double capture_rate = vgm_sample_rate;
-constexpr double chip_rate = 49716;
-constexpr double timer_input_hz =
-    1193182; // the PC timer's input clock // the chip's clock of 3579545 Hz over 72
+constexpr double chip_rate = pc::chip_sample_rate;    // the chip's clock of 3579545 Hz over 72
+constexpr double timer_input_hz = pc::timer_clock_hz; // the PC timer's input clock
 constexpr uint8_t key_on_bit = 0x20;
 constexpr uint64_t burst_gap = 20; // samples between two writes of one tick, at most
 constexpr uint8_t rhythm_bit = 0x20;

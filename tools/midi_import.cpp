@@ -13,6 +13,7 @@
 #include "import_schedule.h"
 #include "midi_performance.h"
 #include "note_loudness.h"
+#include "platform/pc/machine.h"
 #include "song_writer.h"
 #include "voice_allocation.h"
 
@@ -44,7 +45,7 @@ constexpr int highest_key = 107;
 
 constexpr int tom_tuning_key = 36; // the tom-tom's pitch after the mode switch
 
-constexpr double timer_clock_hz = 1193182;
+constexpr double timer_clock_hz = pc::timer_clock_hz;
 
 // The timer clocks of one of the song's ticks, as the clock driver counts them.
 uint32_t tick_clocks() {

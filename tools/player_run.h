@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/pc/emulated_pc.h"
+#include "platform/pc/machine.h"
 #include "player/song_image.h"
 
 namespace songtool {
@@ -68,7 +69,7 @@ uint64_t dropped_ticks(const PlayerRun &run);
 // Where a run is stopped, as Escape would stop it: in virtual time, and in
 // timer interrupts (a fast timer makes millions of them a minute).
 struct PlayLimits {
-    uint64_t clocks = 4ull * 3600 * 1193182; // four hours
+    uint64_t clocks = 4ull * 3600 * pc::timer_clock_hz; // four hours
     uint64_t interrupts = 50000000;
 };
 

@@ -16,9 +16,11 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/output_file.h"
 #include "platform/pc/program_folder.h"
+#include "platform/pc/sample_sink.h"
 #include "platform/pc/wall_clock.h"
 #include "player/player_texts.h"
 #include "song_info.h"
+#include "vgm_file.h"
 
 namespace songtool {
 
@@ -27,8 +29,8 @@ namespace {
 // What the player writes to standard output when a song plays to its end.
 const std::string played_to_end = std::string(playing_text) + played_to_end_text;
 
-constexpr double chip_rate = 49716.0;
-constexpr double vgm_rate = 44100.0;
+constexpr double chip_rate = pc::chip_sample_rate;
+constexpr double vgm_rate = vgm_sample_rate;
 // How often the progress is shown.
 constexpr uint64_t progress_interval_ms = 200;
 
