@@ -228,10 +228,7 @@ TEST(Songtool, ACompileThatCannotBeWrittenLeavesTheEarlierFile) {
                   "'" SONGTOOL_PATH "' compile '" SONGS_DIR "/form-02.score' x.dat 2>../err\n"
                   "echo $? >../status\nls -A >../listing\ncat x.dat >../after\n");
     ASSERT_EQ(std::system(("cd " + scratch.folder() + " && unshare -Urm sh run").c_str()), 0);
-    auto text = [&](const char *name) {
-        std::ifstream in(scratch.path(name));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    auto text = [&](const char *name) { return read_text_file(scratch.path(name)); };
     EXPECT_EQ(text("status"), "1\n");
     EXPECT_EQ(text("err"), "songtool: cannot write x.dat: No space left on device\n");
     EXPECT_EQ(text("after"), "earlier");
