@@ -57,21 +57,13 @@ class VgmFollower {
             i = 0x80;
             past_header_ = true;
         }
-        // Whole commands only; a command cut off at the end waits for the
-        // rest of its bytes.
-        while (i < pending_.size()) {
-            uint8_t command = pending_[i];
-            size_t size = command == 0x5A || command == 0x61 ? 3 : 1;
-            if (i + size > pending_.size()) break;
-            if (command == 0x61)
-                samples_ += pending_[i + 1] | pending_[i + 2] << 8;
-            else if (command == 0x62)
-                samples_ += 735;
-            else if (command == 0x63)
-                samples_ += 882;
-            else if ((command & 0xF0) == 0x70)
-                samples_ += (command & 0x0F) + 1u;
-            i += size;
+        // Whole commands only, to the end marker; a command cut off at the
+        // end waits for the rest of its bytes.
+        while (i < pending_.size() && pending_[i] != 0x66) {
+            const VgmCommand command = vgm_command(pending_, i, pending_.size());
+            if (command.length == 0 || i + command.length > pending_.size()) break;
+            samples_ += command.wait;
+            i += command.length;
         }
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
         return double(samples_) / vgm_rate;

@@ -42,6 +42,29 @@ size_t command_length(uint8_t command) {
 
 } // namespace
 
+VgmCommand vgm_command(const std::vector<uint8_t> &b, size_t at, size_t end) {
+    const uint8_t command = b[at];
+    VgmCommand c;
+    if (command == 0x67) {
+        // A data block: 67 66 type, its size in 31 bits, its bytes.
+        c.length = at + 7 > end ? 7 : 7 + size_t{le32(b, at + 3) & 0x7FFFFFFF};
+        return c;
+    }
+    c.length = command_length(command);
+    if (at + c.length > end) return c;
+    if (command == 0x61)
+        c.wait = b[at + 1] | b[at + 2] << 8;
+    else if (command == 0x62)
+        c.wait = 735;
+    else if (command == 0x63)
+        c.wait = 882;
+    else if (command >= 0x70 && command <= 0x7F)
+        c.wait = (command & 0x0F) + 1u;
+    else if (command >= 0x80 && command <= 0x8F)
+        c.wait = command & 0x0F;
+    return c;
+}
+
 VgmChipPart read_vgm_chip_part(const std::vector<uint8_t> &b) {
     if (b.size() < 0x40 || std::string(b.begin(), b.begin() + 4) != "Vgm ")
         throw std::runtime_error("is not a VGM file");
@@ -61,33 +84,15 @@ VgmChipPart read_vgm_chip_part(const std::vector<uint8_t> &b) {
 
     uint64_t sample = 0;
     size_t at = data;
-    while (at < end) {
-        uint8_t command = b[at];
-        if (command == 0x66) break;
-        if (command == 0x67) {
-            // A data block: 67 66 type, its size in 31 bits, its bytes.
-            if (at + 7 > end) break;
-            at += 7 + size_t{le32(b, at + 3) & 0x7FFFFFFF};
-            continue;
-        }
-        size_t length = command_length(command);
-        if (length == 0)
-            throw std::runtime_error("holds the unknown command " + hex(command) + " at byte " +
+    while (at < end && b[at] != 0x66) {
+        const VgmCommand command = vgm_command(b, at, end);
+        if (command.length == 0)
+            throw std::runtime_error("holds the unknown command " + hex(b[at]) + " at byte " +
                                      std::to_string(at));
-        if (at + length > end) break;
-        if (command == 0x5A)
-            part.writes.push_back({sample, b[at + 1], b[at + 2]});
-        else if (command == 0x61)
-            sample += b[at + 1] | b[at + 2] << 8;
-        else if (command == 0x62)
-            sample += 735;
-        else if (command == 0x63)
-            sample += 882;
-        else if (command >= 0x70 && command <= 0x7F)
-            sample += (command & 0x0F) + 1u;
-        else if (command >= 0x80 && command <= 0x8F)
-            sample += command & 0x0F;
-        at += length;
+        if (at + command.length > end) break;
+        if (b[at] == 0x5A) part.writes.push_back({sample, b[at + 1], b[at + 2]});
+        sample += command.wait;
+        at += command.length;
     }
     part.samples = sample;
     return part;

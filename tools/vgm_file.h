@@ -4,6 +4,7 @@
 // passed over; of two YM3812s the first is taken.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,5 +28,16 @@ struct VgmChipPart {
 // Reads the file; throws std::runtime_error when it is no VGM file, has no
 // YM3812, or holds a command that the format does not know.
 VgmChipPart read_vgm_chip_part(const std::vector<uint8_t> &vgm);
+
+// A command of a VGM file's data: the bytes it takes, its own included (0
+// for one that the format does not know), and the 44,100 Hz samples it
+// waits.
+struct VgmCommand {
+    size_t length = 0;
+    uint32_t wait = 0;
+};
+// The command at `at`, of the bytes before `end`: one that is cut off there
+// has a length that runs past it.
+VgmCommand vgm_command(const std::vector<uint8_t> &bytes, size_t at, size_t end);
 
 } // namespace songtool
