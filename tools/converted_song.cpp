@@ -1,10 +1,6 @@
 #include "converted_song.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdlib>
-#include <stdexcept>
 
 #include "song_file.h"
 
@@ -29,18 +25,7 @@ ConvertedSong::ConvertedSong(const std::string &midi_path, const ImportOptions &
     }
     ImportResult result = import_midi(read_file(midi_path), named);
     report_ = result.report;
-    const char *tmp = getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/songtool-XXXXXX";
-    if (!mkdtemp(folder.data()))
-        throw std::runtime_error("cannot make a scratch folder for the converted song");
-    folder_ = folder;
-    path_ = folder_ + "/song.dat";
-    write_file(path_, result.song);
-}
-
-ConvertedSong::~ConvertedSong() {
-    if (!path_.empty()) unlink(path_.c_str());
-    if (!folder_.empty()) rmdir(folder_.c_str());
+    write_file(file_.path, result.song);
 }
 
 } // namespace songtool

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "midi_import.h"
+#include "temporary_output.h"
 
 namespace songtool {
 
@@ -18,16 +19,12 @@ class ConvertedSong {
     // Imports the file; throws as import_midi does, or std::runtime_error
     // when no scratch folder can be made.
     ConvertedSong(const std::string &midi_path, const ImportOptions &options = {});
-    ~ConvertedSong();
-    ConvertedSong(const ConvertedSong &) = delete;
-    ConvertedSong &operator=(const ConvertedSong &) = delete;
 
-    const std::string &path() const { return path_; }
+    const std::string &path() const { return file_.path; }
     const ImportReport &report() const { return report_; }
 
   private:
-    std::string folder_;
-    std::string path_;
+    TemporaryOutput file_{".dat"};
     ImportReport report_;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -142,14 +143,14 @@ std::string render_song(const RenderRequest &request) {
         fprintf(stderr, "%s lasts %s\n", request.song.c_str(), describe_length(total).c_str());
 
     // A FLAC file grows unevenly, so its progress is read off a VGM capture
-    // made alongside.
-    std::string side_capture;
+    // made alongside (none when no folder can be made for it).
+    std::unique_ptr<TemporaryOutput> side_capture;
     std::string outputs = request.kind + ":" + request.output;
     if (request.kind == "flac" && request.progress) {
-        char folder[] = "/tmp/songtool-XXXXXX";
-        if (mkdtemp(folder)) {
-            side_capture = std::string(folder) + "/progress.vgm";
-            outputs += ",vgm:" + side_capture;
+        try {
+            side_capture = std::make_unique<TemporaryOutput>(".vgm");
+            outputs += ",vgm:" + side_capture->path;
+        } catch (const std::runtime_error &) {
         }
     }
 
@@ -175,9 +176,9 @@ std::string render_song(const RenderRequest &request) {
     std::string said;
     // The player writes its files under temporary names until they are complete.
     std::string growing = pc::temporary_path_of(request.output, child);
-    VgmFollower follower(request.kind == "vgm"  ? growing
-                         : side_capture.empty() ? std::string()
-                                                : pc::temporary_path_of(side_capture, child));
+    VgmFollower follower(request.kind == "vgm" ? growing
+                         : side_capture        ? pc::temporary_path_of(side_capture->path, child)
+                                               : std::string());
     uint64_t last_shown_ms = 0;
     for (;;) {
         pollfd out{out_pipe[0], POLLIN, 0};
@@ -202,10 +203,7 @@ std::string render_song(const RenderRequest &request) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     close(out_pipe[0]);
-    if (!side_capture.empty()) {
-        unlink(side_capture.c_str());
-        rmdir(side_capture.substr(0, side_capture.rfind('/')).c_str());
-    }
+    side_capture.reset();
     if (request.progress) {
         show_progress(total, total);
         fputc('\n', stderr);
@@ -223,18 +221,6 @@ std::string render_song(const RenderRequest &request) {
     }
     if (file_size(request.output) == 0) return "the player wrote nothing to " + request.output;
     return "";
-}
-
-TemporaryOutput::TemporaryOutput(const std::string &ending) {
-    const char *tmp = getenv("TMPDIR");
-    folder_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/songtool-XXXXXX";
-    if (!mkdtemp(folder_.data())) throw std::runtime_error("cannot make a folder for a render");
-    path = folder_ + "/render" + ending;
-}
-
-TemporaryOutput::~TemporaryOutput() {
-    unlink(path.c_str());
-    rmdir(folder_.c_str());
 }
 
 std::vector<uint8_t> render_to_memory(const std::string &song, const std::string &kind,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "temporary_output.h"
+
 namespace songtool {
 
 // The longest song exported unless asked otherwise: a day.
@@ -30,20 +32,6 @@ std::string default_player();
 
 // Runs the player; returns an empty text on success, else what went wrong.
 std::string render_song(const RenderRequest &request);
-
-// A file of the given ending in a folder of its own, both removed when it
-// goes: for a render that is read back and thrown away.
-class TemporaryOutput {
-  public:
-    explicit TemporaryOutput(const std::string &ending);
-    ~TemporaryOutput();
-    TemporaryOutput(const TemporaryOutput &) = delete;
-    TemporaryOutput &operator=(const TemporaryOutput &) = delete;
-    std::string path;
-
-  private:
-    std::string folder_;
-};
 
 // Renders a song into a temporary file of `kind` ("wav", "vgm" ...) through
 // `player` (empty: the one beside this program) and returns its bytes, or
