@@ -140,7 +140,9 @@ std::string render_song(const RenderRequest &request) {
         return e.what();
     }
     if (request.progress)
-        fprintf(stderr, "%s lasts %s\n", request.song.c_str(), describe_length(total).c_str());
+        fprintf(stderr, "%s lasts %s\n",
+                (request.name.empty() ? request.song : request.name).c_str(),
+                describe_length(total).c_str());
 
     // A FLAC file grows unevenly, so its progress is read off a VGM capture
     // made alongside (none when no folder can be made for it).

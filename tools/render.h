@@ -15,6 +15,7 @@ inline constexpr double default_longest_seconds = 24 * 3600.0;
 
 struct RenderRequest {
     std::string song;      // the song file
+    std::string name;      // how the progress names it; empty: by `song`
     std::string output;    // the file to write
     std::string kind;      // "wav", "flac" or "vgm"
     std::string player;    // the tunbox program; empty: the one beside this program

@@ -210,6 +210,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (songtool::is_midi_file_name(args[0])) {
         converted = std::make_unique<songtool::ConvertedSong>(args[0]);
         request.song = converted->path();
+        request.name = args[0];
         fprintf(stderr, "%s: %s\n", args[0].c_str(),
                 songtool::import_summary(converted->report()).c_str());
     }

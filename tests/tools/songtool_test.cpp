@@ -292,4 +292,15 @@ TEST(Songtool, ExportOnATerminalShowsTheSongsLengthFirst) {
     EXPECT_EQ(session.row(1), "two-seconds.dat lasts 0:02.0");
 }
 
+// A MIDI file is named as given, not by the song converted from it.
+TEST(Songtool, ExportOfAMidiFileNamesItInItsProgress) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    songtool::write_file(scratch_path("chords.mid"), chords_fixture());
+    TmuxSession midi;
+    midi.start(scratch_path(""), "'" SONGTOOL_PATH "' render chords.mid out.wav; exec sleep 60");
+    ASSERT_TRUE(eventually([&] { return midi.screen().find(" s of ") != std::string::npos; }))
+        << midi.screen();
+    EXPECT_NE(midi.screen().find("\nchords.mid lasts "), std::string::npos) << midi.screen();
+}
+
 } // namespace
