@@ -37,6 +37,8 @@ constexpr double lead_in_seconds = 0.03;
 constexpr double release_tail_seconds = 0.5;
 // A note is held at least this long, so that its attack is heard.
 constexpr double shortest_note_seconds = 0.01;
+// The bytes of the song's title that a song thinned of its names keeps.
+constexpr size_t longest_thinned_title = 80;
 // The longest wait the player takes between two events, less a margin.
 constexpr uint32_t longest_rest_ticks = 60000;
 
@@ -453,6 +455,9 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
             title = std::string(e.bytes.begin(), e.bytes.end());
             break;
         }
+    // With the names thinned, a title of more than a line keeps its first.
+    if (!thinning.names && title.size() > longest_thinned_title)
+        title.resize(longest_thinned_title);
     conductor.track_name(0, title);
     conductor.tempo(0, song_tempo);
     if (rhythm_mode_) conductor.rhythm_mode(0, true);

@@ -236,6 +236,19 @@ TEST(MidiImport, TheNotesLeftOutToFitAreSpreadOverTheSong) {
     }
 }
 
+// A file whose title alone is larger than a song file: the thinning of
+// names keeps its first line.
+TEST(MidiImport, ATitleLargerThanASongIsCutToALine) {
+    MidiTrackBuilder t;
+    std::vector<uint8_t> name = {0xFF, 0x03, 0x84, 0xA2, 0x70}; // 70,000 bytes
+    name.insert(name.end(), 70000, 'x');
+    t.at(0, name).note(0, 480, 0, 60);
+    songtool::ImportResult result =
+        songtool::import_midi(midi_file(0, fixture_division, {t.bytes()}), {});
+    EXPECT_EQ(songtool::analyse_song(result.song).tracks[0].name, std::string(80, 'x'));
+    EXPECT_EQ(result.report.placed, 1);
+}
+
 // Delta times of 2^28 ticks, each a quarter note of 16.8 s: a source of
 // 14,000 years, told in minutes.
 TEST(MidiImport, ASourceOfYearsIsToldInMinutes) {
