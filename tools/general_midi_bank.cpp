@@ -1,6 +1,6 @@
 #include "general_midi_bank.h"
 
-#include <sstream>
+#include <optional>
 
 extern const char general_midi_bank_text[];
 
@@ -10,40 +10,10 @@ namespace {
 
 constexpr const char *drum_names[5] = {"bd", "sd", "tt", "cy", "hh"};
 
-struct Word {
-    std::string text;
-    int column;
-};
-
-// The words of a line up to a comment.
-std::vector<Word> words_of(const std::string &line) {
-    std::vector<Word> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-            ++i;
-            continue;
-        }
-        if (line[i] == '#') break;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-            ++i;
-        words.push_back({line.substr(start, i - start), static_cast<int>(start) + 1});
-    }
-    return words;
-}
-
-bool parse_number(const std::string &text, int &value) {
-    if (text.empty() || text.size() > 6) return false;
-    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    if (i == text.size()) return false;
-    int v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-    }
-    value = text[0] == '-' ? -v : v;
-    return true;
+std::optional<int> whole_number(const std::string &text) {
+    const std::optional<long> value = parse_integer(text);
+    if (!value) return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 class BankReader {
@@ -52,35 +22,34 @@ class BankReader {
     void read(const std::string &text);
 
   private:
-    SourceError error(const Word &at, const std::string &message) const {
-        return SourceError(path_, line_, at.column, message);
+    SourceError error(const Token &at, const std::string &message) const {
+        return SourceError(path_, at.line, at.column, message);
     }
     // "N" or "N-M", each 0 to 127.
-    void numbers(const Word &word, std::vector<int> &into) const;
-    DrumSound sound(const Word &word, const std::string &text) const;
-    void program(const std::vector<Word> &words);
-    void rhythm(const std::vector<Word> &words);
-    void drum(const std::vector<Word> &words);
+    void numbers(const Token &word, std::vector<int> &into) const;
+    DrumSound sound(const Token &word, const std::string &text) const;
+    void program(const std::vector<Token> &words);
+    void rhythm(const std::vector<Token> &words);
+    void drum(const std::vector<Token> &words);
 
     std::string path_;
     GeneralMidiBank &bank_;
-    int line_ = 0;
 };
 
-void BankReader::numbers(const Word &word, std::vector<int> &into) const {
+void BankReader::numbers(const Token &word, std::vector<int> &into) const {
     size_t dash = word.text.find('-', 1);
-    int first, last;
-    if (!parse_number(word.text.substr(0, dash), first) ||
-        (dash != std::string::npos ? !parse_number(word.text.substr(dash + 1), last)
-                                   : (last = first, false)))
+    const std::optional<int> first = whole_number(word.text.substr(0, dash));
+    const std::optional<int> last =
+        dash == std::string::npos ? first : whole_number(word.text.substr(dash + 1));
+    if (!first || !last)
         throw error(word, "'" + word.text + "' is not a number or a range of numbers");
-    if (first < 0 || last > 127 || first > last)
+    if (*first < 0 || *last > 127 || *first > *last)
         throw error(word, "'" + word.text + "' is not within 0 to 127");
-    for (int n = first; n <= last; ++n)
+    for (int n = *first; n <= *last; ++n)
         into.push_back(n);
 }
 
-DrumSound BankReader::sound(const Word &word, const std::string &text) const {
+DrumSound BankReader::sound(const Token &word, const std::string &text) const {
     DrumSound result;
     size_t colon = text.find(':');
     std::string name = text.substr(0, colon);
@@ -88,9 +57,10 @@ DrumSound BankReader::sound(const Word &word, const std::string &text) const {
         if (name == drum_names[d]) result.drum = 6 + d;
     if (result.drum < 0) result.timbre = name;
     if (colon != std::string::npos) {
-        if (!parse_number(text.substr(colon + 1), result.note) || result.note < 0 ||
-            result.note > 127)
+        const std::optional<int> note = whole_number(text.substr(colon + 1));
+        if (!note || *note < 0 || *note > 127)
             throw error(word, "'" + text + "' needs a note number from 0 to 127 after ':'");
+        result.note = *note;
         if (result.drum > 6)
             throw error(word, "only the bass drum of rhythm mode takes a pitch, not " + name);
     } else if (result.drum < 0) {
@@ -100,7 +70,7 @@ DrumSound BankReader::sound(const Word &word, const std::string &text) const {
     return result;
 }
 
-void BankReader::program(const std::vector<Word> &words) {
+void BankReader::program(const std::vector<Token> &words) {
     if (words.size() < 3) throw error(words[0], "program takes program numbers and a timbre");
     std::vector<int> programs;
     for (size_t i = 1; i + 1 < words.size(); ++i)
@@ -109,7 +79,7 @@ void BankReader::program(const std::vector<Word> &words) {
         bank_.programs[static_cast<size_t>(p)] = words.back().text;
 }
 
-void BankReader::rhythm(const std::vector<Word> &words) {
+void BankReader::rhythm(const std::vector<Token> &words) {
     if (words.size() < 2) throw error(words[0], "rhythm takes drum=timbre pairs");
     for (size_t i = 1; i < words.size(); ++i) {
         size_t eq = words[i].text.find('=');
@@ -122,7 +92,7 @@ void BankReader::rhythm(const std::vector<Word> &words) {
     }
 }
 
-void BankReader::drum(const std::vector<Word> &words) {
+void BankReader::drum(const std::vector<Token> &words) {
     if (words.size() < 3) throw error(words[0], "drum takes keys and their sounds");
     std::vector<int> keys;
     PercussionKey key;
@@ -137,7 +107,7 @@ void BankReader::drum(const std::vector<Word> &words) {
         }
         const std::string setting = text.substr(0, eq);
         const std::string value = text.substr(eq + 1);
-        int number;
+        const std::optional<int> number = whole_number(value);
         if (setting == "rhythm") {
             size_t start = 0;
             while (start <= value.size()) {
@@ -152,13 +122,13 @@ void BankReader::drum(const std::vector<Word> &words) {
                 throw error(words[i], "a melodic sound is a timbre:note, not a drum");
             melodic = true;
         } else if (setting == "ring") {
-            if (!parse_number(value, number) || number < 1 || number > 10000)
+            if (!number || *number < 1 || *number > 10000)
                 throw error(words[i], "ring takes milliseconds, 1 to 10000");
-            key.ring_seconds = number / 1000.0;
+            key.ring_seconds = *number / 1000.0;
         } else if (setting == "level") {
-            if (!parse_number(value, number) || number < -40 || number > 20)
+            if (!number || *number < -40 || *number > 20)
                 throw error(words[i], "level takes decibels, -40 to 20");
-            key.level_db = number;
+            key.level_db = *number;
         } else {
             throw error(words[i],
                         "a drum takes rhythm=, melodic=, ring= and level=, not '" + setting + "='");
@@ -171,21 +141,12 @@ void BankReader::drum(const std::vector<Word> &words) {
 }
 
 void BankReader::read(const std::string &text) {
-    // Timbre lines are read by the timbre bank's own reader; the others are
-    // blanked for it, so that its messages keep their line numbers.
-    std::istringstream in(text);
-    std::string line;
-    std::string timbre_lines;
-    while (std::getline(in, line)) {
-        ++line_;
-        std::vector<Word> words = words_of(line);
-        if (words.empty() || words[0].text == "timbre") {
-            timbre_lines += line + "\n";
-            continue;
-        }
-        timbre_lines += "\n";
+    for (const Line &line : split_lines(text)) {
+        const std::vector<Token> &words = line.tokens;
         const std::string &what = words[0].text;
-        if (what == "program")
+        if (what == "timbre")
+            add_timbre_line(path_, line, bank_.timbres);
+        else if (what == "program")
             program(words);
         else if (what == "rhythm")
             rhythm(words);
@@ -196,7 +157,6 @@ void BankReader::read(const std::string &text) {
                         "a General MIDI bank holds timbre, program, rhythm and drum lines, not '" +
                             what + "'");
     }
-    read_bank(path_, timbre_lines, bank_.timbres);
 }
 
 } // namespace

@@ -50,18 +50,22 @@ NamedTimbre parse_timbre_line(const std::string &file, const Line &line, std::st
     return named;
 }
 
+void add_timbre_line(const std::string &path, const Line &line, TimbreBank &bank) {
+    std::string name;
+    NamedTimbre named = parse_timbre_line(path, line, name);
+    if (bank.count(name) && bank[name].file == path)
+        throw SourceError(path, line.number, line.tokens[1].column,
+                          "timbre '" + name + "' is defined twice");
+    bank[name] = named;
+}
+
 void read_bank(const std::string &path, const std::string &text, TimbreBank &bank) {
     for (const Line &line : split_lines(text)) {
         if (line.tokens[0].text != "timbre")
             throw SourceError(path, line.number, line.tokens[0].column,
                               "a bank holds only 'timbre' lines, not '" + line.tokens[0].text +
                                   "'");
-        std::string name;
-        NamedTimbre named = parse_timbre_line(path, line, name);
-        if (bank.count(name) && bank[name].file == path)
-            throw SourceError(path, line.number, line.tokens[1].column,
-                              "timbre '" + name + "' is defined twice");
-        bank[name] = named;
+        add_timbre_line(path, line, bank);
     }
 }
 

@@ -23,6 +23,10 @@ using TimbreBank = std::map<std::string, NamedTimbre>;
 // Throws SourceError.
 NamedTimbre parse_timbre_line(const std::string &file, const Line &line, std::string &name);
 
+// Puts the timbre of a `timbre` line of the file `path` into `bank`; one
+// that the same file defines twice is an error. Throws SourceError.
+void add_timbre_line(const std::string &path, const Line &line, TimbreBank &bank);
+
 // Reads the `timbre` lines of a bank file (comments and blank lines aside)
 // into `bank`. Throws SourceError.
 void read_bank(const std::string &path, const std::string &text, TimbreBank &bank);
