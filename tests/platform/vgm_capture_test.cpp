@@ -14,6 +14,7 @@
 #include "platform/pc/vgm_output.h"
 #include "support/emulated_pc_test.h"
 #include "support/scratch_folder.h"
+#include "support/song_bytes.h"
 #include "support/vgm_reader.h"
 
 namespace {
@@ -50,7 +51,9 @@ TEST(VgmCapture, PlayerCapturesDetectionAndInitialisationFirst) {
 
 // The tag names the piece, its composer and year from the song's first
 // track name, and what played it; a song without a track name goes by its
-// file's name.
+// file's name. Bytes of a name that are no character of UTF-8 (here a 0, an
+// over-long 0 and a lead byte past the last) stand for themselves, and no
+// text of the tag ends inside one.
 TEST(VgmCapture, TagNamesTheSongThatWasPlayed) {
     struct Case {
         std::string song;
@@ -63,7 +66,17 @@ TEST(VgmCapture, TagNamesTheSongThatWasPlayed) {
           "Song file form-01.dat"}},
         {scratch_path("untitled.dat"),
          {"untitled.dat", "", "", "", "tunbox", "", "", "", "", version, "Song file untitled.dat"}},
+        {scratch_path("odd.dat"),
+         {"Odd ????", "", "", "", "tunbox", "", "Someone", "", "1900", version,
+          "Song file odd.dat"}},
     };
+    const char odd_name[] = "Odd\0 \xC0\x80\xF8\x80 (Someone, 1900)";
+    Bytes odd_track = {0x00, 0xFF, 0x03, sizeof odd_name - 1};
+    odd_track.insert(odd_track.end(), odd_name, odd_name + sizeof odd_name - 1);
+    Bytes odd = song(96, {join({odd_track, end_only})});
+    std::ofstream(scratch_path("odd.dat"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(odd.data()),
+               static_cast<std::streamsize>(odd.size()));
     const unsigned char untitled[] = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
                                       0x60, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
     std::ofstream(scratch_path("untitled.dat"), std::ios::binary)
