@@ -13,6 +13,7 @@
 #include "machine.h"
 #include "status_line.h"
 #include "terminal.h"
+#include "wall_clock.h"
 
 namespace pc {
 
@@ -26,6 +27,7 @@ struct PlacedKey {
 struct Console {
     std::deque<PlacedKey> placed; // in order of time
     bool shutdown_registered = false;
+    uint64_t next_terminal_look_ns = 0; // in fast mode, after a look that found no key
     // The host's terminal, standard output and break are the program's.
     bool host = true;
     std::string output; // standard output, kept while the host is not used
@@ -34,6 +36,10 @@ struct Console {
 Console console;
 
 constexpr uint8_t escape_key = 27;
+// In fast mode the idle points come many times a millisecond of wall time,
+// and a look at the terminal costs system calls: while it has no key, it
+// is looked at once a millisecond.
+constexpr uint64_t fast_terminal_look_ns = 1000000;
 
 // At the first look for a key the program is running: its end puts the
 // card's outputs and the terminal in order, however it comes.
@@ -42,6 +48,16 @@ void register_shutdown() {
     console.shutdown_registered = true;
     atexit([] { machine_shutdown(false); });
     signals_restore_on_end();
+}
+
+// Whether the terminal has a key for the program.
+bool terminal_has_key() {
+    if (real_time()) return terminal_key_waiting();
+    uint64_t wall = wall_clock_ns();
+    if (wall < console.next_terminal_look_ns) return false;
+    if (terminal_key_waiting()) return true;
+    console.next_terminal_look_ns = wall + fast_terminal_look_ns;
+    return false;
 }
 
 } // namespace
@@ -56,7 +72,7 @@ void place_key(uint64_t time, uint8_t character) {
 bool key_waiting() {
     if (console.host) register_shutdown();
     if (!console.placed.empty() && console.placed.front().time <= now()) return true;
-    return console.host && terminal_key_waiting();
+    return console.host && terminal_has_key();
 }
 
 uint8_t take_key() {
@@ -83,6 +99,7 @@ bool console_uses_host() { return console.host; }
 
 void console_reset() {
     console.placed.clear();
+    console.next_terminal_look_ns = 0;
     console.host = true;
     console.output.clear();
 }

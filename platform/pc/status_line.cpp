@@ -31,6 +31,10 @@ namespace {
 // The walk gives up where a tune would hardly still be one: at four hours.
 constexpr uint64_t walk_limit = 4ull * 3600 * timer_clock_hz;
 constexpr uint64_t redraw_interval_ns = 1000000000;
+// How often the line is looked at (the terminal's size, whether the program
+// is in its foreground, what changed): the idle points come far more often,
+// many times a millisecond in fast mode.
+constexpr uint64_t look_interval_ns = 50000000;
 constexpr uint8_t escape_key = 27;
 
 struct StatusLine {
@@ -53,6 +57,7 @@ struct StatusLine {
     bool sound_off = false;
     bool changed = true;
     uint64_t next_draw_ns = 0;
+    uint64_t next_look_ns = 0;
     // What takes the line down, ready for a signal handler to write.
     char take_down[64] = "";
 };
@@ -230,6 +235,9 @@ bool status_line_start_walk() {
 
 void status_line_update() {
     if (status.fd < 0 || status.walking) return;
+    uint64_t wall = wall_clock_ns();
+    if (wall < status.next_look_ns) return;
+    status.next_look_ns = wall + look_interval_ns;
     // A player in the background, or without a controlling terminal, leaves
     // the terminal alone.
     if (!terminal_in_foreground()) return;
@@ -251,7 +259,6 @@ void status_line_update() {
         set_region(size.ws_row, size.ws_col);
         status.changed = true;
     }
-    uint64_t wall = wall_clock_ns();
     if (!status.changed && wall < status.next_draw_ns) return;
     draw();
     status.changed = false;
