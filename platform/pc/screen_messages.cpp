@@ -31,9 +31,12 @@ struct Messages {
 Messages messages;
 
 int message_rows() { return display_rows() - first_message_row + 1; }
+// The most rows there can be: what lies beyond them is never shown, so a
+// child that says much costs no more than one that fills the rows.
+constexpr size_t most_lines = screen_rows - first_message_row + 1;
 
 void end_line() {
-    messages.lines.push_back(messages.line);
+    if (messages.lines.size() < most_lines) messages.lines.push_back(messages.line);
     messages.line.clear();
 }
 
@@ -118,10 +121,12 @@ void put_byte(uint8_t byte) {
 }
 
 void show() {
-    std::vector<std::string> shown = messages.lines;
-    if (!messages.line.empty()) shown.push_back(messages.line);
+    static const std::string blank;
+    int whole = static_cast<int>(messages.lines.size());
     for (int i = 0; i < message_rows(); ++i) {
-        const std::string text = i < static_cast<int>(shown.size()) ? shown[i] : std::string();
+        const std::string &text = i < whole    ? messages.lines[i]
+                                  : i == whole ? messages.line
+                                               : blank;
         int row = first_message_row + i;
         for (int column = 1; column <= screen_columns; ++column) {
             uint8_t character = column <= static_cast<int>(text.size())
