@@ -1,5 +1,9 @@
 #include "song_title.h"
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 namespace pc {
 
 namespace {
@@ -69,6 +73,12 @@ std::string song_title(const uint8_t *bytes, size_t length) {
         }
     }
     return {};
+}
+
+std::string song_file_title(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    return song_title(bytes.data(), bytes.size());
 }
 
 TitleParts title_parts(const std::string &title) {

@@ -12,6 +12,9 @@ namespace pc {
 // The title, or an empty text when the first track has no track name or
 // the bytes are no song file; nothing is read outside them.
 std::string song_title(const uint8_t *bytes, size_t length);
+// The title of the song file at `path`; empty as above, or when it cannot
+// be read.
+std::string song_file_title(const std::string &path);
 
 // The title's parts in the form our song files give them, "TITLE (COMPOSER,
 // YEAR)": the piece, its composer and its year; a title of another form is

@@ -9,10 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "bios.h"
 #include "console.h"
@@ -159,10 +156,8 @@ std::string line_text(int width) {
 // The name to show: the song's first track name, else the file's name.
 std::string title_of_song() {
     const std::string &path = last_opened_file();
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
     std::string title;
-    for (char c : song_title(bytes.data(), bytes.size()))
+    for (char c : song_file_title(path))
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) title += c;
     if (title.empty()) title = path.substr(path.rfind('/') + 1);
     return title;

@@ -1,7 +1,5 @@
 #include "vgm_output.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "dos_files.h"
@@ -35,9 +33,7 @@ void put_le32(uint8_t *at, uint32_t value) {
 Gd3Fields tag_of_song() {
     const std::string &path = last_opened_file();
     std::string file_name = path.substr(path.rfind('/') + 1);
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-    TitleParts title = title_parts(song_title(bytes.data(), bytes.size()));
+    TitleParts title = title_parts(song_file_title(path));
     std::string version = player_version();
     while (!version.empty() && (version.back() == '\n' || version.back() == '\r'))
         version.pop_back();
