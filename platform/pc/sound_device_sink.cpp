@@ -231,10 +231,11 @@ class SoundDeviceSink final : public SampleSink {
 
 // The sound libraries under SDL print their own complaints on standard
 // error while they look for a device; the card reports a failure in one
-// line of its own instead.
+// line of its own instead. (The saved standard error goes to no program
+// that they start meanwhile, such as a sound server.)
 class QuietStandardError {
   public:
-    QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    QuietStandardError() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
         int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
         if (null >= 0) close(null);
