@@ -10,8 +10,8 @@ namespace pc {
 // Waits for at most `ns` nanoseconds. It ends sooner when the terminal
 // sends a byte, when a lone Escape from it has waited its time (it is then
 // a key), when a signal comes, or when `device_wake` (a descriptor that the
-// sound device makes readable whenever it takes sound; -1 for none)
-// becomes readable, which it clears.
+// sound device makes readable once it has played as far as the machine
+// waits for; -1 for none) becomes readable, which it clears.
 void host_wait(uint64_t ns, int device_wake);
 
 } // namespace pc

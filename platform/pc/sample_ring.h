@@ -15,8 +15,8 @@ template <size_t capacity> class SampleRing {
     static_assert((capacity & (capacity - 1)) == 0, "a power of two");
 
   public:
-    // Bytes waiting to be taken (exact for the putting thread, a lower bound
-    // for the other).
+    // Bytes waiting to be taken: for the putting thread at most this many
+    // (the other may take meanwhile), for the taking thread at least.
     size_t filled() const {
         return put_count_.load(std::memory_order_acquire) -
                taken_count_.load(std::memory_order_acquire);

@@ -1,9 +1,9 @@
 // The sound device, through SDL2, which is loaded when this output is
 // chosen. SDL's audio stream converts the chip's rate to the device's; the
 // converted sound waits in a ring that the device's callback empties on the
-// sound library's thread, waking the machine each time. Virtual time is
-// paced by what the device has taken: it may run at most a latency target
-// ahead of it.
+// sound library's thread, waking the machine once it has played as far as
+// the machine waits for. Virtual time is paced by what the device has
+// taken: it may run at most a latency target ahead of it.
 #pragma once
 
 #include <memory>

@@ -22,8 +22,9 @@ namespace pc {
 // At the card's first access, before its outputs are opened. Returns true
 // in the copy that walks the song, whose card is to have no outputs.
 bool status_line_start_walk();
-// At each idle point of the console: the line is drawn once the timer has
-// been taken over, and again when a second has passed or something changed.
+// At each idle point of the console (the line is looked at every 50 ms):
+// it is drawn once the timer has been taken over, and again when a second
+// has passed or something changed.
 void status_line_update();
 // A key that the console hands the program: S switches the sound off and on.
 void status_line_key(uint8_t key);
