@@ -108,14 +108,15 @@ bool take_player(std::vector<std::string> &args, std::string &player) {
 }
 
 // Takes "--longest HOURS" out of the arguments; false when its value is not
-// a number of hours above 0.
+// a number of hours above 0 and at most a million (the player's clock counts
+// far beyond that, but not to infinity).
 bool take_longest(std::vector<std::string> &args, double &seconds) {
     auto at = std::find(args.begin(), args.end(), "--longest");
     if (at == args.end()) return true;
     if (at + 1 == args.end()) return false;
     char *end = nullptr;
     double hours = strtod(at[1].c_str(), &end);
-    if (end == at[1].c_str() || *end != 0 || !(hours > 0)) return false;
+    if (end == at[1].c_str() || *end != 0 || !(hours > 0 && hours <= 1e6)) return false;
     seconds = hours * 3600;
     args.erase(at, at + 2);
     return true;

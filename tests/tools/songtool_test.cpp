@@ -52,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"LongestNotHours",
               {"render", "a.dat", "a.wav", "--longest", "day"},
               "--longest needs a number of hours"},
+        Usage{"LongestEndless",
+              {"info", "a.dat", "--longest", "inf"},
+              "--longest needs a number of hours"},
+        Usage{"LongestPastTheClock",
+              {"vgm", "a.dat", "a.vgm", "--longest", "1e300"},
+              "--longest needs a number of hours"},
         Usage{
             "InfoPlayerWithoutProgram", {"info", "a.dat", "--player"}, "--player needs a program"},
         Usage{"NotesEveryWithoutTicks",
