@@ -165,9 +165,9 @@ std::string describe_capture(const CaptureNotes &capture, const SongInfo &song, 
     for (const TrackInfo &track : song.tracks)
         if (!track.channels.empty()) out += " | " + track.name;
     out += "\n";
-    for (uint32_t step = 0; step < song.end_tick; step += every) {
+    for (uint64_t step = 0; step < song.end_tick; step += every) {
         char head[48];
-        snprintf(head, sizeof head, "%7u", step);
+        snprintf(head, sizeof head, "%7llu", static_cast<unsigned long long>(step));
         out += head;
         for (const TrackInfo &track : song.tracks) {
             if (track.channels.empty()) continue;

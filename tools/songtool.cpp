@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,18 +139,22 @@ int describe(std::vector<std::string> args) {
 int list_notes(std::vector<std::string> args) {
     std::string player;
     if (!take_player(args, player)) return usage_error("--player needs a program");
-    long every = 0;
+    uint32_t every = 0;
     auto at = std::find(args.begin(), args.end(), "--every");
     if (at != args.end()) {
-        if (at + 1 == args.end() || (every = std::atol((at + 1)->c_str())) <= 0)
+        char *end = nullptr;
+        const unsigned long long ticks =
+            at + 1 == args.end() ? 0 : strtoull((at + 1)->c_str(), &end, 10);
+        if (ticks == 0 || *end != 0 || (at + 1)->front() == '-' || ticks > UINT32_MAX)
             return usage_error("--every needs a number of ticks");
+        every = static_cast<uint32_t>(ticks);
         args.erase(at, at + 2);
     }
     if (args.size() != 1) return usage_error("notes takes one song file");
     songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
     songtool::CaptureNotes notes =
         songtool::capture_notes(songtool::render_to_memory(args[0], "vgm", player));
-    fputs(songtool::describe_capture(notes, info, static_cast<uint32_t>(every)).c_str(), stdout);
+    fputs(songtool::describe_capture(notes, info, every).c_str(), stdout);
     return 0;
 }
 
