@@ -1,5 +1,6 @@
-// songtool: compiles scores into song files, describes song files, and
-// exports songs as sound files or register captures through the player.
+// songtool: compiles scores and imports MIDI files into song files,
+// describes song files, and exports songs (and renders VGM files) as sound
+// files or register captures through the player.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

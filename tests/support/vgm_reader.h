@@ -22,7 +22,7 @@ struct VgmFile {
     uint32_t version = 0, total_samples = 0, ym3812_clock = 0;
     std::vector<VgmWrite> writes;
     uint64_t end_sample = 0;
-    std::vector<std::string> gd3; // the tag's texts, in UTF-8
+    std::vector<std::string> gd3; // the tag's texts, a character beyond ASCII read as '?'
 };
 
 inline uint32_t le32(const std::vector<uint8_t> &b, size_t at) {
