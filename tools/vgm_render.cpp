@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/pc/sample_sink.h"
 #include "platform/pc/sound_file_sink.h"
 #include "render.h"
 #include "song_file.h"
@@ -22,10 +23,18 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
     } catch (const std::exception &e) {
         return e.what();
     }
+    const std::string allowed = "longer than the " + describe_length(longest_seconds) +
+                                " allowed (--longest HOURS allows more)";
     const double seconds = double(part.samples) / vgm_sample_rate;
     if (seconds > longest_seconds)
-        return "the file lasts " + describe_length(seconds) + ", longer than the " +
-               describe_length(longest_seconds) + " allowed (--longest HOURS allows more)";
+        return "the file lasts " + describe_length(seconds) + ", " + allowed;
+    // A clock far above the chip's own makes many more samples of each
+    // second: the render may make as many as the longest at the chip's own.
+    const double chip_seconds = seconds * part.sample_rate / pc::chip_sample_rate;
+    if (chip_seconds > longest_seconds)
+        return "the file's " + describe_length(seconds) + " at its YM3812's clock of " +
+               std::to_string(part.clock) + " Hz make as many samples as " +
+               describe_length(chip_seconds) + " at the chip's own clock, " + allowed;
     bool flac = output.size() >= 5 && output.compare(output.size() - 5, 5, ".flac") == 0;
     std::string error;
     std::unique_ptr<pc::SampleSink> sink =

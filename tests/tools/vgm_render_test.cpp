@@ -126,6 +126,19 @@ TEST(VgmRender, AFileLongerThanTheLongestIsRefused) {
     EXPECT_NE(access(out.c_str(), F_OK), 0);
     ProgramResult played = run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.0001"});
     EXPECT_EQ(played.status, 0) << played.err;
+    // At a clock of 1,073,741,823 Hz its 0.327 s make as many samples as
+    // 98 s at the chip's own: more than a longest of 36 s.
+    std::vector<uint8_t> fast = foreign_vgm();
+    put_le32(fast, 0x50, 0x3FFFFFFF);
+    songtool::write_file(vgm, fast);
+    ProgramResult refused_fast =
+        run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.01"});
+    EXPECT_EQ(refused_fast.status, 1);
+    EXPECT_EQ(refused_fast.err,
+              "songtool: " + vgm +
+                  ": the file's 0:00.3 at its YM3812's clock of 1073741823 Hz make as many "
+                  "samples as 1:38.0 at the chip's own clock, longer than the 0:36.0 allowed "
+                  "(--longest HOURS allows more)\n");
 }
 
 TEST(VgmRender, RefusesWhatIsNoYm3812Vgm) {
