@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "host_signals.h"
 #include "key_decoder.h"
 #include "wall_clock.h"
@@ -56,11 +58,30 @@ void check_terminal() {
     signals_restore_on_stop(terminal_restore);
 }
 
+// The terminal has hung up (its window was closed): the program takes the
+// hangup that the terminal's end sends, once, as if it had come to it. It
+// may not have: the end sends it to the session's leader, and to the
+// foreground only once that leader has ended, so that a menu under a shell
+// that does not pass it on, or whose foreground was its tune's, would wait
+// for keys for ever. The player so stops its song as on a hangup, the menu
+// ends, and a program under nohup goes on.
+void take_the_hangup() {
+    static bool taken = false;
+    if (taken) return;
+    taken = true;
+    raise(SIGHUP);
+}
+
 // Raw mode on when the terminal is the program's to use: at the first look
 // for a key (or the first in the foreground), and again after the program
 // was stopped and continued, each time from the mode that it finds.
 bool take_terminal() {
-    if (!terminal.is_terminal || terminal.handed_over || !in_foreground()) return false;
+    if (!terminal.is_terminal || terminal.handed_over) return false;
+    pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    // A terminal that has hung up answers every request with an error of
+    // input and output.
+    if (foreground < 0 && errno == EIO) take_the_hangup();
+    if (foreground < 0 || foreground != getpgrp()) return false;
     if (signals_take_continue() || !terminal.raw) apply_raw_mode(true);
     return terminal.raw;
 }

@@ -2,6 +2,7 @@
 // keys, the terminal handed to the child and back, and the terminal as it
 // was after the end.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "menu_fixture.h"
 #include "player/player_texts.h"
+#include "support/processes.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -204,12 +206,32 @@ TEST_F(MenuTerminal, AnInterpreterThatCannotStartLeavesTheTerminalToTheMenu) {
     })) << screen();
     // Keys during the pause before the last one are dropped: one is sent
     // until the menu has taken it.
-    ASSERT_TRUE(eventually([&] {
+    bool ended = eventually([&] {
         tmux({"send-keys", "x"});
         return !read_text_file(folder + "/after").empty();
-    })) << screen();
+    });
+    if (!ended) kill(menu, SIGKILL);
+    ASSERT_TRUE(ended) << screen();
     EXPECT_NE(screen().find("status 1"), std::string::npos) << screen();
     EXPECT_EQ(read_text_file(folder + "/after"), read_text_file(folder + "/before"));
+}
+
+// The terminal closes while a tune plays: the hangup reaches the shell and
+// the tune, whose job has the foreground, but not the menu, which ends all
+// the same once it finds its terminal gone, rather than wait for keys for
+// ever.
+TEST_F(MenuTerminal, EndsWhenItsTerminalClosesDuringATune) {
+    write_interpreter(recorder, "while [ ! -e \"$0.go\" ]; do sleep 0.01; done");
+    start_menu("COMSPEC='" + recorder + "'\nexport COMSPEC");
+    tmux({"send-keys", "c"});
+    ASSERT_TRUE(eventually([&] { return calls().size() == 1 && has_children(menu); }));
+    tmux({"kill-server"});
+    bool ended = eventually([&] {
+        char state = process_state(menu);
+        return state == 0 || state == 'Z';
+    });
+    EXPECT_TRUE(ended);
+    if (!ended) kill(menu, SIGKILL);
 }
 
 // The piece that a tune plays, under the menu's title for it: the player's
