@@ -4,7 +4,9 @@
 // the median and worst timing error and the notes more than 2 ms from their
 // time, the ticks the player dropped, the notes ended early for the next
 // one's timbre, the conversion time and the thinning steps taken to fit, and
-// the files that could not be converted and why.
+// the files that could not be converted and why. A file too large for the
+// player even thinned is converted ending early, as `--end-early` does, and
+// counted among those that fit only so.
 //
 //   midi_import_bench FOLDER [TUNBOX]
 #include <dirent.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "converted_song.h"
 #include "import_check.h"
 #include "midi_import.h"
 #include "render.h"
@@ -22,24 +25,12 @@
 
 namespace {
 
-bool midi_name(const std::string &name) {
-    std::string lower;
-    for (char c : name)
-        lower += static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    for (const char *ending : {".mid", ".midi", ".kar", ".rmi"}) {
-        const std::string e = ending;
-        if (lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0)
-            return true;
-    }
-    return false;
-}
-
 // The median of a few conversions, in milliseconds.
-double conversion_ms(const std::vector<uint8_t> &midi) {
+double conversion_ms(const std::vector<uint8_t> &midi, const songtool::ImportOptions &options) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
         auto start = std::chrono::steady_clock::now();
-        songtool::import_midi(midi, {});
+        songtool::import_midi(midi, options);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
@@ -59,13 +50,15 @@ int main(int argc, char **argv) {
     std::vector<std::string> names;
     if (DIR *dir = opendir(folder.c_str())) {
         while (dirent *entry = readdir(dir))
-            if (midi_name(entry->d_name)) names.push_back(entry->d_name);
+            if (songtool::is_midi_file_name(entry->d_name)) names.push_back(entry->d_name);
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
     const std::string scratch = std::string(P_tmpdir) + "/midi-import-bench";
     long notes = 0, heard = 0, whole_notes = 0, whole_heard = 0;
-    int whole_files = 0, late_files = 0;
+    int whole_files = 0, late_files = 0, ended_files = 0;
+    songtool::ImportOptions options;
+    options.end_early = true;
     uint64_t dropped = 0;
     std::vector<double> all_errors_median;
     double worst = 0;
@@ -77,7 +70,7 @@ int main(int argc, char **argv) {
         songtool::ImportResult result;
         try {
             midi = songtool::read_file(folder + "/" + name);
-            result = songtool::import_midi(midi, {});
+            result = songtool::import_midi(midi, options);
         } catch (const std::exception &e) {
             failures.push_back(name + ": " + e.what());
             continue;
@@ -109,14 +102,15 @@ int main(int argc, char **argv) {
             whole_heard += check.heard;
         }
         late_files += check.late_notes > 0;
+        ended_files += r.ends_early_seconds > 0;
         dropped += file_dropped;
         worst = std::max(worst, check.worst_error_ms);
         all_errors_median.push_back(check.median_error_ms);
         printf("%-28s %6.1f %6d %7.2f %5d %9.3f %8.3f %5d %7llu %5d %6.2fms %6zu\n", name.c_str(),
                midi.size() / 1024.0, r.notes_in, 100.0 * check.heard / std::max(1, r.notes_in),
                check.extra, check.median_error_ms, check.worst_error_ms, check.late_notes,
-               static_cast<unsigned long long>(file_dropped), r.ended_early, conversion_ms(midi),
-               r.thinned.size());
+               static_cast<unsigned long long>(file_dropped), r.ended_early,
+               conversion_ms(midi, options), r.thinned.size());
     }
     std::sort(all_errors_median.begin(), all_errors_median.end());
     printf(
@@ -129,6 +123,8 @@ int main(int argc, char **argv) {
            "more than 2 ms from its time; %llu ticks dropped\n",
            all_errors_median.empty() ? 0.0 : all_errors_median[all_errors_median.size() / 2], worst,
            late_files, static_cast<unsigned long long>(dropped));
+    printf("%d files fit only ending early (songtool import refuses them without --end-early)\n",
+           ended_files);
     for (const std::string &f : failures)
         printf("not converted: %s\n", f.c_str());
     return 0;

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<uint8_t> midi(data, data + size);
     songtool::ImportResult result;
     try {
-        result = songtool::import_midi(midi, {});
+        songtool::ImportOptions options;
+        options.end_early = true;
+        result = songtool::import_midi(midi, options);
     } catch (const songtool::MidiError &) {
         return 0;
     } catch (const std::runtime_error &) {

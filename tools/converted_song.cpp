@@ -19,6 +19,8 @@ bool is_midi_file_name(const std::string &path) {
 
 ConvertedSong::ConvertedSong(const std::string &midi_path, const ImportOptions &options) {
     ImportOptions named = options;
+    // A song to be heard once plays what fits; the summary says where it ends.
+    named.end_early = true;
     if (named.title.empty()) {
         const std::string name = midi_path.substr(midi_path.rfind('/') + 1);
         named.title = name.substr(0, name.rfind('.'));

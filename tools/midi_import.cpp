@@ -112,6 +112,15 @@ class ChannelSettings {
     std::vector<std::pair<double, int>> by_kind_[midi_channels][4];
 };
 
+// Minutes and seconds to the millisecond; a file's times may come to years.
+std::string seconds_text(double s) {
+    const double ms = std::round(s * 1000);
+    const double minutes = std::floor(ms / 60000);
+    char text[64];
+    snprintf(text, sizeof text, "%.0f:%06.3f", minutes, (ms - minutes * 60000) / 1000);
+    return text;
+}
+
 // How much of the song is left out when it does not fit, step by step.
 struct Thinning {
     const char *told = nullptr; // what the report says of this step
@@ -632,6 +641,11 @@ ImportResult Importer::run() {
             }
         }
         last.end_seconds = fits;
+        if (fits > 0 && !options_.end_early)
+            throw std::runtime_error(
+                "too large for the player's 65535 bytes even thinned; it fits if it ends at " +
+                seconds_text(fits) + " of " + seconds_text(timeline_.end_seconds) +
+                ", which --end-early writes");
         if (fits > 0) result.song = write(last, report);
         if (result.song.empty() || result.song.size() > largest_song)
             throw std::runtime_error("the song does not fit the player's 65535 bytes");
@@ -640,15 +654,6 @@ ImportResult Importer::run() {
     report.bytes = result.song.size();
     report.result_seconds = report.end_tick * tick_seconds();
     return result;
-}
-
-// Minutes and seconds to the millisecond; a file's times may come to years.
-std::string seconds_text(double s) {
-    const double ms = std::round(s * 1000);
-    const double minutes = std::floor(ms / 60000);
-    char text[64];
-    snprintf(text, sizeof text, "%.0f:%06.3f", minutes, (ms - minutes * 60000) / 1000);
-    return text;
 }
 
 } // namespace

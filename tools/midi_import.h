@@ -15,6 +15,9 @@ struct ImportOptions {
     std::vector<std::string> banks; // bank files read over our General MIDI bank
     enum class Rhythm { automatic, on, off } rhythm = Rhythm::automatic;
     std::string title; // the song's name when the file gives none
+    // A song too large for the player even thinned ends early, where it
+    // fits; without this it is refused and nothing is written.
+    bool end_early = false;
 };
 
 // One note of the source and what became of it.
@@ -63,7 +66,8 @@ struct ImportResult {
 
 // Throws MidiError for a file with nothing to play, SourceError for a bank
 // that cannot be read, and std::runtime_error when even thinned the song does
-// not fit the player.
+// not fit the player (saying where it would end, unless `end_early` is set and
+// it fits when it ends there).
 ImportResult import_midi(const std::vector<uint8_t> &midi, const ImportOptions &options);
 
 // "N notes: N placed, ..." in one line.

@@ -33,6 +33,7 @@ namespace {
 const char *usage_text =
     "usage: songtool compile SCORE OUT.dat [--bank FILE]...\n"
     "       songtool import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
+    "                       [--end-early]\n"
     "       songtool info SONG [--player TUNBOX] [--longest HOURS]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
     "                       [--longest HOURS]\n"
@@ -54,7 +55,10 @@ const char *help_text =
     "           over it), rhythm mode's drums when it has percussion (--rhythm\n"
     "           chooses); --report tells what became of the notes, and how the\n"
     "           player plays the song: the ticks it drops, and how far its\n"
-    "           notes are from their times\n"
+    "           notes are from their times. A file too large for the player\n"
+    "           is thinned, each step told; if it still does not fit it is\n"
+    "           refused, saying where it would have to end, and --end-early\n"
+    "           writes it ending there\n"
     "  info     lists a song file's tracks, events by kind, instruments,\n"
     "           rhythm mode, bend ranges and tempo changes, how long the\n"
     "           player takes over it, and the loudness of its render\n"
@@ -74,10 +78,11 @@ const char *help_text =
     "           its partials and its envelope\n"
     "\n"
     "render, vgm and play take a MIDI file too (.mid, .midi, .kar, .rmi), through\n"
-    "the import. All but compile and import run the tunbox found beside songtool\n"
-    "unless --player names another; on a terminal the exports show the song's\n"
-    "length, then how far they have got. info, render and vgm refuse a song (and\n"
-    "render a VGM file) that lasts longer than a day, or than --longest HOURS.\n";
+    "the import; a file too large for the player then ends where it fits. All but\n"
+    "compile and import run the tunbox found beside songtool unless --player\n"
+    "names another; on a terminal the exports show the song's length, then how\n"
+    "far they have got. info, render and vgm refuse a song (and render a VGM\n"
+    "file) that lasts longer than a day, or than --longest HOURS.\n";
 
 int usage_error(const std::string &message) {
     fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text);
@@ -301,6 +306,8 @@ int import_command(const std::vector<std::string> &args) {
                 return usage_error("--rhythm takes auto, on or off");
         } else if (args[i] == "--report") {
             report = true;
+        } else if (args[i] == "--end-early") {
+            options.end_early = true;
         } else {
             files.push_back(args[i]);
         }

@@ -130,8 +130,8 @@ inline std::vector<uint8_t> twenty_tracks_fixture() {
     return midi_file(1, fixture_division, tracks);
 }
 
-// Four minutes of sixteenth notes on six channels with pitch bends: far more
-// than the player's 65535 bytes.
+// Two and a half minutes of sixteenth notes on six channels with pitch
+// bends: far more than the player's 65535 bytes, but it fits thinned.
 inline std::vector<uint8_t> large_fixture() {
     std::vector<std::vector<uint8_t>> tracks;
     MidiTrackBuilder conductor;
@@ -140,7 +140,7 @@ inline std::vector<uint8_t> large_fixture() {
     for (int channel = 0; channel < 6; ++channel) {
         MidiTrackBuilder t;
         t.program(0, channel, channel * 8);
-        for (uint32_t step = 0; step < 1920; ++step) {
+        for (uint32_t step = 0; step < 1200; ++step) {
             const uint32_t at = step * 120;
             t.note(at, 100, channel, 48 + channel * 5 + int(step % 12),
                    40 + int((step * 7 + channel) % 80));
@@ -149,6 +149,19 @@ inline std::vector<uint8_t> large_fixture() {
         tracks.push_back(t.bytes());
     }
     return midi_file(1, fixture_division, tracks);
+}
+
+// A note every 62.5 ms on eight instruments, all equally loud: at 10,000
+// notes too large for the player even with the other thinning steps, so
+// that some notes are left out; at 14,000 so large that the song must also
+// end early.
+inline std::vector<uint8_t> equal_notes_fixture(uint32_t steps) {
+    MidiTrackBuilder t;
+    for (int channel = 0; channel < 8; ++channel)
+        t.program(0, channel, channel * 8);
+    for (uint32_t step = 0; step < steps; ++step)
+        t.note(step * 60, 50, int(step % 8), 48 + int(step % 24));
+    return midi_file(0, fixture_division, {t.bytes()});
 }
 
 // Ten minutes at tempos that the player's whole-millisecond arithmetic cannot

@@ -201,27 +201,42 @@ TEST(MidiImport, AFileTooLargeIsThinnedToFitAndSaysHow) {
     const songtool::ImportReport &r = p.result.report;
     EXPECT_LE(p.result.song.size(), songtool::largest_song);
     EXPECT_FALSE(r.thinned.empty());
+    EXPECT_EQ(r.ends_early_seconds, 0);
     EXPECT_EQ(p.timing.heard, p.timing.placed);
     EXPECT_LE(p.timing.worst_error_ms, 1.0);
     EXPECT_NE(songtool::describe_import(r).find("thinned to fit: "), std::string::npos);
 }
 
 // A file whose notes are all equally loud, too large even with the other
-// thinning steps, and far too large in the second case, which also ends
-// early: the notes left out are spread over what is played, so that the
-// song starts with its first notes and no stretch of it falls silent.
+// thinning steps, and far too large in the second case, which is refused
+// unless it may end early: the notes left out are spread over what is
+// played, so that the song starts with its first notes and no stretch of it
+// falls silent.
 TEST(MidiImport, TheNotesLeftOutToFitAreSpreadOverTheSong) {
     for (uint32_t steps : {10000u, 14000u}) {
-        MidiTrackBuilder t;
-        for (int channel = 0; channel < 8; ++channel)
-            t.program(0, channel, channel * 8);
-        for (uint32_t step = 0; step < steps; ++step)
-            t.note(step * 60, 50, int(step % 8), 48 + int(step % 24));
-        songtool::ImportResult result =
-            songtool::import_midi(midi_file(0, fixture_division, {t.bytes()}), {});
+        const std::vector<uint8_t> midi = equal_notes_fixture(steps);
+        songtool::ImportOptions options;
+        options.end_early = true;
+        songtool::ImportResult result = songtool::import_midi(midi, options);
         const songtool::ImportReport &r = result.report;
         ASSERT_GT(r.left_out_to_fit, 0) << steps;
         EXPECT_EQ(r.ends_early_seconds > 0, steps == 14000u);
+        if (steps == 14000u) {
+            // Without leave to end early the song is refused, and the
+            // refusal names the end that the summary of the song gives.
+            const std::string summary = songtool::import_summary(r);
+            const size_t at = summary.find(", ends at ");
+            ASSERT_NE(at, std::string::npos) << summary;
+            const std::string end = summary.substr(at + 10, summary.find(' ', at + 10) - at - 10);
+            try {
+                songtool::import_midi(midi, {});
+                ADD_FAILURE() << "a song that fits only ending early was written";
+            } catch (const std::runtime_error &e) {
+                EXPECT_NE(std::string(e.what()).find("it fits if it ends at " + end + " of "),
+                          std::string::npos)
+                    << e.what() << " / " << summary;
+            }
+        }
         const double end = r.ends_early_seconds > 0 ? r.ends_early_seconds : r.source_seconds;
         double last = 0;
         double widest_gap = 0;
@@ -257,7 +272,9 @@ TEST(MidiImport, ASourceOfYearsIsToldInMinutes) {
     for (int i = 0; i < 100; ++i)
         track.insert(track.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    songtool::ImportResult result = songtool::import_midi(midi_file(0, 1, {track}), {});
+    songtool::ImportOptions options;
+    options.end_early = true;
+    songtool::ImportResult result = songtool::import_midi(midi_file(0, 1, {track}), options);
     const double minutes = result.report.source_seconds / 60;
     ASSERT_GT(minutes, 2147483647.0); // more than an int counts
     char told[32];

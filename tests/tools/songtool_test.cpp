@@ -154,6 +154,30 @@ TEST(Songtool, ImportRefusesAFileWithNothingToPlayAndWarnsOfDamage) {
         << warned.err;
 }
 
+// A file too large for the player even thinned: the import writes nothing
+// and leaves an earlier song as it was, unless it may end early.
+TEST(Songtool, ImportEndsASongEarlyOnlyWhenToldTo) {
+    const std::string midi = scratch_path("cli-long.mid"), song = scratch_path("cli-long.dat");
+    songtool::write_file(midi, equal_notes_fixture(14000));
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    songtool::write_file(song, earlier);
+    ProgramResult refused = run_program(SONGTOOL_PATH, {"import", midi, song});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind("songtool: " + midi +
+                                    ": too large for the player's 65535 bytes "
+                                    "even thinned; it fits if it ends at ",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_NE(refused.err.find(", which --end-early writes\n"), std::string::npos) << refused.err;
+    EXPECT_EQ(songtool::read_file(song), earlier);
+    ProgramResult ended = run_program(SONGTOOL_PATH, {"import", midi, song, "--end-early"});
+    ASSERT_EQ(ended.status, 0) << ended.err;
+    EXPECT_NE(ended.out.find(" to fit; melodic mode"), std::string::npos) << ended.out;
+    EXPECT_LE(songtool::read_file(song).size(), songtool::largest_song);
+}
+
 TEST(Songtool, RenderAndPlayTakeAMidiFileThroughTheImport) {
     const std::string midi = scratch_path("cli-drums.mid");
     songtool::write_file(midi, drums_fixture());
