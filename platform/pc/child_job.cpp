@@ -40,6 +40,7 @@ void stop_the_job() {
 // The menu was continued: the job gets the terminal back when the menu has
 // it, and goes on.
 void continue_the_job() {
+    SignalsHeld held(SignalsHeld::Which::terminal_stops);
     if (terminal_in_foreground()) {
         give_terminal_to(job.group);
         job.gave_terminal = true;

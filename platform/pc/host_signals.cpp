@@ -1,8 +1,10 @@
 #include "host_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 namespace pc {
 
@@ -68,11 +70,22 @@ void on_ending_signal(int number) {
     raise(number);
 }
 
+volatile sig_atomic_t continue_count = 0;
+
 // Gives the terminal back and stops; runs on when continued. The stop is
 // blocked while this handler runs, so it is let through for the stop itself.
+// A continuation that comes while the steps run (the shell's fg or bg
+// before the program has stopped, or after a stop of its own in a step) has
+// already answered this stop: stopping now would wait for one that never
+// comes.
 void on_stop(int) {
     int saved_errno = errno;
+    const sig_atomic_t continues_before = continue_count;
     stop_steps.run();
+    if (continue_count != continues_before) {
+        errno = saved_errno;
+        return;
+    }
     signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
@@ -83,8 +96,6 @@ void on_stop(int) {
     take(SIGTSTP, on_stop);
     errno = saved_errno;
 }
-
-volatile sig_atomic_t continue_count = 0;
 
 void on_continue(int) {
     continue_noted = 1;
@@ -236,5 +247,19 @@ void signals_reset() {
     continue_noted = 0;
     resize_noted = 0;
 }
+
+SignalsHeld::SignalsHeld(Which which) {
+    sigset_t held;
+    if (which == Which::all) {
+        sigfillset(&held);
+    } else {
+        sigemptyset(&held);
+        for (int number : {SIGTSTP, SIGTTIN, SIGTTOU})
+            sigaddset(&held, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 } // namespace pc

@@ -12,6 +12,8 @@
 // program are noted as the break as well, and end it at its end.
 #pragma once
 
+#include <signal.h>
+
 namespace pc {
 
 // One step of putting the host in order before a signal ends the program.
@@ -73,5 +75,29 @@ unsigned signals_continues();
 
 // Power-on: nothing noted.
 void signals_reset();
+
+// Signals held back from the calling thread while one of these lives.
+// `terminal_stops`: while the program looks whether it has the terminal's
+// foreground and then uses the terminal, the terminal's stops wait. The
+// shell may take the foreground between the two, as soon as another
+// process of the job has stopped at a Ctrl-Z; the program's change of mode
+// then goes through instead of stopping it there (SIGTTOU), a read fails
+// instead (SIGTTIN), and its own stop from the keyboard (SIGTSTP) comes
+// when the use is over, and gives the terminal back. Stopped midway, it
+// would be stopped again at once when continued in the background, for
+// good. `all`: threads started meanwhile (the sound device's) take no
+// signal, so that every signal reaches the program's main thread, whose
+// handlers are written for it.
+class SignalsHeld {
+  public:
+    enum class Which { terminal_stops, all };
+    explicit SignalsHeld(Which which);
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+  private:
+    sigset_t before_;
+};
 
 } // namespace pc

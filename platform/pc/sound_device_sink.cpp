@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "host_signals.h"
 #include "machine.h"
 #include "sample_ring.h"
 #include "sound_library.h"
@@ -48,6 +49,8 @@ class SoundDeviceSink final : public SampleSink {
             error = "no sound device could be opened (no event descriptor)";
             return false;
         }
+        // The threads of the sound device and of its server start here.
+        SignalsHeld held(SignalsHeld::Which::all);
         if (sdl_.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = std::string("no sound device could be opened (") + sdl_.SDL_GetError() + ")";
             return false;

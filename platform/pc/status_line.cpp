@@ -235,6 +235,7 @@ void status_line_update() {
     status.next_look_ns = wall + look_interval_ns;
     // A player in the background, or without a controlling terminal, leaves
     // the terminal alone.
+    SignalsHeld held(SignalsHeld::Which::terminal_stops);
     if (!terminal_in_foreground()) return;
     if (!timer_taken_over()) {
         // The timer is given back: the song is over.

@@ -45,6 +45,12 @@ void apply_raw_mode(bool afresh) {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     terminal.raw = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    // The shell took the foreground meanwhile (another process of the job
+    // stopped at a Ctrl-Z): the terminal is its own again at once.
+    if (terminal.raw && !in_foreground()) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+        terminal.raw = 0;
+    }
 }
 
 void check_terminal() {
@@ -105,6 +111,7 @@ bool terminal_in_foreground() { return in_foreground(); }
 
 bool terminal_key_waiting() {
     check_terminal();
+    SignalsHeld held(SignalsHeld::Which::terminal_stops);
     if (!take_terminal()) return false;
     read_a_key();
     return terminal.keys.ready(wall_clock_ms());
@@ -126,6 +133,7 @@ uint8_t terminal_take_key() {
 void terminal_restore() {
     if (!terminal.raw) return;
     // In the background the terminal is another's: it is not touched.
+    SignalsHeld held(SignalsHeld::Which::terminal_stops);
     if (in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
     terminal.raw = 0;
 }
@@ -139,6 +147,7 @@ void terminal_hand_over() {
 void terminal_take_back() {
     if (!terminal.handed_over) return;
     terminal.handed_over = false;
+    SignalsHeld held(SignalsHeld::Which::terminal_stops);
     // What was typed while the child ran and is still waiting was meant for
     // the child: it is dropped.
     if (in_foreground()) tcflush(STDIN_FILENO, TCIFLUSH);
