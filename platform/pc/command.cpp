@@ -92,33 +92,35 @@ CommandResult failure_of(int error) {
 // Its end is seen at once when nobody else holds the pipe (a program the
 // child left running may: then the pipe is looked at a few times a second).
 void show_until_ended(int said) {
-    bool to_menus_stderr = !isatty(STDERR_FILENO);
+    // A menu whose standard error goes to a file keeps the text there too.
+    const bool to_menus_stderr = !isatty(STDERR_FILENO);
+    auto show = [&](const char *text, ssize_t got) {
+        messages_add(text, static_cast<size_t>(got));
+        if (to_menus_stderr) {
+            ssize_t ignored = write(STDERR_FILENO, text, static_cast<size_t>(got));
+            (void)ignored;
+        }
+    };
     bool open = true;
+    char text[1024];
     for (;;) {
         if (child_job_ended(!open)) break;
         if (!open) continue;
         pollfd fd{said, POLLIN, 0};
         if (poll(&fd, 1, look_interval_ms) <= 0) continue;
-        char text[1024];
         ssize_t got = read(said, text, sizeof text);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             open = false;
             continue;
         }
-        messages_add(text, static_cast<size_t>(got));
-        // A menu whose standard error goes to a file keeps the text there too.
-        if (to_menus_stderr) {
-            ssize_t ignored = write(STDERR_FILENO, text, static_cast<size_t>(got));
-            (void)ignored;
-        }
+        show(text, got);
     }
     // What the child wrote just before its end.
     fcntl(said, F_SETFL, O_NONBLOCK);
-    char text[1024];
     ssize_t got;
     while (open && (got = read(said, text, sizeof text)) > 0)
-        messages_add(text, static_cast<size_t>(got));
+        show(text, got);
 }
 
 // Starts the interpreter and waits for it; returns the host's error number
