@@ -254,28 +254,35 @@ int play_command(std::vector<std::string> args) {
                 songtool::import_summary(converted->report()).c_str());
     }
     fflush(stdout);
-    pid_t child = fork();
-    if (child < 0) {
-        fprintf(stderr, "songtool: cannot start the player: %s\n", strerror(errno));
-        return 1;
-    }
-    if (child == 0) {
-        execl(player.c_str(), player.c_str(), song.c_str(), static_cast<char *>(nullptr));
-        fprintf(stderr, "songtool: cannot run the player %s: %s\n", player.c_str(),
-                strerror(errno));
-        _exit(127);
-    }
+    // The break and the requests to end are the player's to answer; songtool
+    // ignores them from before the player starts, so that none can end it
+    // and leave the player running. The player gets them as they were.
     struct sigaction ignore = {}, saved_int = {}, saved_term = {}, saved_hup = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &saved_int);
     sigaction(SIGTERM, &ignore, &saved_term);
     sigaction(SIGHUP, &ignore, &saved_hup);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t child = fork();
+    if (child == 0) {
+        sigaction(SIGINT, &saved_int, nullptr);
+        sigaction(SIGTERM, &saved_term, nullptr);
+        sigaction(SIGHUP, &saved_hup, nullptr);
+        execl(player.c_str(), player.c_str(), song.c_str(), static_cast<char *>(nullptr));
+        fprintf(stderr, "songtool: cannot run the player %s: %s\n", player.c_str(),
+                strerror(errno));
+        _exit(127);
     }
+    int status = 0;
+    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int fork_error = errno;
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGTERM, &saved_term, nullptr);
     sigaction(SIGHUP, &saved_hup, nullptr);
+    if (child < 0) {
+        fprintf(stderr, "songtool: cannot start the player: %s\n", strerror(fork_error));
+        return 1;
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     fprintf(stderr, "songtool: the player was stopped by signal %d\n", WTERMSIG(status));
     return 1;
