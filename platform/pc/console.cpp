@@ -52,6 +52,7 @@ void register_shutdown() {
 
 // Whether the terminal has a key for the program.
 bool terminal_has_key() {
+    if (!terminal_present()) return false;
     if (real_time()) return terminal_key_waiting();
     uint64_t wall = wall_clock_ns();
     if (wall < console.next_terminal_look_ns) return false;

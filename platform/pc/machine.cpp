@@ -82,6 +82,7 @@ void look_at_console() {
 // Waits in real time until virtual time may run to `wanted`; for a program
 // that looks for keys, only while no key and no break waits.
 void wait_until_time_may_run(uint64_t wanted, bool looks_for_keys) {
+    uint64_t reached = 0, moved_at = wall_clock_ns();
     for (;;) {
         uint64_t target = real_time_target();
         if (target >= wanted) return;
@@ -90,6 +91,14 @@ void wait_until_time_may_run(uint64_t wanted, bool looks_for_keys) {
         if (!pacing.source) {
             host_wait(clocks_to_ns(wanted - target) + 1, -1);
             continue;
+        }
+        // A device that has stopped taking sound paces nothing; inside a
+        // long handler, where no key ends the wait, time would stand still.
+        if (target != reached) {
+            reached = target;
+            moved_at = wall_clock_ns();
+        } else if (wall_clock_ns() - moved_at > device_stall_limit_ns) {
+            return;
         }
         // The device wakes the machine when enough has played; it may have
         // played so much since the look above.

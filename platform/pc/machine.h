@@ -77,6 +77,9 @@ struct PaceSource {
     void (*wake_at)(uint64_t time);
     int wake;
 };
+// When the device takes nothing for this long, it is not coming back: time
+// no longer waits for it.
+constexpr uint64_t device_stall_limit_ns = 500000000;
 // The source stays the caller's; nullptr puts the wall clock back.
 void set_pace_source(const PaceSource *source);
 

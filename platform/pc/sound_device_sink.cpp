@@ -22,10 +22,9 @@ namespace {
 // chip's rate).
 constexpr int device_buffer_frames = 256;
 constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_ms / 1000;
-// When the device takes nothing for this long, it is not coming back: the
-// end stops waiting for it to play out the sound, and sound that finds no
-// room is dropped.
-constexpr uint64_t device_stall_limit_ns = 500000000;
+// When the device takes nothing for device_stall_limit_ns, the end stops
+// waiting for it to play out the sound, and sound that finds no room is
+// dropped.
 // Room for 0.66 s of sound at the chip's rate, far more than the latency
 // target keeps waiting.
 constexpr size_t ring_bytes = 1 << 16;

@@ -109,8 +109,13 @@ void read_a_key() {
 
 bool terminal_in_foreground() { return in_foreground(); }
 
-bool terminal_key_waiting() {
+bool terminal_present() {
     check_terminal();
+    return terminal.is_terminal;
+}
+
+bool terminal_key_waiting() {
+    if (!terminal_present() || terminal.handed_over) return false;
     SignalsHeld held(SignalsHeld::Which::terminal_stops);
     if (!take_terminal()) return false;
     read_a_key();

@@ -16,6 +16,9 @@ namespace pc {
 // terminal, with the program in the foreground.
 bool terminal_in_foreground();
 
+// Whether standard input is a terminal at all: when it is not, no key can
+// ever come from it, and nothing need be looked at.
+bool terminal_present();
 bool terminal_key_waiting();
 uint8_t terminal_take_key();
 // The descriptor on which the terminal's next byte can be waited for, or -1
