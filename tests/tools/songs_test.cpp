@@ -168,16 +168,22 @@ TEST_P(Song, NoVoiceBendsInTheLastTwoSeconds) {
 TEST_P(Song, EndsOnItsTonicChord) {
     const Ending &ending = endings.at(GetParam());
     const std::vector<SoundingNote> &notes = play().capture.notes;
-    // The last chord: the melodic notes still sounding when the last of
-    // them starts.
-    double last = 0;
-    for (const SoundingNote &note : notes)
-        if (!note.drum) last = std::max(last, note.start);
+    // The last chord as heard: the melodic notes sounding a second before
+    // the last key-off, or when the last note starts if that is later. A
+    // short note struck with a held final chord has died away by then and
+    // does not hold the chord up.
+    double last_start = 0, last_off = 0;
+    for (const SoundingNote &note : notes) {
+        if (note.drum) continue;
+        last_start = std::max(last_start, note.start);
+        last_off = std::max(last_off, note.end);
+    }
+    const double heard_at = std::max(last_start, last_off - 1.0) + 0.005;
     std::set<int> classes;
     double lowest = 200;
     std::string heard;
     for (const SoundingNote &note : notes) {
-        if (note.drum || note.start > last + 0.005 || note.end <= last + 0.005) continue;
+        if (note.drum || note.start > heard_at || note.end <= heard_at) continue;
         int key = static_cast<int>(std::lround(note.pitch));
         classes.insert(key % 12);
         lowest = std::min(lowest, note.pitch);
