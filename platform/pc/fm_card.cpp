@@ -1,5 +1,7 @@
 #include "fm_card.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +9,8 @@
 #include "host_signals.h"
 #include "machine.h"
 #include "outputs.h"
+#include "program_folder.h"
+#include "song_search.h"
 #include "status_line.h"
 #include "ym3812/timers.h"
 
@@ -35,9 +39,18 @@ void report_unusable(const std::string &why) {
     fprintf(stderr, "FM card: %s\n", output_advice(why).c_str());
 }
 
+// The song file that the player was given, when there is one: no output may
+// replace it.
+std::string song_being_played() {
+    std::string name = first_program_argument();
+    if (name.empty()) return {};
+    std::string path = song_path(name);
+    return access(path.c_str(), F_OK) == 0 ? path : std::string();
+}
+
 bool open_card(const char *output_list) {
     card.opened = true;
-    OpenedOutputs opened = open_outputs(output_list);
+    OpenedOutputs opened = open_outputs(output_list, song_being_played());
     if (!opened.error.empty()) {
         report_unusable(opened.error);
         card.absent = true;

@@ -37,8 +37,10 @@ struct Item {
 };
 
 // Reads the whole list before anything is opened; false (and `error` set)
-// for an unknown output or two that name the same file.
-bool parse_list(const std::string &output_list, std::vector<Item> &items, std::string &error) {
+// for an unknown output, two that name the same file or one that is the
+// song file being played.
+bool parse_list(const std::string &output_list, std::vector<Item> &items, std::string &error,
+                const std::string &song = "") {
     if (output_list.empty()) {
         error = "TUNBOX_OUTPUT is empty";
         return false;
@@ -74,6 +76,10 @@ bool parse_list(const std::string &output_list, std::vector<Item> &items, std::s
                 error = "two outputs name the same file, " + item.path;
                 return false;
             }
+        if (!item.path.empty() && !song.empty() && same_output_file(song, item.path)) {
+            error = "an output names the song file, " + item.path;
+            return false;
+        }
         items.push_back(item);
     }
     return true;
@@ -81,10 +87,10 @@ bool parse_list(const std::string &output_list, std::vector<Item> &items, std::s
 
 } // namespace
 
-OpenedOutputs open_outputs(const std::string &output_list) {
+OpenedOutputs open_outputs(const std::string &output_list, const std::string &song) {
     OpenedOutputs opened;
     std::vector<Item> items;
-    if (!parse_list(output_list, items, opened.error)) return opened;
+    if (!parse_list(output_list, items, opened.error, song)) return opened;
     // Every sound output shares one chip model.
     std::unique_ptr<ChipOutput> chip;
     auto add_sink = [&](std::unique_ptr<SampleSink> sink) {

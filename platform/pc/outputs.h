@@ -19,7 +19,8 @@ struct OpenedOutputs {
 // The outputs when TUNBOX_OUTPUT is not set.
 inline constexpr const char *default_outputs = "sound";
 
-OpenedOutputs open_outputs(const std::string &output_list);
+// An output that is the file `song` (when given) is refused with the rest.
+OpenedOutputs open_outputs(const std::string &output_list, const std::string &song = "");
 
 // Why the outputs of the list could not be opened, in the words of
 // open_outputs, or an empty text when they can; told before a program

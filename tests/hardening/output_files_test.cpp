@@ -94,6 +94,8 @@ TEST_P(OutputFilesAfterAFailedRun, LeaveTheEarlierFilesAndNoTemporaryFile) {
     EXPECT_NE(read_text_file(path("err")).find(c.said), std::string::npos)
         << read_text_file(path("err"));
     expect_earlier_files_unchanged();
+    Bytes song = song_of_notes(2);
+    EXPECT_EQ(read_text_file(path("song.dat")), std::string(song.begin(), song.end()));
     EXPECT_EQ(names_in(scratch_.folder()),
               (std::vector<std::string>{"err", "large.dat", "long.dat", "out", "song.dat", "x.flac",
                                         "x.vgm", "x.wav"}));
@@ -108,7 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedRun{"SameFileTwice",
                               {"song.dat"},
                               ",vgm:./x.wav",
-                              "two outputs name the same file, ./x.wav"}),
+                              "two outputs name the same file, ./x.wav"},
+                    FailedRun{"SongAsOutput",
+                              {"./song.dat"},
+                              ",vgm:song.dat",
+                              "an output names the song file, song.dat"}),
     [](const testing::TestParamInfo<FailedRun> &p) { return p.param.name; });
 
 TEST_F(OutputFiles, ASigkillLeavesTheEarlierFiles) {
