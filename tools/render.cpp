@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,7 +97,114 @@ void show_progress(double done, double total) {
     fflush(stderr);
 }
 
+// The requests to end songtool (the break, SIGTERM, SIGHUP) that came
+// during a render, and the last of them.
+volatile sig_atomic_t end_requests = 0;
+volatile sig_atomic_t end_request = 0;
+
+void note_end_request(int number) {
+    end_request = number;
+    end_requests = end_requests + 1;
+}
+
+// While a render runs, the requests to end are noted, not obeyed, and held
+// back outside the wait for the player, which they wake: songtool passes
+// them on to the player and waits for it, so that none leaves the player
+// running. The player gets the dispositions and the mask as they were.
+class EndRequestWatch {
+  public:
+    EndRequestWatch() {
+        end_request = 0;
+        end_requests = 0;
+        struct sigaction note = {};
+        note.sa_handler = note_end_request;
+        sigemptyset(&note.sa_mask);
+        sigset_t held;
+        sigemptyset(&held);
+        for (size_t i = 0; i < count; ++i) {
+            sigaction(numbers[i], &note, &saved_[i]);
+            sigaddset(&held, numbers[i]);
+        }
+        sigprocmask(SIG_BLOCK, &held, &saved_mask_);
+        waking_ = saved_mask_;
+        for (int number : numbers)
+            sigdelset(&waking_, number);
+    }
+    ~EndRequestWatch() { restore(); }
+    EndRequestWatch(const EndRequestWatch &) = delete;
+    EndRequestWatch &operator=(const EndRequestWatch &) = delete;
+
+    void restore() {
+        for (size_t i = 0; i < count; ++i)
+            sigaction(numbers[i], &saved_[i], nullptr);
+        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    }
+    // The mask under which a wait may be woken by a request to end.
+    const sigset_t *waking() const { return &waking_; }
+
+  private:
+    static constexpr int numbers[] = {SIGINT, SIGTERM, SIGHUP};
+    static constexpr size_t count = sizeof numbers / sizeof numbers[0];
+    struct sigaction saved_[count];
+    sigset_t saved_mask_;
+    sigset_t waking_;
+};
+
+// The file that the player writes for a render: a hidden one beside the
+// target, which takes the target's place only when the render succeeded and
+// is removed otherwise, so that an earlier file survives a failed render. A
+// target that exists and is not a regular file (a device) is written in place.
+class RenderTarget {
+  public:
+    explicit RenderTarget(const std::string &target) : target_(target), written_(target) {
+        struct stat info;
+        bool exists = stat(target.c_str(), &info) == 0;
+        if (exists && !S_ISREG(info.st_mode)) return;
+        replaces_ = exists;
+        mode_ = info.st_mode & 07777;
+        place_ = pc::file_written_for(target);
+        written_ = pc::temporary_path_of(target, getpid());
+    }
+    ~RenderTarget() {
+        if (!place_.empty()) unlink(written_.c_str());
+    }
+    RenderTarget(const RenderTarget &) = delete;
+    RenderTarget &operator=(const RenderTarget &) = delete;
+
+    const std::string &path() const { return written_; }
+
+    // What a player `pid` that was killed left of its own temporary file.
+    void remove_left_by(pid_t pid) const {
+        if (!place_.empty()) unlink(pc::temporary_path_of(written_, pid).c_str());
+    }
+
+    // Puts the render in the target's place, with the permissions of the
+    // file it replaces and safe on the disk first; an empty text, or what failed.
+    std::string commit() {
+        if (place_.empty()) return "";
+        if (replaces_) {
+            int fd = open(written_.c_str(), O_RDONLY | O_CLOEXEC);
+            bool safe = fd >= 0 && fchmod(fd, mode_) == 0 && fsync(fd) == 0;
+            if (fd >= 0) close(fd);
+            if (!safe) return "cannot write " + target_ + ": " + strerror(errno);
+        }
+        if (rename(written_.c_str(), place_.c_str()) != 0)
+            return "cannot replace " + target_ + ": " + strerror(errno);
+        place_.clear();
+        return "";
+    }
+
+  private:
+    std::string target_;
+    std::string written_;
+    std::string place_; // empty: written in place, or already in place
+    bool replaces_ = false;
+    mode_t mode_ = 0;
+};
+
 } // namespace
+
+int render_end_request() { return end_request; }
 
 std::string describe_length(double seconds) {
     auto tenths = static_cast<uint64_t>(seconds * 10 + 0.5);
@@ -147,7 +256,8 @@ std::string render_song(const RenderRequest &request) {
     // A FLAC file grows unevenly, so its progress is read off a VGM capture
     // made alongside (none when no folder can be made for it).
     std::unique_ptr<TemporaryOutput> side_capture;
-    std::string outputs = request.kind + ":" + request.output;
+    RenderTarget target(request.output);
+    std::string outputs = request.kind + ":" + target.path();
     if (request.kind == "flac" && request.progress) {
         try {
             side_capture = std::make_unique<TemporaryOutput>(".vgm");
@@ -156,11 +266,21 @@ std::string render_song(const RenderRequest &request) {
         }
     }
 
+    EndRequestWatch watch;
     int out_pipe[2];
     if (pipe(out_pipe) != 0) return std::string("cannot make a pipe: ") + strerror(errno);
+    const pid_t parent = getpid();
     pid_t child = fork();
-    if (child < 0) return std::string("cannot start the player: ") + strerror(errno);
+    if (child < 0) {
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        return std::string("cannot start the player: ") + strerror(errno);
+    }
     if (child == 0) {
+        // The player does not outlive songtool, even one that is killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        watch.restore();
         int null_in = open("/dev/null", O_RDONLY);
         if (null_in >= 0) dup2(null_in, 0);
         dup2(out_pipe[1], 1);
@@ -174,17 +294,24 @@ std::string render_song(const RenderRequest &request) {
     close(out_pipe[1]);
 
     // The player's output is read until it closes it by ending; meanwhile
-    // the progress is shown every so often. Then its status is waited for.
+    // the progress is shown every so often and the requests to end are
+    // passed on. Then its status is waited for.
     std::string said;
     // The player writes its files under temporary names until they are complete.
-    std::string growing = pc::temporary_path_of(request.output, child);
+    std::string growing = pc::temporary_path_of(target.path(), child);
     VgmFollower follower(request.kind == "vgm" ? growing
                          : side_capture        ? pc::temporary_path_of(side_capture->path, child)
                                                : std::string());
     uint64_t last_shown_ms = 0;
+    sig_atomic_t passed_on = 0;
+    const timespec interval = {0, static_cast<long>(progress_interval_ms) * 1000000};
     for (;;) {
+        if (end_requests != passed_on) {
+            passed_on = end_requests;
+            kill(child, end_request);
+        }
         pollfd out{out_pipe[0], POLLIN, 0};
-        int ready = poll(&out, 1, request.progress ? static_cast<int>(progress_interval_ms) : -1);
+        int ready = ppoll(&out, 1, request.progress ? &interval : nullptr, watch.waking());
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0) {
             char buffer[256];
@@ -205,12 +332,16 @@ std::string render_song(const RenderRequest &request) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     close(out_pipe[0]);
+    target.remove_left_by(child);
     side_capture.reset();
     if (request.progress) {
-        show_progress(total, total);
+        if (end_request == 0) show_progress(total, total);
         fputc('\n', stderr);
     }
 
+    if (end_request != 0)
+        return std::string("the render was ended by ") + strsignal(end_request) +
+               "; nothing was written";
     if (!WIFEXITED(status))
         return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) == 127) return "the player could not be started";
@@ -221,8 +352,8 @@ std::string render_song(const RenderRequest &request) {
         return "the player did not play the song to its end; it said \"" + shown +
                "\" (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     }
-    if (file_size(request.output) == 0) return "the player wrote nothing to " + request.output;
-    return "";
+    if (file_size(target.path()) == 0) return "the player wrote nothing to " + request.output;
+    return target.commit();
 }
 
 std::vector<uint8_t> render_to_memory(const std::string &song, const std::string &kind,

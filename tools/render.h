@@ -32,7 +32,14 @@ std::string describe_length(double seconds);
 std::string default_player();
 
 // Runs the player; returns an empty text on success, else what went wrong.
+// The player writes a hidden file beside the output, which replaces the
+// output only when the render succeeded. A break, SIGTERM or SIGHUP during
+// the render is passed on to the player and fails the render.
 std::string render_song(const RenderRequest &request);
+
+// The request to end (a signal number) that failed the last render, or 0;
+// the caller, once it has cleaned up, ends by it.
+int render_end_request();
 
 // Renders a song into a temporary file of `kind` ("wav", "vgm" ...) through
 // `player` (empty: the one beside this program) and returns its bytes, or

@@ -230,6 +230,12 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     std::string failure = songtool::render_song(request);
     if (!failure.empty()) {
         fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
+        if (int request_to_end = songtool::render_end_request()) {
+            // Ended as asked, once what was converted is gone.
+            converted.reset();
+            signal(request_to_end, SIG_DFL);
+            raise(request_to_end);
+        }
         return 1;
     }
     if (loudness) print_loudness(request.output);

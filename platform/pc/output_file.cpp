@@ -217,6 +217,8 @@ std::string temporary_path_of(const std::string &target, pid_t pid) {
     return temporary_beside(place_of(target).path, pid);
 }
 
+std::string file_written_for(const std::string &target) { return place_of(target).path; }
+
 bool same_output_file(const std::string &a, const std::string &b) {
     // An existing file by its device and number; a file to be created by
     // its folder's real path and its name.

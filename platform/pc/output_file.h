@@ -70,6 +70,10 @@ class OutputFile {
 // target (beside the file that a symbolic link names), hidden, with the pid.
 std::string temporary_path_of(const std::string &target, pid_t pid);
 
+// The file that an output of `target` writes: the target, or the file that a
+// symbolic link names.
+std::string file_written_for(const std::string &target);
+
 // Whether two paths name the same file, existing or to be created.
 bool same_output_file(const std::string &a, const std::string &b);
 

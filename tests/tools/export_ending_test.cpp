@@ -1,0 +1,101 @@
+// An export that fails or is ended half-way, through the real songtool and
+// player: the earlier file under the target's name stays byte for byte,
+// nothing is left beside it, and the player does not outlive songtool.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "hardening/edge_songs.h"
+#include "platform/pc/output_file.h"
+#include "support/background_program.h"
+#include "support/processes.h"
+#include "support/scratch_folder.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+const std::string earlier = "an earlier capture\n";
+
+// The one child of `parent`, or 0.
+pid_t child_of(pid_t parent) {
+    std::string id = std::to_string(parent);
+    std::istringstream children(read_text_file("/proc/" + id + "/task/" + id + "/children"));
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+std::vector<std::string> names_in(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Ending {
+    const char *name;
+    bool to_the_player; // else to songtool
+    int number;
+};
+
+void PrintTo(const Ending &c, std::ostream *os) { *os << c.name; }
+
+class ExportEnded : public testing::TestWithParam<Ending> {};
+
+TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
+    const Ending &c = GetParam();
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.folder().empty());
+    // A rest of 20 hours: the player is still writing when the signal comes.
+    Bytes song = song_with_a_wait(20 * 3600 * 192);
+    scratch.write("rest.dat", song);
+    scratch.write("out.vgm", earlier);
+    BackgroundProgram songtool({SONGTOOL_PATH, "vgm", "rest.dat", "out.vgm"}, scratch.folder());
+    pid_t player = 0;
+    ASSERT_TRUE(eventually([&] {
+        player = child_of(songtool.pid());
+        // The player's own temporary file of the hidden one songtool gave it.
+        std::string hidden = pc::temporary_path_of(scratch.path("out.vgm"), songtool.pid());
+        struct stat info;
+        return player > 0 && process_info(player).name == "tunbox" &&
+               stat(pc::temporary_path_of(hidden, player).c_str(), &info) == 0;
+    }));
+    kill(c.to_the_player ? player : songtool.pid(), c.number);
+    ASSERT_TRUE(songtool.wait());
+    if (c.to_the_player) {
+        ASSERT_TRUE(WIFEXITED(songtool.status()));
+        EXPECT_EQ(WEXITSTATUS(songtool.status()), 1);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(songtool.status()));
+        EXPECT_EQ(WTERMSIG(songtool.status()), c.number);
+    }
+    EXPECT_TRUE(eventually([&] {
+        char state = process_state(player);
+        return state == 0 || state == 'Z';
+    }));
+    EXPECT_EQ(read_text_file(scratch.path("out.vgm")), earlier);
+    // A killed songtool cannot clear up; its killed player's file stays.
+    if (c.number != SIGKILL || c.to_the_player)
+        EXPECT_EQ(names_in(scratch.folder()),
+                  (std::vector<std::string>{"err", "out", "out.vgm", "rest.dat"}))
+            << read_text_file(scratch.path("err"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ExportEnded,
+                         testing::Values(Ending{"PlayerTerminated", true, SIGTERM},
+                                         Ending{"PlayerKilled", true, SIGKILL},
+                                         Ending{"SongtoolTerminated", false, SIGTERM},
+                                         Ending{"SongtoolInterrupted", false, SIGINT},
+                                         Ending{"SongtoolHungUp", false, SIGHUP},
+                                         Ending{"SongtoolKilled", false, SIGKILL}),
+                         [](const testing::TestParamInfo<Ending> &p) { return p.param.name; });
+
+} // namespace
