@@ -38,15 +38,6 @@ sf_count_t sound_frames(const std::string &path) {
     return info.frames;
 }
 
-// The names in a folder, hidden ones too.
-std::vector<std::string> names_in(const std::string &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class OutputFiles : public testing::Test {
   protected:
     void SetUp() override {
@@ -96,9 +87,8 @@ TEST_P(OutputFilesAfterAFailedRun, LeaveTheEarlierFilesAndNoTemporaryFile) {
     expect_earlier_files_unchanged();
     Bytes song = song_of_notes(2);
     EXPECT_EQ(read_text_file(path("song.dat")), std::string(song.begin(), song.end()));
-    EXPECT_EQ(names_in(scratch_.folder()),
-              (std::vector<std::string>{"err", "large.dat", "long.dat", "out", "song.dat", "x.flac",
-                                        "x.vgm", "x.wav"}));
+    EXPECT_EQ(scratch_.names(), (std::vector<std::string>{"err", "large.dat", "long.dat", "out",
+                                                          "song.dat", "x.flac", "x.vgm", "x.wav"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,13 +148,9 @@ TEST_P(OutputFilesAfterASignal, AreFinishedDuringARestOfHours) {
     // Without a look at its signals during the rest, the player would go on
     // for hours of the song.
     ASSERT_TRUE(player.wait());
-    if (c.by_its_own_way_out) {
-        ASSERT_TRUE(WIFEXITED(player.status()));
-        EXPECT_EQ(WEXITSTATUS(player.status()), 0);
-    } else {
-        ASSERT_TRUE(WIFSIGNALED(player.status()));
-        EXPECT_EQ(WTERMSIG(player.status()), c.number);
-    }
+    EXPECT_TRUE(c.by_its_own_way_out ? exited_with(player.status(), 0)
+                                     : ended_by(player.status(), c.number))
+        << player.status();
     sf_count_t frames = sound_frames(path("x.wav"));
     EXPECT_GT(frames, 50000);
     EXPECT_EQ(sound_frames(path("x.flac")), frames);
@@ -172,9 +158,8 @@ TEST_P(OutputFilesAfterASignal, AreFinishedDuringARestOfHours) {
     ASSERT_TRUE(capture.valid) << capture.error;
     // The capture ends where the sound files end (44100 Hz against the chip's rate).
     EXPECT_NEAR(double(capture.end_sample), frames * 44100.0 / 49716, 2);
-    EXPECT_EQ(names_in(scratch_.folder()),
-              (std::vector<std::string>{"err", "large.dat", "long.dat", "out", "song.dat", "x.flac",
-                                        "x.vgm", "x.wav"}));
+    EXPECT_EQ(scratch_.names(), (std::vector<std::string>{"err", "large.dat", "long.dat", "out",
+                                                          "song.dat", "x.flac", "x.vgm", "x.wav"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OutputFilesAfterASignal,
@@ -234,7 +219,7 @@ TEST_F(OutputFiles, ARunThatEndsWellReplacesTheEarlierFilesKeepingModeAndLinks) 
     struct stat info;
     ASSERT_EQ(stat(path("x.wav").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_EQ(names_in(scratch_.folder()),
+    EXPECT_EQ(scratch_.names(),
               (std::vector<std::string>{"capture.vgm", "err", "large.dat", "long.dat", "out",
                                         "song.dat", "x.flac", "x.vgm", "x.wav"}));
 }

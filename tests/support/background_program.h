@@ -20,6 +20,15 @@
 #include <utility>
 #include <vector>
 
+// What a status that waitpid gave says: the program exited with `code`, or
+// was ended by signal `number`.
+inline bool exited_with(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+inline bool ended_by(int status, int number) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == number;
+}
+
 class BackgroundProgram {
   public:
     BackgroundProgram(const std::vector<std::string> &arguments, const std::string &folder,

@@ -1,5 +1,6 @@
 #include "scratch_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,14 @@ std::string ScratchFolder::write(const std::string &name, const std::vector<uint
 
 std::string ScratchFolder::write(const std::string &name, const std::string &text) const {
     return write(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::string> ScratchFolder::names() const {
+    std::vector<std::string> found;
+    for (const auto &entry : std::filesystem::directory_iterator(folder_))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::string scratch_path(const std::string &name) {

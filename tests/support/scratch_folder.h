@@ -21,6 +21,8 @@ class ScratchFolder {
     // Writes the file `name` and returns its path.
     std::string write(const std::string &name, const std::vector<uint8_t> &bytes) const;
     std::string write(const std::string &name, const std::string &text) const;
+    // The names in the folder, hidden ones too, in order.
+    std::vector<std::string> names() const;
 
   private:
     std::string folder_;

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
 #include "hardening/edge_songs.h"
@@ -30,14 +28,6 @@ pid_t child_of(pid_t parent) {
     pid_t child = 0;
     children >> child;
     return child;
-}
-
-std::vector<std::string> names_in(const std::string &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct Ending {
@@ -70,13 +60,9 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
     }));
     kill(c.to_the_player ? player : songtool.pid(), c.number);
     ASSERT_TRUE(songtool.wait());
-    if (c.to_the_player) {
-        ASSERT_TRUE(WIFEXITED(songtool.status()));
-        EXPECT_EQ(WEXITSTATUS(songtool.status()), 1);
-    } else {
-        ASSERT_TRUE(WIFSIGNALED(songtool.status()));
-        EXPECT_EQ(WTERMSIG(songtool.status()), c.number);
-    }
+    EXPECT_TRUE(c.to_the_player ? exited_with(songtool.status(), 1)
+                                : ended_by(songtool.status(), c.number))
+        << songtool.status();
     EXPECT_TRUE(eventually([&] {
         char state = process_state(player);
         return state == 0 || state == 'Z';
@@ -84,8 +70,7 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
     EXPECT_EQ(read_text_file(scratch.path("out.vgm")), earlier);
     // A killed songtool cannot clear up; its killed player's file stays.
     if (c.number != SIGKILL || c.to_the_player)
-        EXPECT_EQ(names_in(scratch.folder()),
-                  (std::vector<std::string>{"err", "out", "out.vgm", "rest.dat"}))
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "out", "out.vgm", "rest.dat"}))
             << read_text_file(scratch.path("err"));
 }
 
