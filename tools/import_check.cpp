@@ -7,6 +7,7 @@
 
 #include "platform/pc/vgm_output.h"
 #include "player_run.h"
+#include "voice_allocation.h"
 
 namespace songtool {
 
@@ -27,7 +28,13 @@ std::vector<KeyOn> key_ons(const CaptureNotes &capture) {
 TimingCheck check_timing(const ImportReport &report, const std::vector<KeyOn> &ons,
                          double late_ms) {
     TimingCheck check;
-    std::vector<std::vector<double>> expected(voice_limit), heard(voice_limit);
+    // A note's time in the capture and the key-on matched to it (NaN: none).
+    struct Expected {
+        double seconds;
+        double stroke;
+    };
+    std::vector<std::vector<Expected>> expected(voice_limit);
+    std::vector<std::vector<double>> heard(voice_limit);
     for (const KeyOn &k : ons)
         heard[static_cast<size_t>(k.voice)].push_back(k.seconds);
     for (std::vector<double> &times : heard)
@@ -40,19 +47,22 @@ TimingCheck check_timing(const ImportReport &report, const std::vector<KeyOn> &o
     const double start = heard[static_cast<size_t>(first->voice)][0] - first->seconds;
     for (const ImportedNote &n : report.notes)
         if (n.voice >= 0) {
-            if (!n.merged) expected[static_cast<size_t>(n.voice)].push_back(n.seconds + start);
+            if (!n.merged)
+                expected[static_cast<size_t>(n.voice)].push_back({n.seconds + start, NAN});
             ++check.placed;
         }
     std::vector<double> differences;
     for (size_t v = 0; v < expected.size(); ++v) {
-        std::sort(expected[v].begin(), expected[v].end());
+        std::sort(expected[v].begin(), expected[v].end(),
+                  [](const Expected &a, const Expected &b) { return a.seconds < b.seconds; });
         size_t h = 0;
         int matched = 0;
-        for (double e : expected[v]) {
-            while (h < heard[v].size() && heard[v][h] < e - window)
+        for (Expected &e : expected[v]) {
+            while (h < heard[v].size() && heard[v][h] < e.seconds - window)
                 ++h;
-            if (h < heard[v].size() && heard[v][h] <= e + window) {
-                differences.push_back(heard[v][h] - e);
+            if (h < heard[v].size() && heard[v][h] <= e.seconds + window) {
+                e.stroke = heard[v][h];
+                differences.push_back(e.stroke - e.seconds);
                 ++h;
                 ++matched;
             }
@@ -60,17 +70,21 @@ TimingCheck check_timing(const ImportReport &report, const std::vector<KeyOn> &o
         check.heard += matched;
         check.extra += static_cast<int>(heard[v].size()) - matched;
     }
-    // A note merged into another's stroke is heard in that stroke.
+    // A note merged into another's stroke is heard in the stroke of the note
+    // of its voice struck at once with it, if that one is heard.
     for (const ImportedNote &n : report.notes) {
         if (!n.merged || n.voice < 0) continue;
-        const std::vector<double> &strokes = heard[static_cast<size_t>(n.voice)];
         const double e = n.seconds + start;
-        auto after = std::lower_bound(strokes.begin(), strokes.end(), e);
-        double nearest = window * 2;
-        if (after != strokes.end()) nearest = *after - e;
-        if (after != strokes.begin() && e - after[-1] < std::fabs(nearest)) nearest = after[-1] - e;
-        if (std::fabs(nearest) <= window) {
-            differences.push_back(nearest);
+        const std::vector<Expected> &strokes = expected[static_cast<size_t>(n.voice)];
+        auto x = std::lower_bound(strokes.begin(), strokes.end(), e - same_stroke_seconds,
+                                  [](const Expected &a, double t) { return a.seconds <= t; });
+        const Expected *stroke = nullptr;
+        for (; x != strokes.end() && x->seconds < e + same_stroke_seconds; ++x)
+            if (!std::isnan(x->stroke) &&
+                (!stroke || std::fabs(x->seconds - e) < std::fabs(stroke->seconds - e)))
+                stroke = &*x;
+        if (stroke) {
+            differences.push_back(stroke->stroke - e);
             ++check.heard;
         }
     }

@@ -31,9 +31,10 @@ struct TimingCheck {
 };
 
 // Matches, voice by voice, each note placed on a voice to the first key-on
-// of that voice near its time, a note merged into another's drum stroke to
-// the stroke nearest it, and measures each one's time against the source's,
-// taking the median offset as the capture's start.
+// of that voice near its time, a note merged into another's stroke to the
+// key-on of the note of its voice struck at once with it (none when that one
+// is not heard), and measures each one's time against the source's, taking
+// the median offset as the capture's start.
 TimingCheck check_timing(const ImportReport &report, const std::vector<KeyOn> &ons,
                          double late_ms = 2);
 

@@ -574,7 +574,7 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
     for (const auto &events : schedule.voices)
         for (const VoiceEvent &e : events)
             if (e.kind == VoiceEventKind::note_on) on_ticks[static_cast<size_t>(e.note)] = e.tick;
-    int left_out = 0;
+    int left_out = 0, merged = 0;
     for (size_t i = 0; i < performance_.notes.size(); ++i) {
         const PerformedNote &n = performance_.notes[i];
         ImportedNote note;
@@ -582,8 +582,11 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
         note.channel = n.channel;
         note.key = n.key;
         note.shortened = placements_[i].shortened;
-        note.merged = placements_[i].merged && n.on < thinning.end_seconds;
+        // A note merged into a stroke left out to fit is left out with it.
+        note.merged = placements_[i].merged &&
+                      by_note[static_cast<size_t>(placements_[i].merged_into)] != nullptr;
         if (note.merged) {
+            ++merged;
             note.voice = placements_[i].voice;
             note.tick = to_tick(n.on);
         } else if (by_note[i]) {
@@ -595,6 +598,7 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
         report.notes.push_back(note);
     }
     report.left_out_to_fit = left_out;
+    report.merged = merged;
     return song;
 }
 
@@ -607,7 +611,6 @@ ImportResult Importer::run() {
     report.placed = counts_.placed;
     report.dropped = counts_.dropped - unmapped_;
     report.shortened = counts_.shortened;
-    report.merged = counts_.merged;
     report.unmapped = unmapped_;
     report.rhythm_mode = rhythm_mode_;
     report.bend_range = bend_range_;

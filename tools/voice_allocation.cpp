@@ -13,8 +13,7 @@ constexpr int no_note = -1;
 constexpr int first_drum = 6;
 constexpr int last_drum = 10;
 
-// Two hits closer than this are one stroke on a drum.
-constexpr double same_time = 0.001;
+constexpr double same_time = same_stroke_seconds;
 
 // What keeps a note when one has to go, in dB on top of its loudness: an
 // older note has been heard, a note held by the pedal only is already let go
@@ -58,6 +57,7 @@ class Allocator {
     bool take_free_voice(int i, int choice);
     bool steal(int i, int choice);
     void assign(int i, int choice, int voice);
+    void drop_before_start(int note, double t);
     double keep_score(int note, double t) const;
 
     const std::vector<VoiceRequest> &requests_;
@@ -126,6 +126,7 @@ bool Allocator::join_unison(int i) {
             p.choice = static_cast<int>(c);
             p.off = r.on;
             p.merged = true;
+            p.merged_into = voice.last;
             VoicePlacement &kept = placements_[static_cast<size_t>(voice.last)];
             kept.off = std::max(kept.off, r.off);
             voice.note = voice.last;
@@ -178,6 +179,25 @@ bool Allocator::take_free_voice(int i, int choice) {
     if (best < 0) return false;
     assign(i, choice, best);
     return true;
+}
+
+// A note that would end as it begins is not heard at all, nor are the
+// notes merged into its stroke.
+void Allocator::drop_before_start(int note, double t) {
+    auto drop = [&](int n, double off) {
+        VoicePlacement &p = placements_[static_cast<size_t>(n)];
+        if (p.merged) --counts_.merged;
+        p = VoicePlacement{};
+        p.off = off;
+        --counts_.placed;
+        ++counts_.dropped;
+    };
+    drop(note, t);
+    // The notes merged into it start less than same_time after it.
+    const double on = requests_[static_cast<size_t>(note)].on;
+    for (size_t j = static_cast<size_t>(note) + 1;
+         j < requests_.size() && requests_[j].on - on < same_time; ++j)
+        if (placements_[j].merged_into == note) drop(static_cast<int>(j), requests_[j].on);
 }
 
 double Allocator::keep_score(int note, double t) const {
@@ -237,11 +257,7 @@ bool Allocator::steal(int i, int choice) {
         ++voice;
     VoicePlacement &cut = placements_[static_cast<size_t>(note)];
     if (t - requests_[static_cast<size_t>(note)].on < same_time) {
-        // A note that would end as it begins is not heard at all.
-        cut = VoicePlacement{};
-        cut.off = t;
-        --counts_.placed;
-        ++counts_.dropped;
+        drop_before_start(note, t);
     } else {
         cut.off = t;
         cut.shortened = true;
@@ -281,6 +297,7 @@ void Allocator::place(int i) {
         p.choice = c;
         p.off = r.on;
         p.merged = true;
+        p.merged_into = voices_[drum].note;
         ++counts_.placed;
         ++counts_.merged;
         return;

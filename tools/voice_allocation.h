@@ -14,6 +14,9 @@
 
 namespace songtool {
 
+// Notes struck closer together than this are one stroke.
+constexpr double same_stroke_seconds = 0.001;
+
 // What a note asks of the chip.
 struct VoiceRequest {
     double on = 0;
@@ -45,8 +48,9 @@ struct VoicePlacement {
     double off = 0;  // when it ends on the chip (earlier than asked when shortened)
     bool shortened = false;
     // Struck at once with another note of the same drum, or of the same key
-    // and timbre: one stroke sounds both.
+    // and timbre: one stroke sounds both, that of the note `merged_into`.
     bool merged = false;
+    int merged_into = -1;
 };
 
 struct AllocationCounts {

@@ -185,6 +185,30 @@ TEST(MidiImport, ChordsThatTakeSoundingVoicesForNewInstrumentsStayOnTime) {
     }
 }
 
+// A note merged into another's stroke is heard in that note's key-on, and
+// not in a key-on of its voice a few milliseconds away when the note it was
+// merged into has none.
+TEST(MidiImport, AMergedNoteIsHeardOnlyInTheStrokeOfTheNoteStruckWithIt) {
+    songtool::ImportReport r;
+    auto add = [&](double seconds, int voice, bool merged) {
+        songtool::ImportedNote n;
+        n.seconds = seconds;
+        n.voice = voice;
+        n.merged = merged;
+        r.notes.push_back(n);
+    };
+    add(1, 0, false);
+    add(1.0003, 0, true);
+    add(2, 1, true);
+    add(2, 2, false);
+    const songtool::TimingCheck check =
+        songtool::check_timing(r, {{1.5, 0}, {2.49425, 1}, {2.5, 2}});
+    EXPECT_EQ(check.placed, 4);
+    EXPECT_EQ(check.heard, 3);
+    EXPECT_EQ(check.extra, 1);
+    EXPECT_NEAR(check.worst_error_ms, 0.3, 1e-6);
+}
+
 TEST(MidiImport, RunningStatusAfterMetaEventsAndTwentyTracks) {
     Played running = import_and_play("running", running_status_fixture());
     expect_every_note_on_time(running);

@@ -155,4 +155,26 @@ TEST(VoiceAllocation, PercussionOnMelodicVoicesTakesOnlyFreeOnesInRhythmMode) {
     EXPECT_EQ(counts.shortened, 0);
 }
 
+TEST(VoiceAllocation, ANoteDroppedAsItBeginsTakesTheNotesMergedIntoItsStroke) {
+    // Eight loud notes sound; a quiet key struck twice at once takes the last
+    // voice in one stroke, and a loud note half a millisecond later takes
+    // that voice from it: both strokes of the quiet key are dropped.
+    std::vector<VoiceRequest> rs;
+    for (int i = 0; i < 8; ++i)
+        rs.push_back(note(0, 10, 50 + 2 * i, -6));
+    rs.push_back(note(1, 2, 57, -30));
+    rs.push_back(note(1, 2, 57, -30));
+    rs.push_back(note(1.0005, 2, 59, -6));
+    AllocationCounts counts;
+    std::vector<VoicePlacement> p = allocate_voices(rs, false, counts);
+    EXPECT_EQ(p[8].voice, -1);
+    EXPECT_EQ(p[9].voice, -1);
+    EXPECT_FALSE(p[9].merged);
+    EXPECT_EQ(p[10].voice, 8);
+    EXPECT_EQ(counts.placed, 9);
+    EXPECT_EQ(counts.dropped, 2);
+    EXPECT_EQ(counts.merged, 0);
+    EXPECT_EQ(counts.shortened, 0);
+}
+
 } // namespace
