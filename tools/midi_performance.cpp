@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "voice_allocation.h"
+
 namespace songtool {
 
 namespace {
@@ -61,6 +63,8 @@ class Performer {
 
     ChannelState channels_[midi_channels];
     Performance performance_;
+    // A key struck again at once: (the note that sounds, the one struck with it).
+    std::vector<std::pair<int, int>> doubled_;
 };
 
 void Performer::reset_all(double t) {
@@ -115,8 +119,19 @@ void Performer::end_note(double t, int channel, int key) {
 
 void Performer::note_on(double t, int channel, int key, int velocity) {
     ChannelState &c = channels_[channel];
-    // A key struck again while it sounds ends its note first.
-    if (c.sounding[key] != no_note) end_note(t, channel, key);
+    // A key struck again while it sounds ends its note first; struck again
+    // at once, its note sounds on, as loud as the louder stroke, and the
+    // second note lasts as long (one stroke sounds both).
+    int doubled = no_note;
+    if (c.sounding[key] != no_note) {
+        PerformedNote &sounding = performance_.notes[static_cast<size_t>(c.sounding[key])];
+        if (t - sounding.on < same_stroke_seconds) {
+            doubled = c.sounding[key];
+            sounding.velocity = std::max(sounding.velocity, static_cast<uint8_t>(velocity));
+        } else {
+            end_note(t, channel, key);
+        }
+    }
     PerformedNote note;
     note.on = t;
     note.off = t;
@@ -126,7 +141,10 @@ void Performer::note_on(double t, int channel, int key, int velocity) {
     note.velocity = static_cast<uint8_t>(velocity);
     note.percussion = percussion(channel);
     note.program = static_cast<uint8_t>(c.program);
-    c.sounding[key] = static_cast<int>(performance_.notes.size());
+    if (doubled != no_note)
+        doubled_.push_back({doubled, static_cast<int>(performance_.notes.size())});
+    else
+        c.sounding[key] = static_cast<int>(performance_.notes.size());
     performance_.notes.push_back(note);
 }
 
@@ -269,6 +287,12 @@ Performance Performer::finish() {
     for (PerformedNote &note : performance_.notes) {
         if (note.off < note.on) note.off = note.on;
         if (note.key_off < note.on) note.key_off = note.off;
+    }
+    for (auto [sounding, doubled] : doubled_) {
+        const PerformedNote &first = performance_.notes[static_cast<size_t>(sounding)];
+        PerformedNote &second = performance_.notes[static_cast<size_t>(doubled)];
+        second.off = first.off;
+        second.key_off = first.key_off;
     }
     return std::move(performance_);
 }

@@ -49,6 +49,17 @@ inline std::vector<uint8_t> drums_fixture() {
     return midi_file(0, fixture_division, {t.bytes(4800)});
 }
 
+// A chord whose every key is struck twice at once on one channel.
+inline std::vector<uint8_t> doubled_chord_fixture() {
+    MidiTrackBuilder t;
+    t.tempo(0, 500000);
+    for (int key : {60, 64, 67, 60, 64, 67})
+        t.at(0, {0x90, uint8_t(key), 100});
+    for (int key : {60, 64, 67, 60, 64, 67})
+        t.at(480, {0x80, uint8_t(key), 0});
+    return midi_file(0, fixture_division, {t.bytes(960)});
+}
+
 // Volume and expression, the sustain pedal, all notes off, all sound off,
 // program changes.
 inline std::vector<uint8_t> controllers_fixture() {

@@ -87,6 +87,25 @@ TEST(MidiImport, ChordsOnOneChannelSpreadOverTheVoicesAndTheClusterKeepsItsOuter
     EXPECT_EQ(struck, 2);
 }
 
+TEST(MidiImport, AKeyStruckTwiceAtOnceSoundsInOneStroke) {
+    songtool::ImportOptions options;
+    options.rhythm = songtool::ImportOptions::Rhythm::off;
+    Played p = import_and_play("doubled", doubled_chord_fixture(), options);
+    expect_every_note_on_time(p);
+    const songtool::ImportReport &r = p.result.report;
+    EXPECT_EQ(r.notes_in, 6);
+    EXPECT_EQ(r.merged, 3);
+    EXPECT_EQ(r.dropped, 0);
+    std::map<int, int> strokes;
+    for (const songtool::SoundingNote &n : p.capture.notes) {
+        ++strokes[n.voice];
+        EXPECT_NEAR(n.end - n.start, 0.5, 0.01) << "voice " << n.voice;
+    }
+    EXPECT_EQ(strokes.size(), 3u);
+    for (auto [voice, count] : strokes)
+        EXPECT_EQ(count, 1) << "voice " << voice;
+}
+
 TEST(MidiImport, DrumsPlayOnRhythmModeAndTomsOnMelodicVoices) {
     Played p = import_and_play("drums", drums_fixture());
     expect_every_note_on_time(p);
