@@ -37,14 +37,18 @@ void stop_the_job() {
     if (job.group > 0) killpg(job.group, SIGTSTP);
 }
 
+// The menu has the terminal's foreground while its job runs: the job gets it.
+void hand_the_foreground_to_the_job() {
+    SignalsHeld held(SignalsHeld::Which::terminal_stops);
+    if (!terminal_in_foreground()) return;
+    give_terminal_to(job.group);
+    job.gave_terminal = true;
+}
+
 // The menu was continued: the job gets the terminal back when the menu has
 // it, and goes on.
 void continue_the_job() {
-    SignalsHeld held(SignalsHeld::Which::terminal_stops);
-    if (terminal_in_foreground()) {
-        give_terminal_to(job.group);
-        job.gave_terminal = true;
-    }
+    hand_the_foreground_to_the_job();
     killpg(job.group, SIGCONT);
 }
 
@@ -104,6 +108,10 @@ bool child_job_ended(bool block) {
         // One process of the job has ended; the others are looked at at once.
         block = false;
     }
+}
+
+void child_job_look() {
+    if (job.group > 0) hand_the_foreground_to_the_job();
 }
 
 void child_job_finished() {

@@ -7,7 +7,9 @@
 // included, before it goes on or ends. When the job is stopped (Ctrl-Z) the
 // menu stops too, so that the shell above it gets the terminal; when the
 // menu is continued, the job gets the terminal again (if the menu is in the
-// foreground) and goes on.
+// foreground) and goes on. A menu brought to the foreground without a
+// continuation (a shell's fg of a job that runs in the background) hands
+// the foreground on to the job at its next look.
 #pragma once
 
 #include <spawn.h>
@@ -24,6 +26,9 @@ void child_job_started(pid_t child);
 // continuation to the job; waits for the next change when `block`. Whether
 // every process of the job has ended.
 bool child_job_ended(bool block);
+// A look every so often while the job runs: the terminal's foreground,
+// when the menu has it, goes to the job.
+void child_job_look();
 // After the job, or after a start that failed: the terminal's foreground
 // is the menu's again.
 void child_job_finished();

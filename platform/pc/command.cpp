@@ -107,7 +107,10 @@ void show_until_ended(int said) {
         if (child_job_ended(!open)) break;
         if (!open) continue;
         pollfd fd{said, POLLIN, 0};
-        if (poll(&fd, 1, look_interval_ms) <= 0) continue;
+        if (poll(&fd, 1, look_interval_ms) <= 0) {
+            child_job_look();
+            continue;
+        }
         ssize_t got = read(said, text, sizeof text);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {

@@ -178,47 +178,85 @@ TEST_F(JobControl, CtrlZStopsTheMenuWithTheTerminalAsItWasAndFgDrawsItAgain) {
     EXPECT_EQ(mode_at_the_prompt("after"), before());
 }
 
-// Ctrl-Z while the menu plays a tune stops the player and the menu, and
-// gives the terminal back as it was; fg brings both back, the player with
-// the terminal in its own mode, and Escape stops the tune.
-TEST_F(JobControl, CtrlZDuringATuneStopsPlayerAndMenuAndFgGoesOn) {
-    scratch_.write("form-01.dat", song_of_notes(60));
-    std::ofstream(file("comspec")) << "#!/bin/sh\necho $$ >job\nexec /bin/sh -c \"$2\"\n";
-    chmod(file("comspec").c_str(), 0755);
-    write_script("run-menu", SONGMENU_PATH, "");
-    session_.type("COMSPEC=./comspec sh run-menu");
-    pid_t menu = started();
-    ASSERT_TRUE(eventually([&] { return shows_the_list(session_); })) << session_.screen();
-    session_.keys("c");
-    ASSERT_TRUE(eventually([&] { return !read_text_file(file("job")).empty(); }));
-    pid_t job = std::stoi(read_text_file(file("job")));
-    ASSERT_TRUE(eventually([&] { return has_process(processes_in_group(job), "tunbox"); }));
+// The menu playing a tune (a minute of notes) through an interpreter that
+// notes its job's number; the menu's process and the job.
+struct TuneUnderMenu {
+    pid_t menu = 0;
+    pid_t job = 0;
+};
 
-    session_.keys("C-z");
-    ASSERT_TRUE(eventually([&] {
-        std::vector<ProcessInfo> player = processes_in_group(job);
-        bool all_stopped = !player.empty();
-        for (const ProcessInfo &p : player)
-            all_stopped = all_stopped && p.state == 'T';
-        return all_stopped && process_state(menu) == 'T';
-    }));
-    EXPECT_EQ(mode_at_the_prompt("stopped"), before());
+class JobControlOfATune : public JobControl {
+  protected:
+    TuneUnderMenu start_a_tune() {
+        TuneUnderMenu tune;
+        scratch_.write("form-01.dat", song_of_notes(60));
+        std::ofstream(file("comspec")) << "#!/bin/sh\necho $$ >job\nexec /bin/sh -c \"$2\"\n";
+        chmod(file("comspec").c_str(), 0755);
+        write_script("run-menu", SONGMENU_PATH, "");
+        session_.type("COMSPEC=./comspec sh run-menu");
+        tune.menu = started();
+        EXPECT_TRUE(eventually([&] { return shows_the_list(session_); })) << session_.screen();
+        session_.keys("c");
+        EXPECT_TRUE(eventually([&] { return !read_text_file(file("job")).empty(); }));
+        std::string job = read_text_file(file("job"));
+        tune.job = job.empty() ? 0 : std::stoi(job);
+        EXPECT_TRUE(
+            eventually([&] { return has_process(processes_in_group(tune.job), "tunbox"); }));
+        return tune;
+    }
 
+    // Ctrl-Z stops the player and the menu, and gives the terminal back as it was.
+    void stop(const TuneUnderMenu &tune) {
+        session_.keys("C-z");
+        EXPECT_TRUE(eventually([&] {
+            std::vector<ProcessInfo> player = processes_in_group(tune.job);
+            bool all_stopped = !player.empty();
+            for (const ProcessInfo &p : player)
+                all_stopped = all_stopped && p.state == 'T';
+            return all_stopped && process_state(tune.menu) == 'T';
+        }));
+        EXPECT_EQ(mode_at_the_prompt("stopped"), before());
+    }
+
+    // The player has the terminal in its own mode: Escape stops the tune, and
+    // S ends the menu, which leaves the terminal as it was.
+    void escape_and_leave(const TuneUnderMenu &tune) {
+        EXPECT_TRUE(eventually([&] {
+            return has_process(processes_in_group(tune.job), "tunbox") &&
+                   process_state(tune.menu) != 'T' &&
+                   session_.terminal_settings() + "\n" != before();
+        }));
+        session_.keys("Escape");
+        ASSERT_TRUE(eventually([&] {
+            return processes_in_group(tune.job).empty() && shows_the_list(session_);
+        })) << session_.screen();
+        EXPECT_EQ(read_text_file(file("formset.dat")), playing_text);
+        session_.keys("S");
+        ASSERT_TRUE(eventually([&] { return ended(); })) << session_.screen();
+        EXPECT_EQ(status(), "0\n");
+        EXPECT_EQ(mode_at_the_prompt("after"), before());
+    }
+};
+
+// Ctrl-Z while the menu plays a tune stops the player and the menu; fg
+// brings both back.
+TEST_F(JobControlOfATune, CtrlZStopsPlayerAndMenuAndFgGoesOn) {
+    TuneUnderMenu tune = start_a_tune();
+    stop(tune);
     session_.type("fg");
-    ASSERT_TRUE(eventually([&] {
-        std::vector<ProcessInfo> player = processes_in_group(job);
-        return has_process(player, "tunbox") && process_state(menu) != 'T' &&
-               session_.terminal_settings() + "\n" != before();
-    }));
-    session_.keys("Escape");
-    ASSERT_TRUE(eventually([&] {
-        return processes_in_group(job).empty() && shows_the_list(session_);
-    })) << session_.screen();
-    EXPECT_EQ(read_text_file(file("formset.dat")), playing_text);
-    session_.keys("S");
-    ASSERT_TRUE(eventually([&] { return ended(); })) << session_.screen();
-    EXPECT_EQ(status(), "0\n");
-    EXPECT_EQ(mode_at_the_prompt("after"), before());
+    escape_and_leave(tune);
+}
+
+// bg continues the menu and its player away from the terminal; the fg that
+// follows continues nothing, and the player still gets the terminal.
+TEST_F(JobControlOfATune, CtrlZThenBgThenFgGivesThePlayerTheTerminal) {
+    TuneUnderMenu tune = start_a_tune();
+    stop(tune);
+    session_.type("bg");
+    ASSERT_TRUE(eventually(
+        [&] { return process_state(tune.menu) != 'T' && process_state(tune.job) != 'T'; }));
+    session_.type("fg");
+    escape_and_leave(tune);
 }
 
 } // namespace
