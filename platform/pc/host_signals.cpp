@@ -51,6 +51,14 @@ constexpr int break_signals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int deferred_signals[] = {SIGQUIT, SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2,
                                     SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
+// The real-time signals end the program by default too, and are deferred
+// and passed on as those above are; their range is told at run time (the C
+// library keeps some for itself).
+template <typename Step> void for_each_real_time_signal(Step step) {
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        step(number);
+}
+
 void take(int number, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
@@ -107,7 +115,7 @@ void on_continue(int) {
 // and what the signals passed on to it did before.
 volatile sig_atomic_t job_group = 0;
 constexpr int passed_on_count = sizeof break_signals / sizeof break_signals[0] +
-                                sizeof deferred_signals / sizeof deferred_signals[0];
+                                sizeof deferred_signals / sizeof deferred_signals[0] + NSIG;
 struct PassedOn {
     int number;
     struct sigaction before;
@@ -138,8 +146,12 @@ void signals_restore_on_end(RestoreStep step) {
     taken = true;
     for (int number : crash_signals)
         take(number, on_ending_signal);
-    for (int number : ending_signals)
+    auto restoring = [](int number) {
         if (untaken(number)) take(number, on_ending_signal);
+    };
+    for (int number : ending_signals)
+        restoring(number);
+    for_each_real_time_signal(restoring);
 }
 
 void signals_watch_break() {
@@ -154,12 +166,15 @@ void signals_watch_break() {
         take(number, on_break);
     }
     // Taken from the restoring handler, or where nobody has taken them.
-    for (int number : deferred_signals) {
+    auto defer = [](int number) {
         struct sigaction current;
-        if (sigaction(number, nullptr, &current) != 0) continue;
+        if (sigaction(number, nullptr, &current) != 0) return;
         if (current.sa_handler == SIG_DFL || current.sa_handler == on_ending_signal)
             take(number, on_deferred_signal);
-    }
+    };
+    for (int number : deferred_signals)
+        defer(number);
+    for_each_real_time_signal(defer);
 }
 
 void signals_end_as_noted() {
@@ -229,6 +244,7 @@ void signals_child_started(int job) {
         pass_on(number);
     for (int number : deferred_signals)
         pass_on(number);
+    for_each_real_time_signal(pass_on);
 }
 
 void signals_child_ended() {

@@ -169,9 +169,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, OutputFilesAfterASignal,
                                          EndingSignal{SIGUSR2, false}, EndingSignal{SIGALRM, false},
                                          EndingSignal{SIGXCPU, false},
                                          EndingSignal{SIGVTALRM, false},
-                                         EndingSignal{SIGPROF, false}),
+                                         EndingSignal{SIGPROF, false},
+                                         EndingSignal{SIGRTMIN, false},
+                                         EndingSignal{SIGRTMAX, false}),
                          [](const testing::TestParamInfo<EndingSignal> &p) {
-                             return sigabbrev_np(p.param.number);
+                             if (p.param.number == SIGRTMIN) return std::string("RTMIN");
+                             if (p.param.number == SIGRTMAX) return std::string("RTMAX");
+                             return std::string(sigabbrev_np(p.param.number));
                          });
 
 // A break signal that the player's parent ignores (a hangup under nohup,
