@@ -10,7 +10,11 @@ namespace pc {
 
 std::string why_file_cannot_be_made(const std::string &path) {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return strerror(EISDIR);
+        std::string why = why_not_written_in_place(info.st_mode);
+        if (!why.empty()) return why;
+    }
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "."
                          : slash == 0               ? "/"
@@ -18,6 +22,12 @@ std::string why_file_cannot_be_made(const std::string &path) {
     if (stat(folder.c_str(), &info) != 0) return strerror(errno);
     if (!S_ISDIR(info.st_mode)) return strerror(ENOTDIR);
     if (access(folder.c_str(), W_OK) != 0) return strerror(errno);
+    return "";
+}
+
+std::string why_not_written_in_place(mode_t mode) {
+    if (S_ISFIFO(mode)) return "is a pipe, which cannot seek back to write the header";
+    if (S_ISSOCK(mode)) return "is a socket, which cannot seek back to write the header";
     return "";
 }
 

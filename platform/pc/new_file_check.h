@@ -1,13 +1,24 @@
 // Whether a file could be made at a path, told before anything is made.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace pc {
 
 // Why no file could be made at `path`, in the system's words (no such
-// folder, no permission to write in it, a folder of that name), or an empty
-// text when one can. Nothing is created.
+// folder, no permission to write in it, a folder of that name, a pipe or a
+// socket of that name), or an empty text when one can. Nothing is created.
 std::string why_file_cannot_be_made(const std::string &path);
+
+// Why an existing file of kind `mode` cannot take an output written in
+// place: a pipe or a socket cannot seek back to the header, which is
+// written last. Empty for the other kinds.
+std::string why_not_written_in_place(mode_t mode);
+
+// What is said of a device that turns out not to seek.
+inline constexpr const char *device_cannot_seek =
+    "is a device that cannot seek back to write the header";
 
 } // namespace pc

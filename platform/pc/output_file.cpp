@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host_signals.h"
+#include "new_file_check.h"
 
 namespace pc {
 
@@ -93,9 +94,20 @@ std::string cannot(const char *doing, const std::string &target) {
 std::unique_ptr<OutputFile> OutputFile::create(const std::string &target, std::string &error) {
     Place place = place_of(target);
     if (place.in_place) {
-        int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        // A pipe is refused before an open that could wait for a reader.
+        std::string why = why_not_written_in_place(place.mode);
+        if (!why.empty()) {
+            error = "cannot create " + target + ": " + why;
+            return nullptr;
+        }
+        int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             error = cannot("create", target);
+            return nullptr;
+        }
+        if (lseek(fd, 0, SEEK_CUR) < 0) {
+            close(fd);
+            error = "cannot create " + target + ": " + device_cannot_seek;
             return nullptr;
         }
         return std::unique_ptr<OutputFile>(new OutputFile(fd, target, "", false));

@@ -2,8 +2,9 @@
 // temporary name in its target's folder and takes the target's place only
 // when the output is complete (commit); a run that fails or is ended leaves
 // an earlier file under that name exactly as it was. A target that exists
-// and is not a regular file (a device such as /dev/null, a pipe) is written
-// in place.
+// and is a device that seeks (such as /dev/null) is written in place; a
+// pipe, a socket or a device that cannot seek is refused, since a file's
+// header is written last.
 //
 // Writes are buffered. The first write, seek or close that fails is kept as
 // the failure ("cannot write PATH: the system's reason"); later writes are

@@ -16,6 +16,7 @@
 
 #include "edge_songs.h"
 #include "platform/pc/output_file.h"
+#include "player/player_texts.h"
 #include "support/background_program.h"
 #include "support/scratch_folder.h"
 #include "support/tmux_session.h"
@@ -281,6 +282,24 @@ TEST_F(OutputFiles, AVgmCaptureLongerThanItsHeaderCanCountIsRefused) {
     EXPECT_EQ(read_text_file(path("err")),
               "FM card: cannot write x.vgm: longer than a VGM file can hold\n");
     expect_earlier_files_unchanged();
+}
+
+// A pipe cannot take a file whose header is written last: the player
+// refuses it before the song plays, without waiting for a reader.
+TEST_F(OutputFiles, APipeIsRefusedBeforeTheSongPlays) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    for (const char *kind : kinds) {
+        BackgroundProgram player({TUNBOX_PATH, "song.dat"}, scratch_.folder(),
+                                 {{"TUNBOX_OUTPUT", std::string(kind) + ":pipe"}});
+        ASSERT_TRUE(player.wait()) << kind;
+        EXPECT_TRUE(exited_with(player.status(), 1)) << kind;
+        EXPECT_EQ(read_text_file(path("out")), board_not_found_text) << kind;
+        EXPECT_NE(
+            read_text_file(path("err"))
+                .find("cannot create pipe: is a pipe, which cannot seek back to write the header"),
+            std::string::npos)
+            << read_text_file(path("err"));
+    }
 }
 
 // A file that cannot be written to its end: a device that takes no bytes,
