@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,10 +81,24 @@ Place place_of(const std::string &target) {
     return place;
 }
 
+// The name part of a temporary name, short enough that the whole name fits
+// in a folder's entry: a longer name keeps its beginning and ends in a hash
+// of the whole, so that two long names stay apart.
+std::string name_part(const std::string &name, size_t room) {
+    if (name.size() <= room) return name;
+    uint64_t hash = 14695981039346656037u; // 64-bit FNV-1a
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 1099511628211u;
+    char tail[18];
+    snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+    return name.substr(0, room - strlen(tail)) + tail;
+}
+
 std::string temporary_beside(const std::string &path, pid_t pid) {
     std::string folder = folder_of(path);
-    return (folder == "/" ? "" : folder) + "/." + name_of(path) + "." + std::to_string(pid) +
-           ".tmp";
+    std::string ending = "." + std::to_string(pid) + ".tmp";
+    return (folder == "/" ? "" : folder) + "/." +
+           name_part(name_of(path), NAME_MAX - 1 - ending.size()) + ending;
 }
 
 std::string cannot(const char *doing, const std::string &target) {

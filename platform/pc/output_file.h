@@ -68,7 +68,8 @@ class OutputFile {
 };
 
 // The temporary name under which process `pid` writes `target`: beside the
-// target (beside the file that a symbolic link names), hidden, with the pid.
+// target (beside the file that a symbolic link names), hidden, with the pid;
+// a long name is shortened so that it still fits in the folder.
 std::string temporary_path_of(const std::string &target, pid_t pid);
 
 // The file that an output of `target` writes: the target, or the file that a

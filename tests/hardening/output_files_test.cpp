@@ -284,6 +284,20 @@ TEST_F(OutputFiles, AVgmCaptureLongerThanItsHeaderCanCountIsRefused) {
     expect_earlier_files_unchanged();
 }
 
+// Targets with names as long as a folder allows, less the temporary name's
+// additions, alike but for their endings: the temporary names are shortened
+// and stay apart.
+TEST_F(OutputFiles, LongTargetNamesAreWritten) {
+    const std::string wav = std::string(246, 'x') + ".wav", vgm = std::string(246, 'x') + ".vgm";
+    BackgroundProgram player({TUNBOX_PATH, "song.dat"}, scratch_.folder(),
+                             {{"TUNBOX_OUTPUT", "wav:" + wav + ",vgm:" + vgm}});
+    ASSERT_TRUE(player.wait());
+    EXPECT_TRUE(exited_with(player.status(), 0)) << read_text_file(path("err"));
+    EXPECT_GT(sound_frames(path(wav)), 50000);
+    VgmFile capture = read_vgm(path(vgm));
+    EXPECT_TRUE(capture.valid) << capture.error;
+}
+
 // A pipe cannot take a file whose header is written last: the player
 // refuses it before the song plays, without waiting for a reader.
 TEST_F(OutputFiles, APipeIsRefusedBeforeTheSongPlays) {
