@@ -196,7 +196,10 @@ class Importer {
 Importer::Importer(const std::vector<uint8_t> &midi, const ImportOptions &options)
     : options_(options), file_(read_midi(midi)), timeline_(time_midi(file_)),
       performance_(perform(timeline_)), bank_(general_midi_bank(options.banks)),
-      settings_(performance_) {}
+      settings_(performance_) {
+    if (performance_.notes.empty())
+        throw MidiError(file_.tracks.front().offset, "the file's tracks hold no note to play");
+}
 
 int Importer::timbre_index(const std::string &name) {
     auto found = timbre_indices_.find(name);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "import_check.h"
+#include "midi_file.h"
 #include "midi_import.h"
 #include "song_file.h"
 #include "song_info.h"
@@ -291,6 +292,19 @@ TEST(MidiImport, TheNotesLeftOutToFitAreSpreadOverTheSong) {
         // A note every 62.5 ms; of equally loud ones at most every tenth goes.
         EXPECT_LE(widest_gap, 0.13) << steps;
         EXPECT_GE(last, end - 0.13) << steps;
+    }
+}
+
+// Tracks of tempo, names and controllers but no note: nothing to play.
+TEST(MidiImport, AFileWithoutNotesIsRefusedAtItsFirstTrack) {
+    MidiTrackBuilder t;
+    t.tempo(0, 500000).program(0, 0, 40).controller(480, 0, 7, 100);
+    t.at(480, {0x90, 60, 0}); // a note-on of velocity 0 is a note-off
+    try {
+        songtool::import_midi(midi_file(1, fixture_division, {t.bytes(960), t.bytes(960)}), {});
+        ADD_FAILURE() << "a song was made of no note";
+    } catch (const songtool::MidiError &e) {
+        EXPECT_STREQ(e.what(), "at byte 14: the file's tracks hold no note to play");
     }
 }
 
