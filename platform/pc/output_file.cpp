@@ -91,14 +91,21 @@ std::string name_part(const std::string &name, size_t room) {
         hash = (hash ^ c) * 1099511628211u;
     char tail[18];
     snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
-    return name.substr(0, room - strlen(tail)) + tail;
+    std::string part = name.substr(0, room - strlen(tail));
+    part += tail;
+    return part;
 }
 
 std::string temporary_beside(const std::string &path, pid_t pid) {
-    std::string folder = folder_of(path);
-    std::string ending = "." + std::to_string(pid) + ".tmp";
-    return (folder == "/" ? "" : folder) + "/." +
-           name_part(name_of(path), NAME_MAX - 1 - ending.size()) + ending;
+    const std::string folder = folder_of(path);
+    std::string ending = ".";
+    ending += std::to_string(pid);
+    ending += ".tmp";
+    std::string temporary = folder == "/" ? std::string() : folder;
+    temporary += "/.";
+    temporary += name_part(name_of(path), NAME_MAX - 1 - ending.size());
+    temporary += ending;
+    return temporary;
 }
 
 std::string cannot(const char *doing, const std::string &target) {

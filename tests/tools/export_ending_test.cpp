@@ -69,9 +69,10 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
     }));
     EXPECT_EQ(read_text_file(scratch.path("out.vgm")), earlier);
     // A killed songtool cannot clear up; its killed player's file stays.
-    if (c.number != SIGKILL || c.to_the_player)
+    if (c.number != SIGKILL || c.to_the_player) {
         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "out", "out.vgm", "rest.dat"}))
             << read_text_file(scratch.path("err"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ExportEnded,
