@@ -62,6 +62,11 @@ void check_terminal() {
         refuse("standard input is not a terminal; the menu takes its keys from one");
     if (!isatty(STDOUT_FILENO))
         refuse("standard output is not a terminal; the menu draws its screen there");
+    // A terminal that is not the controlling terminal of the menu's session
+    // (a menu started with setsid) never gives it the foreground's keys.
+    if (tcgetpgrp(STDIN_FILENO) < 0 && errno == ENOTTY)
+        refuse("the terminal is not the menu's controlling terminal (was it started in a "
+               "session of its own, as setsid does?); the menu takes its keys from that one");
     const char *type = getenv("TERM");
     if (!type || !*type || strcmp(type, "dumb") == 0)
         refuse("the terminal cannot place its cursor (TERM is unset or dumb); the menu needs one "

@@ -388,6 +388,9 @@ TEST_F(MenuTerminal, RefusesATerminalThatCannotServeIt) {
          "standard input is not a terminal; the menu takes its keys from one"},
         {"output", 80, 25, "", ">/dev/null",
          "standard output is not a terminal; the menu draws its screen there"},
+        {"no controlling terminal", 80, 25, "setsid -w", "",
+         "the terminal is not the menu's controlling terminal (was it started in a session of "
+         "its own, as setsid does?); the menu takes its keys from that one"},
     };
     int session = 0;
     for (const Refusal &refusal : refusals) {
