@@ -10,7 +10,8 @@
 // error comes to the menu through a pipe and stays on the screen below the prompt, where the menu's
 // redrawing leaves it (screen_messages.h). The child runs in the working folder, where its command
 // writes formset.dat, when the menu may write there, and else in the user's state folder
-// (child_folder).
+// (child_folder); it then looks for the songs in the menu's folder as well
+// (child_song_folder).
 #include "command.h"
 
 #include <fcntl.h>
@@ -34,6 +35,7 @@
 #include "program_folder.h"
 #include "screen.h"
 #include "screen_messages.h"
+#include "song_search.h"
 #include "terminal.h"
 
 extern char **environ;
@@ -60,14 +62,22 @@ std::string default_search_path() {
     return path;
 }
 
-// The menu's environment with the program's folder in front of PATH, and
-// the menu's terminal for the player's status line.
+bool names_variable(const char *setting, const char *name) {
+    size_t length = strlen(name);
+    return strncmp(setting, name, length) == 0 && setting[length] == '=';
+}
+
+// The menu's environment with the program's folder in front of PATH, the
+// folder of the songs, and the menu's terminal for the player's status line.
 std::vector<std::string> child_environment() {
     std::vector<std::string> variables;
     for (char **at = environ; *at; ++at)
-        if (strncmp(*at, "PATH=", 5) != 0 && strncmp(*at, "TUNBOX_STATUS_TERMINAL=", 23) != 0)
+        if (!names_variable(*at, "PATH") && !names_variable(*at, "TUNBOX_STATUS_TERMINAL") &&
+            !names_variable(*at, song_folder_variable))
             variables.emplace_back(*at);
     variables.push_back("PATH=" + child_search_path());
+    std::string songs = child_song_folder();
+    if (!songs.empty()) variables.push_back(std::string(song_folder_variable) + "=" + songs);
     // The child's standard error comes to the menu; the player's status
     // line goes to the menu's terminal.
     if (const char *terminal = isatty(STDOUT_FILENO) ? ttyname(STDOUT_FILENO) : nullptr)
@@ -200,6 +210,12 @@ std::string child_folder() {
     if (base.empty()) return "";
     std::string folder = base + "/tunbox";
     return make_folders(folder) ? folder : "";
+}
+
+std::string child_song_folder() {
+    if (child_folder().empty()) return song_folder_setting();
+    char here[4096];
+    return getcwd(here, sizeof here) ? here : song_folder_setting();
 }
 
 void command_fail_next_start(int error) { fail_next_start = error; }

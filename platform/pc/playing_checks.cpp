@@ -43,6 +43,7 @@ void tell(const std::string &notice) {
 
 void tell_what_keeps_tunes_from_playing() {
     std::string folder = child_folder();
+    std::string songs = child_song_folder();
     const char *comspec = getenv("COMSPEC");
     if ((!comspec || !*comspec) && !player_on(child_search_path()))
         tell("No player: tunbox is neither beside songmenu (in " + program_folder() +
@@ -53,7 +54,7 @@ void tell_what_keeps_tunes_from_playing() {
     for (int number = 1; number <= song_count; ++number) {
         char name[16];
         snprintf(name, sizeof name, "form-%02d.dat", number);
-        if (access(song_path(name, folder).c_str(), F_OK) == 0) continue;
+        if (access(song_path(name, folder, songs).c_str(), F_OK) == 0) continue;
         missing += std::string(missing.empty() ? "" : ", ") + name;
         ++missing_count;
     }

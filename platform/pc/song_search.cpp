@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "program_folder.h"
 
 namespace pc {
@@ -15,10 +17,19 @@ std::string installed_songs_folder() {
     return stat(songs.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? songs : std::string();
 }
 
-std::string song_path(const std::string &name, const std::string &folder) {
+std::string song_folder_setting() {
+    const char *folder = getenv(song_folder_variable);
+    return folder ? folder : "";
+}
+
+std::string song_path(const std::string &name, const std::string &folder, const std::string &also) {
     if (name.empty() || name.find('/') != std::string::npos) return name;
     std::string here = folder.empty() ? name : folder + "/" + name;
     if (access(here.c_str(), F_OK) == 0) return here;
+    if (!also.empty()) {
+        std::string there = also + "/" + name;
+        if (access(there.c_str(), F_OK) == 0) return there;
+    }
     std::string songs = installed_songs_folder();
     if (songs.empty()) return name;
     std::string installed = songs + "/" + name;

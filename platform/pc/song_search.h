@@ -1,7 +1,9 @@
 // Where the song files are found: a song named without a folder is taken
-// from the working folder, and when it is not there from the songs that
-// were installed with the programs, so that an installed tunbox or songmenu
-// plays them from any folder.
+// from the working folder; when it is not there from the folder that
+// TUNBOX_SONG_FOLDER names (the menu names its own working folder for a
+// player that it runs in another, see child_folder); and else from the songs
+// that were installed with the programs, so that an installed tunbox or
+// songmenu plays them from any folder.
 #pragma once
 
 #include <string>
@@ -12,9 +14,18 @@ namespace pc {
 // the installation lays them out; empty when there is none.
 std::string installed_songs_folder();
 
+// The variable that names the folder looked in after the working folder.
+constexpr const char *song_folder_variable = "TUNBOX_SONG_FOLDER";
+
+// What TUNBOX_SONG_FOLDER says; empty when it is not set.
+std::string song_folder_setting();
+
 // The path to open for the song `name` in a program whose working folder is
-// `folder` (empty: this program's): `name` itself when it names a folder, or
-// when the working folder holds it or the installed songs do not.
-std::string song_path(const std::string &name, const std::string &folder = "");
+// `folder` (empty: this program's), looking next in `also` (empty: nowhere):
+// `name` itself when it names a folder; else the first of the working folder,
+// `also` and the installed songs that holds it, or the working folder's path
+// when none does.
+std::string song_path(const std::string &name, const std::string &folder = "",
+                      const std::string &also = song_folder_setting());
 
 } // namespace pc

@@ -20,6 +20,16 @@ const std::string played = std::string(playing_text) + played_to_end_text;
 const std::string cannot_read = cannot_read_text;
 const std::string too_large = too_large_text;
 
+// A song of one note.
+const Bytes good_song =
+    join({header(1), chunk({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})});
+
+void write_song(const std::string &path, const Bytes &bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
 ScreenImage list_with_waiting_prompt() {
     ScreenImage image = list_screen();
     image.put(22, 14, "Kies een letter", 0x70);
@@ -100,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Children, MenuBadChild,
 struct Unwritable {
     const char *name;
     std::function<void(const std::string &folder)> make;
-    bool needs_permissions; // root writes in a read-only folder all the same
-    bool shell_refuses;     // the redirection fails (else the player's writes do)
+    bool shell_refuses; // the redirection fails (else the player's writes do)
 };
 
 void PrintTo(const Unwritable &c, std::ostream *os) { *os << c.name; }
@@ -110,7 +119,6 @@ class MenuUnwritableFormset : public MenuChildren,
                               public testing::WithParamInterface<Unwritable> {};
 
 TEST_P(MenuUnwritableFormset, ListComesBack) {
-    if (GetParam().needs_permissions && geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     // The host's shell makes the redirection, as the command interpreter
     // does, and runs the player beside the test when it can.
     unsetenv("COMSPEC");
@@ -143,22 +151,53 @@ INSTANTIATE_TEST_SUITE_P(
     Formsets, MenuUnwritableFormset,
     testing::Values(
         Unwritable{"IsAFolder",
-                   [](const std::string &f) { mkdir((f + "/formset.dat").c_str(), 0755); }, false,
-                   true},
+                   [](const std::string &f) { mkdir((f + "/formset.dat").c_str(), 0755); }, true},
         Unwritable{"IsALinkIntoNoFolder",
                    [](const std::string &f) {
                        EXPECT_EQ(symlink("missing/formset.dat", (f + "/formset.dat").c_str()), 0);
                    },
-                   false, true},
-        Unwritable{"InAReadOnlyFolder", [](const std::string &f) { chmod(f.c_str(), 0555); }, true,
                    true},
         // Opens, but every write fails: the disk is full.
         Unwritable{"IsAFullDisk",
                    [](const std::string &f) {
                        EXPECT_EQ(symlink("/dev/full", (f + "/formset.dat").c_str()), 0);
                    },
-                   false, false}),
+                   false}),
     [](const testing::TestParamInfo<Unwritable> &p) { return p.param.name; });
+
+class MenuReadOnlyFolder : public MenuChildren {
+  protected:
+    void TearDown() override {
+        unsetenv("XDG_STATE_HOME");
+        MenuChildren::TearDown();
+    }
+};
+
+// A menu started among its songs in a folder that the user may not write
+// runs the player in the state folder, where formset.dat goes, and the
+// player still finds the songs in the menu's folder.
+TEST_F(MenuReadOnlyFolder, TunePlaysWithFormsetInTheStateFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    unsetenv("COMSPEC");
+    setenv("TUNBOX_OUTPUT", "none", 1);
+    setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+    std::string songs = folder + "/songs";
+    ASSERT_EQ(mkdir(songs.c_str(), 0755), 0);
+    for (int number = 1; number <= 13; ++number) {
+        char name[16];
+        snprintf(name, sizeof name, "/form-%02d.dat", number);
+        write_song(songs + name, good_song);
+    }
+    ASSERT_EQ(chmod(songs.c_str(), 0555), 0);
+    ASSERT_EQ(chdir(songs.c_str()), 0);
+    press({"c", "S"});
+    int status = songmenu_main();
+    chmod(songs.c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(screen_fault_, "");
+    EXPECT_EQ(said_, (std::vector<std::string>{""}));
+    EXPECT_EQ(read_text_file(folder + "/state/tunbox/formset.dat"), played);
+}
 
 class MenuSongFiles : public MenuChildren {};
 
@@ -170,13 +209,7 @@ TEST_F(MenuSongFiles, FileChangedBetweenTunesChangesOnlyThatTune) {
                                     "':$PATH /bin/sh -c \"$2\" </dev/null\n"
                                     "{ cat formset.dat; echo '--'; } >>tunes.log");
     setenv("TUNBOX_OUTPUT", "none", 1);
-    const Bytes good =
-        join({header(1), chunk({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})});
-    auto write_song = [](const std::string &path, const Bytes &bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    };
+    const Bytes &good = good_song;
     write_song(folder + "/form-03.dat", good);
     write_song(folder + "/form-06.dat", good);
 

@@ -203,6 +203,34 @@ TEST(PlayerOutputs, ThatCannotBeOpenedAreToldInOneLine) {
     }
 }
 
+// A song named without a folder: from the working folder, else from the
+// folder that TUNBOX_SONG_FOLDER names (where the menu's songs are when it
+// runs the player in the state folder).
+TEST(PlayerSongFolder, IsLookedInAfterTheWorkingFolder) {
+    ScratchFolder scratch;
+    mkdir(scratch.path("here").c_str(), 0755);
+    mkdir(scratch.path("songs").c_str(), 0755);
+    scratch.write("songs/only-there.dat", join({header(1), chunk(end_only)}));
+    scratch.write("songs/in-both.dat", join({header(1), chunk(end_only)}));
+    scratch.write("here/in-both.dat", song_of_size(65536));
+    struct Case {
+        std::string song, out, err;
+        int status;
+    };
+    for (const Case &c :
+         {Case{"only-there.dat", played, "", 0},
+          Case{"in-both.dat", too_large + cannot_read,
+               "tunbox: in-both.dat: is larger than the player's 65535 bytes\n", 1},
+          Case{"nowhere.dat", cannot_read, "tunbox: nowhere.dat: no such file\n", 1}}) {
+        ProgramResult r =
+            run_program("env", {"-C", scratch.path("here"), TUNBOX_PATH, c.song},
+                        {{"TUNBOX_OUTPUT", "none"}, {"TUNBOX_SONG_FOLDER", scratch.path("songs")}});
+        EXPECT_EQ(r.out, c.out) << c.song;
+        EXPECT_EQ(r.err, c.err) << c.song;
+        EXPECT_EQ(r.status, c.status) << c.song;
+    }
+}
+
 // How to run the player: asked for with --help or -h, on standard output
 // with status 0 before the card is looked for; without an argument on
 // standard error with status 1.
