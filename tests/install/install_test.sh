@@ -120,16 +120,19 @@ if command -v dpkg >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
         root=$scratch/root
         mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
         touch "$root/var/lib/dpkg/status"
+        # dpkg in the scratch root, which a user who is not root may change
+        # as well: its files are the user's.
+        dpkg_() { dpkg --force-not-root --root="$root" --log=/dev/null "$@"; }
         # The root holds no other package: what the programs depend on is
         # the host's.
-        dpkg --root="$root" --force-depends --log=/dev/null -i "$package" >"$scratch/dpkg.log" 2>&1 ||
+        dpkg_ --force-depends -i "$package" >"$scratch/dpkg.log" 2>&1 ||
             fail "dpkg -i: $(tail -5 "$scratch/dpkg.log")"
-        [ "$(dpkg --root="$root" -s tunbox 2>/dev/null | sed -n 's/^Status: //p')" = "install ok installed" ] ||
+        [ "$(dpkg_ -s tunbox 2>/dev/null | sed -n 's/^Status: //p')" = "install ok installed" ] ||
             fail "dpkg does not see tunbox installed"
         plays "$root/usr"
         MANWIDTH=80 man -l "$root/usr/share/man/man1/tunbox.1.gz" | grep -q "^NAME" ||
             fail "the package's manual page"
-        dpkg --root="$root" --log=/dev/null -r tunbox >>"$scratch/dpkg.log" 2>&1 || fail "dpkg -r"
+        dpkg_ -r tunbox >>"$scratch/dpkg.log" 2>&1 || fail "dpkg -r"
         [ ! -e "$root/usr/bin/tunbox" ] && [ ! -e "$root/usr/share/tunbox" ] ||
             fail "dpkg -r left the package's files"
     else
