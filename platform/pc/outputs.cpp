@@ -143,8 +143,10 @@ std::string outputs_problem(const std::string &output_list, const std::string &f
 }
 
 std::string output_advice(const std::string &problem) {
-    return problem + "; choose another output with TUNBOX_OUTPUT (sound, wav:FILE, flac:FILE, "
-                     "vgm:FILE or none)";
+    // Short, so that the sound device's own reason and the advice fit in the
+    // two rows below the menu's prompt on an 80 by 24 terminal; the usage
+    // text lists the outputs.
+    return problem + "; choose another with TUNBOX_OUTPUT (see tunbox --help)";
 }
 
 } // namespace pc

@@ -30,10 +30,12 @@ struct Messages {
 
 Messages messages;
 
-int message_rows() { return display_rows() - first_message_row + 1; }
-// The most rows there can be: what lies beyond them is never shown, so a
-// child that says much costs no more than one that fills the rows.
-constexpr size_t most_lines = screen_rows - first_message_row + 1;
+// The rows of the screen below the prompt, all of them written whatever the
+// terminal shows: a row beyond its last one appears when it grows. What lies
+// beyond them is never shown, so a child that says much costs no more than
+// one that fills the rows.
+constexpr int message_rows = screen_rows - first_message_row + 1;
+constexpr size_t most_lines = message_rows;
 
 void end_line() {
     if (messages.lines.size() < most_lines) messages.lines.push_back(messages.line);
@@ -123,7 +125,7 @@ void put_byte(uint8_t byte) {
 void show() {
     static const std::string blank;
     int whole = static_cast<int>(messages.lines.size());
-    for (int i = 0; i < message_rows(); ++i) {
+    for (int i = 0; i < message_rows; ++i) {
         const std::string &text = i < whole    ? messages.lines[i]
                                   : i == whole ? messages.line
                                                : blank;

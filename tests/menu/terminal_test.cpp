@@ -295,18 +295,30 @@ TEST_F(MenuTerminal, KeysStillWaitingWhenATuneEndsAreDropped) {
 }
 
 // A menu that cannot play says so on its screen when it starts, below the
-// prompt; what the player or the interpreter says when a tune fails stays
-// there, readable, after the list is drawn again.
+// prompt, each notice whole in the two rows of an 80 by 24 terminal; a row
+// that the terminal lacked appears when it grows. What the player or the
+// interpreter says when a tune fails stays there, readable in those two rows,
+// after the list is drawn again.
 struct CannotPlay {
     const char *name;
     std::string environment;
-    bool alone;         // songmenu copied away from tunbox
-    std::string notice; // below the prompt at the start ("FOLDER": the menu's folder)
-    std::string key;    // a tune
-    std::string said;   // below the prompt after it
+    bool alone;                  // songmenu copied away from tunbox
+    std::string notice;          // rows 23 and 24 at the start ("..." stands for any text)
+    std::string third_row;       // row 25 once the terminal has it (its start)
+    std::string key;             // a tune
+    std::string said;            // below the prompt after it
+    std::vector<int> songs = {}; // the song files in the menu's folder
 };
 
 void PrintTo(const CannotPlay &c, std::ostream *os) { *os << c.name; }
+
+// Whether `text` holds `pattern`, whose "..." stands for any text.
+bool holds(const std::string &text, const std::string &pattern) {
+    size_t gap = pattern.find("...");
+    size_t at = text.find(pattern.substr(0, gap));
+    if (gap == std::string::npos || at == std::string::npos) return at != std::string::npos;
+    return text.find(pattern.substr(gap + 3), at + gap) != std::string::npos;
+}
 
 class MenuCannotPlay : public MenuTerminal, public testing::WithParamInterface<CannotPlay> {};
 
@@ -319,25 +331,40 @@ TEST_P(MenuCannotPlay, SaysWhyOnItsScreen) {
         std::filesystem::copy_file(SONGMENU_PATH, program);
         chmod(program.c_str(), 0755);
     }
-    std::string notice = c.notice;
-    if (size_t at = notice.find("FOLDER"); at != std::string::npos)
-        notice.replace(at, 6, c.alone ? folder + "/alone" : folder);
-    start_menu(c.environment, 25, program);
+    for (int number : c.songs) {
+        char name[16];
+        snprintf(name, sizeof name, "/form-%02d.dat", number);
+        std::filesystem::copy_file(SONGS_DIR + std::string(name), folder + name);
+    }
+    int rows = 24;
+    start_menu(c.environment, rows, program);
     // The rows as one text: a line wraps at a blank, or fills its row.
     auto below_prompt = [&] {
         std::string text, last;
-        for (int number = 23; number <= 25; ++number) {
+        for (int number = 23; number <= rows; ++number) {
             text += (number == 23 || last.size() == 80 ? "" : " ") + row(number);
             last = row(number);
         }
         return text;
     };
-    EXPECT_TRUE(eventually([&] { return below_prompt().find(notice) != std::string::npos; }))
+    EXPECT_TRUE(eventually([&] { return holds(below_prompt(), c.notice); })) << screen();
+    EXPECT_EQ(below_prompt().rfind(c.notice.substr(0, c.notice.find("...")), 0), 0u) << screen();
+
+    rows = 25;
+    tmux({"resize-window", "-y", "25"});
+    EXPECT_TRUE(eventually([&] {
+        return c.third_row.empty() ? screen().find("Kies een letter") != std::string::npos &&
+                                         row(25).empty() && holds(below_prompt(), c.notice)
+                                   : row(25).rfind(c.third_row, 0) == 0;
+    })) << screen();
+    rows = 24;
+    tmux({"resize-window", "-y", "24"});
+    EXPECT_TRUE(eventually([&] { return row(25).empty() && holds(below_prompt(), c.notice); }))
         << screen();
+
     tmux({"send-keys", c.key});
     EXPECT_TRUE(eventually([&] {
-        return menu_alone() && prompt_is("Kies een letter") &&
-               below_prompt().find(c.said) != std::string::npos;
+        return menu_alone() && prompt_is("Kies een letter") && holds(below_prompt(), c.said);
     })) << screen();
     // The list is whole above it.
     EXPECT_EQ(row(19), std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP");
@@ -350,15 +377,33 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MenuCannotPlay,
     testing::Values(
         CannotPlay{"NoSongFiles", "unset COMSPEC; export TUNBOX_OUTPUT=none", false,
-                   "No song files: form-01.dat to form-13.dat are not in FOLDER;", "a",
-                   "tunbox: form-03.dat: no such file"},
+                   "No song files: start songmenu in the folder of form-01.dat to form-13.dat.", "",
+                   "a", "tunbox: form-03.dat: no such file"},
         CannotPlay{"NoSoundDevice",
-                   "unset COMSPEC; export TUNBOX_OUTPUT=sound SDL_AUDIODRIVER=none-such", false,
-                   "No sound: no sound device could be opened (", "c",
-                   "FM card: no sound device could be opened ("},
-        CannotPlay{"NoPlayer", "unset COMSPEC; export TUNBOX_OUTPUT=none", true,
-                   "No player: tunbox is neither beside songmenu (in FOLDER) nor on PATH;", "c",
-                   "tunbox: not found"}),
+                   "unset COMSPEC; export TUNBOX_OUTPUT=sound SDL_AUDIODRIVER=none-such "
+                   "TUNBOX_SONG_FOLDER='" SONGS_DIR "'",
+                   false,
+                   "No sound: no sound device could be opened (...); choose another with "
+                   "TUNBOX_OUTPUT (see tunbox --help).",
+                   "", "c",
+                   "FM card: no sound device could be opened (...); choose another with "
+                   "TUNBOX_OUTPUT (see tunbox --help)"},
+        // Three notices: the third row shows the start of the last.
+        CannotPlay{"NoPlayer",
+                   "unset COMSPEC; export TUNBOX_OUTPUT=sound SDL_AUDIODRIVER=none-such", true,
+                   "No player: tunbox is not beside songmenu or on PATH; install the two "
+                   "together. No song files: start songmenu in the folder of form-01.dat to "
+                   "form-13.dat.",
+                   "No sound: no sound device could be opened (", "c", "tunbox: not found"},
+        CannotPlay{"SomeSongFiles",
+                   "unset COMSPEC; export TUNBOX_OUTPUT=none",
+                   false,
+                   "Missing song files: form-01.dat, form-02.dat, form-04.dat, form-05.dat, "
+                   "form-11.dat to form-13.dat.",
+                   "",
+                   "a",
+                   "",
+                   {3, 6, 7, 8, 9, 10}}),
     [](const testing::TestParamInfo<CannotPlay> &p) { return std::string(p.param.name); });
 
 // A terminal on which the menu could never show its screen or take a key:

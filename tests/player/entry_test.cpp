@@ -194,9 +194,7 @@ TEST(PlayerOutputs, ThatCannotBeOpenedAreToldInOneLine) {
     for (const auto &[list, why] : outputs) {
         ProgramResult r = run_program(TUNBOX_PATH, {"song.dat"}, {{"TUNBOX_OUTPUT", list}});
         EXPECT_EQ(r.err,
-                  "FM card: " + why +
-                      "; choose another output with TUNBOX_OUTPUT (sound, wav:FILE, flac:FILE, "
-                      "vgm:FILE or none)\n")
+                  "FM card: " + why + "; choose another with TUNBOX_OUTPUT (see tunbox --help)\n")
             << list;
         EXPECT_EQ(r.out, board_text);
         EXPECT_EQ(r.status, 1);
