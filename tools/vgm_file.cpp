@@ -81,6 +81,11 @@ VgmChipPart read_vgm_chip_part(const std::vector<uint8_t> &b) {
     if (part.clock == 0) throw std::runtime_error("has no YM3812: its sound is for other chips");
     part.sample_rate =
         (part.clock + ym3812::master_clocks_per_sample / 2) / ym3812::master_clocks_per_sample;
+    // A clock that makes no sample a second leaves nothing to render at.
+    if (part.sample_rate == 0)
+        throw std::runtime_error(
+            "its YM3812's clock of " + std::to_string(part.clock) + " Hz is too low to render (" +
+            std::to_string(ym3812::master_clocks_per_sample / 2) + " Hz at least)");
 
     uint64_t sample = 0;
     size_t at = data;

@@ -146,6 +146,9 @@ TEST(VgmRender, RefusesWhatIsNoYm3812Vgm) {
     put_le32(other_chips, 0x50, 0);
     std::vector<uint8_t> unknown = foreign_vgm();
     unknown[0x100] = 0x01;
+    // Its clock makes less than half a sample a second.
+    std::vector<uint8_t> slow = foreign_vgm();
+    put_le32(slow, 0x50, 35);
     const struct {
         const char *name;
         std::vector<uint8_t> bytes;
@@ -154,6 +157,7 @@ TEST(VgmRender, RefusesWhatIsNoYm3812Vgm) {
         {"text.vgm", {'n', 'o', ' ', 'V', 'G', 'M', '\n'}, "is not a VGM file"},
         {"other.vgm", other_chips, "has no YM3812: its sound is for other chips"},
         {"unknown.vgm", unknown, "holds the unknown command 01 at byte 256"},
+        {"slow.vgm", slow, "its YM3812's clock of 35 Hz is too low to render (36 Hz at least)"},
     };
     for (const auto &c : cases) {
         std::string vgm = scratch_path(c.name), out = scratch_path("refused.wav");
