@@ -38,7 +38,7 @@ std::string song_names(const bool (&missing)[song_count + 1]) {
         int last = first;
         while (last < song_count && missing[last + 1])
             ++last;
-        char run[40];
+        char run[64];
         if (last - first >= 2) {
             snprintf(run, sizeof run, "form-%02d.dat to form-%02d.dat", first, last);
         } else {
