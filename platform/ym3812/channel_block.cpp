@@ -1,6 +1,7 @@
 #include "ym3812/block.h"
 #include "ym3812/operator_run.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -9,8 +10,9 @@ namespace ym3812 {
 namespace {
 
 // A sounding channel through a block: the modulator with its feedback, the
-// carrier modulated by it (or beside it, when additive).
-template <bool Additive> struct ChannelRun {
+// carrier modulated by it (or beside it, when additive). `Held`: both
+// envelopes hold through the block, and no sample looks at them.
+template <bool Held, bool Additive> struct ChannelRun {
     Channel &channel;
     OperatorRun mod;
     OperatorRun car;
@@ -28,15 +30,20 @@ template <bool Additive> struct ChannelRun {
           // The carriers of channels 6-8 reach the mix one sample late.
           carrier_out(c >= 6 ? b.late + 1 : b.on_time) {}
 
+    [[gnu::always_inline]] static int32_t sound(OperatorRun &op, unsigned phase_in,
+                                                const uint8_t *steps, int32_t &kept) {
+        return Held ? op.sound_held(phase_in, kept) : op.sound(phase_in, steps, kept);
+    }
+
     [[gnu::always_inline]] void sample(size_t i, const uint8_t *steps, int32_t &on_time) {
         int32_t mod_kept, car_kept;
         const int32_t fb_input = ((newest + previous) >> fb_shift) & fb_mask;
         const int32_t y_mod =
-            mod.sound(mod.own_phase() + static_cast<unsigned>(fb_input), steps, mod_kept);
+            sound(mod, mod.own_phase() + static_cast<unsigned>(fb_input), steps, mod_kept);
         previous = newest;
         newest = y_mod;
         const unsigned car_phase = car.own_phase() + (Additive ? 0u : static_cast<unsigned>(y_mod));
-        const int32_t y_car = car.sound(car_phase, steps, car_kept);
+        const int32_t y_car = sound(car, car_phase, steps, car_kept);
         carrier_out[i] += y_car & car_kept;
         if (Additive) on_time += y_mod & mod_kept;
     }
@@ -49,30 +56,78 @@ template <bool Additive> struct ChannelRun {
     }
 };
 
-// Channels side by side, so that their modulators' feedback chains overlap,
-// each run for its own connection.
-template <bool... Additive, size_t... k>
-void channel_group(Chip &chip, const int *channels, const Block &b, std::index_sequence<k...>) {
-    std::tuple<ChannelRun<Additive>...> runs{ChannelRun<Additive>(chip, channels[k], b)...};
+// Channels side by side, so that their modulators' feedback chains overlap:
+// the first `Additive` of them additive, the others modulating.
+template <bool Held, size_t Additive, size_t... k>
+void group_run(Chip &chip, const int *channels, const Block &b, std::index_sequence<k...>) {
+    std::tuple<ChannelRun<Held, (k < Additive)>...> runs{
+        ChannelRun<Held, (k < Additive)>(chip, channels[k], b)...};
     for (size_t i = 0; i < b.length; ++i) {
-        const uint8_t *steps = envelope_step_table[b.steps[i]].data();
+        const uint8_t *steps = Held ? nullptr : envelope_step_table[b.steps[i]].data();
         int32_t on_time = 0; // the additive modulators
         (std::get<k>(runs).sample(i, steps, on_time), ...);
-        if ((Additive || ...)) b.on_time[i] += on_time;
+        if (Additive > 0) b.on_time[i] += on_time;
     }
     (std::get<k>(runs).finish(), ...);
 }
 
-// The first N channels of `channels` as one group, the connection of each
-// picked at run time.
-template <size_t N, bool... Additive>
-void run_group(Chip &chip, const int *channels, const Block &b) {
-    if constexpr (sizeof...(Additive) == N) {
-        channel_group<Additive...>(chip, channels, b, std::make_index_sequence<N>());
-    } else if (additive(chip.channel[channels[sizeof...(Additive)]])) {
-        run_group<N, Additive..., true>(chip, channels, b);
-    } else {
-        run_group<N, Additive..., false>(chip, channels, b);
+// A group of N channels, the first `additive` of them additive, with
+// the connections fixed at compile time.
+template <size_t N, bool Held, size_t Additive = 0>
+void group_with(Chip &chip, const int *channels, size_t additive, const Block &b) {
+    if constexpr (Additive < N) {
+        if (additive > Additive)
+            return group_with<N, Held, Additive + 1>(chip, channels, additive, b);
+    }
+    group_run<Held, Additive>(chip, channels, b, std::make_index_sequence<N>());
+}
+
+// The first N of `channels` as one group, its additive channels first.
+template <size_t N, bool Held> void channel_group(Chip &chip, const int *channels, const Block &b) {
+    int ordered[N] = {};
+    size_t additive_count = 0;
+    for (size_t k = 0; k < N; ++k)
+        if (additive(chip.channel[channels[k]])) ordered[additive_count++] = channels[k];
+    for (size_t k = 0, modulating = additive_count; k < N; ++k)
+        if (!additive(chip.channel[channels[k]])) ordered[modulating++] = channels[k];
+    group_with<N, Held>(chip, ordered, additive_count, b);
+}
+
+// Channels in groups. A group's samples take the time of its longest
+// chain, the modulator's feedback, or of all its work, whichever is longer:
+// a lone channel waits on its chain, a pair runs two chains in the time of
+// one. With their envelopes looked at, more than two channels cost more
+// than pairs, but three still less than a pair and a lone channel, so an
+// odd number ends in three.
+void moving_groups(Chip &chip, const int *channels, int count, const Block &b) {
+    if (count == 1) channel_group<1, false>(chip, channels, b);
+    for (; count >= 4 || count == 2; count -= 2, channels += 2)
+        channel_group<2, false>(chip, channels, b);
+    if (count == 3) channel_group<3, false>(chip, channels, b);
+}
+
+// Channels whose envelopes hold go on in groups of three and four at less
+// than a pair's cost per channel: two channels make a pair, five a pair and
+// three, any other number groups of three and four.
+void held_groups(Chip &chip, const int *channels, int count, const Block &b) {
+    while (count > 0) {
+        const int size = count <= 2 || count == 5 ? std::min(count, 2) : count % 3 == 0 ? 3 : 4;
+        switch (size) {
+        case 1:
+            channel_group<1, true>(chip, channels, b);
+            break;
+        case 2:
+            channel_group<2, true>(chip, channels, b);
+            break;
+        case 3:
+            channel_group<3, true>(chip, channels, b);
+            break;
+        default:
+            channel_group<4, true>(chip, channels, b);
+            break;
+        }
+        channels += size;
+        count -= size;
     }
 }
 
@@ -155,21 +210,31 @@ bool channel_silent(const Chip &chip, int c) {
 }
 
 void channels_block(Chip &chip, int channels, const Block &b) {
-    int sounding[channel_count];
-    int count = 0;
+    // The sounding channels, those whose envelopes hold through the block
+    // apart: they run without looking at their envelopes. Each channel adds
+    // its own outputs to the mix, so the grouping leaves the sums as they are.
+    int held[channel_count];
+    int moving[channel_count];
+    int held_count = 0;
+    int moving_count = 0;
     for (int c = 0; c < channels; ++c) {
         if (channel_silent(chip, c))
             silent_channel(chip, c, b);
+        else if (envelope_holds(chip.slot[modulator_slot(c)]) &&
+                 envelope_holds(chip.slot[carrier_slot(c)]))
+            held[held_count++] = c;
         else
-            sounding[count++] = c;
+            moving[moving_count++] = c;
     }
-    // In pairs, two chains take the time of one. A third channel beside
-    // them costs less than one more chain, so an odd number ends in three.
-    const int *next = sounding;
-    if (count == 1) run_group<1>(chip, next, b);
-    for (; count >= 4 || count == 2; count -= 2, next += 2)
-        run_group<2>(chip, next, b);
-    if (count == 3) run_group<3>(chip, next, b);
+    // A lone channel of either kind would wait on its chain: it joins the
+    // other kind, where the held ones run as moving.
+    if ((held_count == 1 && moving_count > 0) || (moving_count == 1 && held_count > 0)) {
+        for (int k = 0; k < held_count; ++k)
+            moving[moving_count++] = held[k];
+        held_count = 0;
+    }
+    held_groups(chip, held, held_count, b);
+    moving_groups(chip, moving, moving_count, b);
 }
 
 } // namespace ym3812

@@ -101,6 +101,9 @@ struct OperatorRun {
         const unsigned total = level + offsets;
         outputs_now = outputs[total % output_fractions];
         octaves = total / output_fractions;
+        // The pointer as one value: built from its parts inside a loop, its
+        // sums would lengthen the feedback chain.
+        asm("" : "+r"(outputs_now));
     }
 
     // Writes the phase and level back to the slot.
@@ -111,18 +114,26 @@ struct OperatorRun {
 
     unsigned own_phase() const { return phase >> (phase_shift + phase_index_shift); }
 
+    // This sample's output at `phase_in` and the phase step, for an operator
+    // whose envelope holds through the block (envelope_holds): its level
+    // stays, and its output counts in the mix where `kept` is -1.
+    [[gnu::always_inline]] int32_t sound_held(unsigned phase_in, int32_t &kept) {
+        const int32_t y = outputs_now[phase_in & 0x3FF] >> octaves;
+        phase += increment;
+        kept = run.keep;
+        return y;
+    }
+
     // This sample's output at `phase_in`, then the phase and envelope steps.
     // `kept` is -1 when the output counts in the mix, 0 when the operator is
     // muted.
     [[gnu::always_inline]] int32_t sound(unsigned phase_in, const uint8_t *steps, int32_t &kept) {
-        const int32_t y = outputs_now[phase_in & 0x3FF] >> octaves;
-        phase += increment;
+        const int32_t y = sound_held(phase_in, kept);
         if (level < run.plain_below) {
             if (const unsigned step = steps[run.rate]) {
                 level += (1u << step) >> 1; // 1, 2 or 4
                 aim();
             }
-            kept = run.keep;
         } else {
             const EnvelopeTurn turn = envelope_turn(op, level, steps);
             level = turn.level;
