@@ -121,6 +121,10 @@ std::string seconds_text(double s) {
     return text;
 }
 
+// When timbre loads are thinned, a voice keeps a timbre that a note asked for
+// this recently.
+constexpr double keep_timbres_seconds = 2.0;
+
 // How much of the song is left out when it does not fit, step by step.
 struct Thinning {
     const char *told = nullptr; // what the report says of this step
@@ -129,7 +133,8 @@ struct Thinning {
     bool changes = true;        // volume and bend changes while a note sounds
     bool names = true;          // instrument names beside the timbres
     bool zero_velocity_offs = false;
-    double quiet_share = 0; // the share of notes left out, the quietest first
+    double timbre_hold_seconds = 0; // timbres kept on their voices, see TimbreKeeping
+    double quiet_share = 0;         // the share of notes left out, the quietest first
     double end_seconds = std::numeric_limits<double>::infinity(); // notes from here on left out
 };
 
@@ -141,8 +146,10 @@ const Thinning thinning_steps[] = {
     {"fine pitch bends (rounded to 1/128 of the range, 10 ms apart)", 2, 0.010, true, false, true},
     {"volume and bend changes closer than 40 ms", 4, 0.040, true, false, true},
     {"volume and bend changes while notes sound", 4, 0.040, false, false, true},
-    {"", 4, 0.040, false, false, true, 0.05},
-    {"", 4, 0.040, false, false, true, 0.10},
+    {"timbre loads (timbres kept on their voices, a note of the same timbre making way)", 4, 0.040,
+     false, false, true, keep_timbres_seconds},
+    {"", 4, 0.040, false, false, true, keep_timbres_seconds, 0.05},
+    {"", 4, 0.040, false, false, true, keep_timbres_seconds, 0.10},
 };
 
 // A note as it is played on its voice.
@@ -189,6 +196,7 @@ class Importer {
     std::vector<VoiceRequest> requests_;
     std::vector<VoicePlacement> placements_;
     AllocationCounts counts_;
+    double timbre_hold_seconds_ = 0; // of the placements
     int unmapped_ = 0;
     int bend_range_ = 0;
 };
@@ -433,6 +441,13 @@ NotePlan Importer::plan(const Played &p, const Thinning &thinning) const {
 
 // Writes the song with one thinning step; the report gets its figures.
 std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &report) {
+    if (thinning.timbre_hold_seconds != timbre_hold_seconds_) {
+        timbre_hold_seconds_ = thinning.timbre_hold_seconds;
+        placements_ = allocate_voices(requests_, rhythm_mode_, counts_, {timbre_hold_seconds_});
+    }
+    report.placed = counts_.placed;
+    report.dropped = counts_.dropped - unmapped_;
+    report.shortened = counts_.shortened;
     std::vector<Played> played = played_notes(thinning);
     std::vector<NotePlan> plans;
     plans.reserve(played.size());
@@ -611,9 +626,6 @@ ImportResult Importer::run() {
     ImportReport &report = result.report;
     report.warnings = file_.warnings;
     report.notes_in = static_cast<int>(performance_.notes.size());
-    report.placed = counts_.placed;
-    report.dropped = counts_.dropped - unmapped_;
-    report.shortened = counts_.shortened;
     report.unmapped = unmapped_;
     report.rhythm_mode = rhythm_mode_;
     report.bend_range = bend_range_;

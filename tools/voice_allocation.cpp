@@ -28,6 +28,8 @@ constexpr double new_note_db = 3;
 // ticks before the note: it is taken from its note only when that note is
 // this much quieter than one whose voice holds it.
 constexpr double timbre_load_db = 6;
+// The same when timbres are kept on their voices.
+constexpr double kept_timbre_load_db = 30;
 
 struct Voice {
     int note = no_note;
@@ -39,9 +41,10 @@ struct Voice {
 
 class Allocator {
   public:
-    Allocator(const std::vector<VoiceRequest> &requests, bool rhythm_mode, AllocationCounts &counts)
-        : requests_(requests), rhythm_(rhythm_mode), counts_(counts), placements_(requests.size()),
-          melodic_voices_(rhythm_mode ? 6 : 9) {}
+    Allocator(const std::vector<VoiceRequest> &requests, bool rhythm_mode, AllocationCounts &counts,
+              TimbreKeeping keeping)
+        : requests_(requests), rhythm_(rhythm_mode), counts_(counts), keeping_(keeping),
+          placements_(requests.size()), melodic_voices_(rhythm_mode ? 6 : 9) {}
 
     std::vector<VoicePlacement> run() {
         for (size_t i = 0; i < requests_.size(); ++i)
@@ -56,6 +59,8 @@ class Allocator {
     bool take_drum(int i, int choice);
     bool take_free_voice(int i, int choice);
     bool steal(int i, int choice);
+    bool replace_same_timbre(int i, int choice);
+    void shorten(int note, double t);
     void assign(int i, int choice, int voice);
     void drop_before_start(int note, double t);
     double keep_score(int note, double t) const;
@@ -63,6 +68,7 @@ class Allocator {
     const std::vector<VoiceRequest> &requests_;
     bool rhythm_;
     AllocationCounts &counts_;
+    TimbreKeeping keeping_;
     std::vector<VoicePlacement> placements_;
     int melodic_voices_;
     Voice voices_[11];
@@ -175,10 +181,50 @@ bool Allocator::take_free_voice(int i, int choice) {
             best_rank = rank;
         }
     }
+    // Kept timbres: no voice is loaded with another timbre while a note of
+    // this one can make way, unless the voice's timbre is long out of use.
+    if (best >= 0 && best_rank < 2 && keeping_.hold_seconds > 0 &&
+        (best_rank == 1 || wanted(best) > r.on - keeping_.hold_seconds) &&
+        replace_same_timbre(i, choice)) {
+        last_wanted_[timbre] = r.on;
+        return true;
+    }
     last_wanted_[timbre] = r.on;
     if (best < 0) return false;
     assign(i, choice, best);
     return true;
+}
+
+// The sounding note of the new note's timbre that matters least gives it its
+// voice, unless it was struck at the same moment (a chord, all of whose
+// notes are to be heard).
+bool Allocator::replace_same_timbre(int i, int choice) {
+    const VoiceRequest &r = requests_[static_cast<size_t>(i)];
+    const int timbre = r.choices[static_cast<size_t>(choice)].timbre;
+    int best = -1;
+    double best_score = 0;
+    for (int v = 0; v < melodic_voices_; ++v) {
+        const Voice &voice = voices_[v];
+        if (voice.note == no_note || voice.timbre != timbre ||
+            r.on - requests_[static_cast<size_t>(voice.note)].on < same_time)
+            continue;
+        const double score = keep_score(voice.note, r.on);
+        if (best < 0 || score < best_score) {
+            best = v;
+            best_score = score;
+        }
+    }
+    if (best < 0) return false;
+    shorten(voices_[best].note, r.on);
+    assign(i, choice, best);
+    return true;
+}
+
+void Allocator::shorten(int note, double t) {
+    VoicePlacement &cut = placements_[static_cast<size_t>(note)];
+    cut.off = t;
+    cut.shortened = true;
+    ++counts_.shortened;
 }
 
 // A note that would end as it begins is not heard at all, nor are the
@@ -243,7 +289,7 @@ bool Allocator::steal(int i, int choice) {
             const int note = candidates[c];
             double score = note == i ? r.loudness_db + new_note_db : keep_score(note, t);
             if (note != i && voices_[c].timbre != r.choices[static_cast<size_t>(choice)].timbre)
-                score += timbre_load_db;
+                score += keeping_.hold_seconds > 0 ? kept_timbre_load_db : timbre_load_db;
             if (victim < 0 || score < victim_score) {
                 victim = c;
                 victim_score = score;
@@ -255,14 +301,10 @@ bool Allocator::steal(int i, int choice) {
     int voice = 0;
     while (voices_[voice].note != note)
         ++voice;
-    VoicePlacement &cut = placements_[static_cast<size_t>(note)];
-    if (t - requests_[static_cast<size_t>(note)].on < same_time) {
+    if (t - requests_[static_cast<size_t>(note)].on < same_time)
         drop_before_start(note, t);
-    } else {
-        cut.off = t;
-        cut.shortened = true;
-        ++counts_.shortened;
-    }
+    else
+        shorten(note, t);
     assign(i, choice, voice);
     return true;
 }
@@ -309,9 +351,10 @@ void Allocator::place(int i) {
 } // namespace
 
 std::vector<VoicePlacement> allocate_voices(const std::vector<VoiceRequest> &requests,
-                                            bool rhythm_mode, AllocationCounts &counts) {
+                                            bool rhythm_mode, AllocationCounts &counts,
+                                            TimbreKeeping keeping) {
     counts = {};
-    return Allocator(requests, rhythm_mode, counts).run();
+    return Allocator(requests, rhythm_mode, counts, keeping).run();
 }
 
 } // namespace songtool

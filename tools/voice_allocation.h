@@ -60,10 +60,20 @@ struct AllocationCounts {
     int merged = 0;
 };
 
+// How hard the allocator keeps each timbre on the voices that hold it.
+struct TimbreKeeping {
+    // A voice whose timbre a note asked for less than this long ago (and no
+    // other voice holds) is not given another timbre while a sounding note
+    // of the new note's timbre can make way for it: that note is shortened,
+    // no timbre is loaded. 0: timbres are loaded wherever a voice is free.
+    double hold_seconds = 0;
+};
+
 // `requests` in order of their start. Rhythm mode gives voices 0-5 to the
 // melodic notes and 6-10 to the drums; otherwise voices 0-8 are melodic and
 // drum choices are passed over.
 std::vector<VoicePlacement> allocate_voices(const std::vector<VoiceRequest> &requests,
-                                            bool rhythm_mode, AllocationCounts &counts);
+                                            bool rhythm_mode, AllocationCounts &counts,
+                                            TimbreKeeping keeping = {});
 
 } // namespace songtool

@@ -1,8 +1,9 @@
 // Our own small MIDI files, one for each thing the import converter must
 // take: chords on one channel, drums, controllers, bend ranges, SMPTE
 // timing, no tempo, running status after a meta event, 20 tracks, a file too
-// large for the player, ten minutes of tempo changes, and chords that take
-// sounding voices for new instruments.
+// large for the player, ten minutes of tempo changes, chords that take
+// sounding voices for new instruments, and chords of four instruments too
+// large unless the instruments keep their voices.
 #pragma once
 
 #include <string>
@@ -172,6 +173,23 @@ inline std::vector<uint8_t> equal_notes_fixture(uint32_t steps) {
         t.program(0, channel, channel * 8);
     for (uint32_t step = 0; step < steps; ++step)
         t.note(step * 60, 50, int(step % 8), 48 + int(step % 24));
+    return midi_file(0, fixture_division, {t.bytes()});
+}
+
+// Two and a half minutes of three-note chords every half second on four
+// instruments, one a channel, each chord ringing into the next: more notes
+// sound than there are voices, and a chord taking voices from the others'
+// instruments loads timbres for most of its notes, which makes the song too
+// large for the player unless the instruments keep their voices.
+inline std::vector<uint8_t> many_instruments_fixture() {
+    MidiTrackBuilder t;
+    for (int channel = 0; channel < 4; ++channel)
+        t.program(0, channel, channel * 10);
+    for (uint32_t step = 0; step < 300; ++step)
+        for (int channel = 0; channel < 4; ++channel)
+            for (int k = 0; k < 3; ++k)
+                t.note(step * 480 + uint32_t(channel) * 120, 600, channel,
+                       48 + channel * 3 + 4 * k + int(step % 5), 80);
     return midi_file(0, fixture_division, {t.bytes()});
 }
 

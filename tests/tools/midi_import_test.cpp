@@ -251,6 +251,20 @@ TEST(MidiImport, AFileTooLargeIsThinnedToFitAndSaysHow) {
     EXPECT_NE(songtool::describe_import(r).find("thinned to fit: "), std::string::npos);
 }
 
+// Chords whose timbre loads alone make the song too large: with the
+// instruments kept on their voices it fits, none of its notes left out and
+// none ending early, and every note placed is heard on time.
+TEST(MidiImport, KeepingInstrumentsOnTheirVoicesFitsASongOfTimbreLoads) {
+    Played p = import_and_play("many_instruments", many_instruments_fixture());
+    const songtool::ImportReport &r = p.result.report;
+    EXPECT_LE(p.result.song.size(), songtool::largest_song);
+    ASSERT_FALSE(r.thinned.empty());
+    EXPECT_EQ(r.thinned.back().rfind("timbre loads", 0), 0u) << r.thinned.back();
+    EXPECT_EQ(r.left_out_to_fit, 0);
+    EXPECT_EQ(r.ends_early_seconds, 0);
+    expect_every_note_on_time(p);
+}
+
 // A file whose notes are all equally loud, too large even with the other
 // thinning steps, and far too large in the second case, which is refused
 // unless it may end early: the notes left out are spread over what is
