@@ -159,7 +159,8 @@ bool Allocator::take_free_voice(int i, int choice) {
     };
     auto wanted = [&](int v) {
         auto found = last_wanted_.find(voices_[v].timbre);
-        return found == last_wanted_.end() ? -1.0 : found->second;
+        return found == last_wanted_.end() ? -std::numeric_limits<double>::infinity()
+                                           : found->second;
     };
     int best = -1;
     int best_rank = 0;

@@ -106,6 +106,26 @@ TEST(VoiceAllocation, ANoteWhoseVoiceHoldsTheTimbreGoesBeforeQuieterOnesThatWoul
     }
 }
 
+TEST(VoiceAllocation, KeptTimbresMakeANoteOfTheSameTimbreGiveWayInsteadOfALoad) {
+    // Nine voices struck at once with timbres 1 to 9, the first held; at 1 s
+    // a note of timbre 1 finds free voices of other timbres. Loading one is
+    // the default; with timbres kept it takes the first voice, shortening its
+    // note, unless the free voices' timbres have been out of use for longer
+    // than the time kept.
+    for (auto [hold, takes_first] :
+         {std::pair{0.0, false}, std::pair{2.0, true}, std::pair{0.5, false}}) {
+        std::vector<VoiceRequest> rs;
+        for (int i = 0; i < 9; ++i)
+            rs.push_back(note(0, i == 0 ? 5 : 0.2, 50 + 2 * i, -6, 1 + i));
+        rs.push_back(note(1, 2, 70, -6, 1));
+        AllocationCounts counts;
+        std::vector<VoicePlacement> p = allocate_voices(rs, false, counts, {hold});
+        EXPECT_EQ(p[9].voice == p[0].voice, takes_first) << hold;
+        EXPECT_EQ(p[0].shortened, takes_first) << hold;
+        EXPECT_EQ(counts.placed, 10) << hold;
+    }
+}
+
 TEST(VoiceAllocation, NotesStartingTogetherPastTheVoicesAreDropped) {
     std::vector<VoiceRequest> rs;
     for (int i = 0; i < 8; ++i)
