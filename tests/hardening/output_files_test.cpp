@@ -55,6 +55,15 @@ class OutputFiles : public testing::Test {
 
     std::string all_three() const { return "wav:x.wav,flac:x.flac,vgm:x.vgm"; }
 
+    // Whether the player's temporary WAV file grows past `size` bytes.
+    bool wav_grows_past(pid_t player, off_t size) const {
+        return eventually([&] {
+            struct stat info;
+            return stat(pc::temporary_path_of(path("x.wav"), player).c_str(), &info) == 0 &&
+                   info.st_size > size;
+        });
+    }
+
     void expect_earlier_files_unchanged() const {
         for (const char *kind : kinds)
             EXPECT_EQ(read_text_file(path(std::string("x.") + kind)), earlier_content(kind))
@@ -112,11 +121,7 @@ TEST_F(OutputFiles, ASigkillLeavesTheEarlierFiles) {
     BackgroundProgram player({TUNBOX_PATH, "long.dat"}, scratch_.folder(),
                              {{"TUNBOX_OUTPUT", all_three()}});
     // The player is writing: its temporary files have grown past their headers.
-    ASSERT_TRUE(eventually([&] {
-        struct stat info;
-        return stat(pc::temporary_path_of(path("x.wav"), player.pid()).c_str(), &info) == 0 &&
-               info.st_size > 100000;
-    }));
+    ASSERT_TRUE(wav_grows_past(player.pid(), 100000));
     kill(player.pid(), SIGKILL);
     ASSERT_TRUE(player.wait());
     expect_earlier_files_unchanged();
@@ -140,11 +145,7 @@ TEST_P(OutputFilesAfterASignal, AreFinishedDuringARestOfHours) {
     const EndingSignal &c = GetParam();
     BackgroundProgram player({TUNBOX_PATH, "long.dat"}, scratch_.folder(),
                              {{"TUNBOX_OUTPUT", all_three()}});
-    ASSERT_TRUE(eventually([&] {
-        struct stat info;
-        return stat(pc::temporary_path_of(path("x.wav"), player.pid()).c_str(), &info) == 0 &&
-               info.st_size > 100000;
-    }));
+    ASSERT_TRUE(wav_grows_past(player.pid(), 100000));
     kill(player.pid(), c.number);
     // Without a look at its signals during the rest, the player would go on
     // for hours of the song.
@@ -185,13 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, OutputFilesAfterASignal,
 TEST_F(OutputFiles, BreakSignalsThatTheParentIgnoresLeaveTheSongPlaying) {
     BackgroundProgram player({"/bin/sh", "-c", "trap '' HUP INT; exec '" TUNBOX_PATH "' long.dat"},
                              scratch_.folder(), {{"TUNBOX_OUTPUT", "wav:x.wav"}});
-    auto grown_past = [&](off_t size) {
-        return eventually([&] {
-            struct stat info;
-            return stat(pc::temporary_path_of(path("x.wav"), player.pid()).c_str(), &info) == 0 &&
-                   info.st_size > size;
-        });
-    };
+    auto grown_past = [&](off_t size) { return wav_grows_past(player.pid(), size); };
     ASSERT_TRUE(grown_past(100000));
     kill(player.pid(), SIGHUP);
     kill(player.pid(), SIGINT);
