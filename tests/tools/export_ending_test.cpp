@@ -50,14 +50,18 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
     scratch.write("out.vgm", earlier);
     BackgroundProgram songtool({SONGTOOL_PATH, "vgm", "rest.dat", "out.vgm"}, scratch.folder());
     pid_t player = 0;
-    ASSERT_TRUE(eventually([&] {
-        player = child_of(songtool.pid());
-        // The player's own temporary file of the hidden one songtool gave it.
-        std::string hidden = pc::temporary_path_of(scratch.path("out.vgm"), songtool.pid());
-        struct stat info;
-        return player > 0 && process_info(player).name == "tunbox" &&
-               stat(pc::temporary_path_of(hidden, player).c_str(), &info) == 0;
-    }));
+    // songtool times the song before it starts the player: twenty hours of
+    // it take several seconds under the sanitizers on a busy machine.
+    ASSERT_TRUE(eventually(
+        [&] {
+            player = child_of(songtool.pid());
+            // The player's own temporary file of the hidden one songtool gave it.
+            std::string hidden = pc::temporary_path_of(scratch.path("out.vgm"), songtool.pid());
+            struct stat info;
+            return player > 0 && process_info(player).name == "tunbox" &&
+                   stat(pc::temporary_path_of(hidden, player).c_str(), &info) == 0;
+        },
+        std::chrono::seconds(90)));
     kill(c.to_the_player ? player : songtool.pid(), c.number);
     ASSERT_TRUE(songtool.wait());
     EXPECT_TRUE(c.to_the_player ? exited_with(songtool.status(), 1)
