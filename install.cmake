@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts in place, in the standard folders of the
 # prefix: the three programs, the thirteen songs and the instrument banks
 # (where an installed tunbox and songmenu look for the songs, seen from the

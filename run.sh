@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything (installing what is missing) and starts the song menu in
 # the folder of the song files.
 set -euo pipefail

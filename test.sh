@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: once in a plain optimised build (the one a
 # user makes), once with the address and undefined-behaviour sanitizers;
 # then runs each fuzz target for 25 seconds, built with clang under the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Live play as a user meets it: tunbox in a terminal of its own (a pseudo
 // terminal), its sound going to the sound device through SDL's disk driver,
 // whose file is a FIFO read here, so that every buffer the device takes is

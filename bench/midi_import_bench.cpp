@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The import converter over a folder of real MIDI files: each file converted,
 // played by tunbox into a VGM capture, and its key-ons matched to the
 // source's notes. Prints, per file and in all, the share of note-ons heard,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reader of register logs: "w SAMPLE REG VALUE" lines (decimal sample index,
 // hexadecimal register and value; applied in file order just before that
 // sample), one "end SAMPLE" line, blank lines and "#" comments skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole song played by the player on the emulated PC in fast mode and
 // rendered to a WAV file: the seconds of song made per second of work.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the player by live_play: SDL's disk driver writes its file
 // through stdio, which would hold the device's buffers back until several
 // fill a block; the driver's file is made unbuffered, so that each buffer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the chip model, in samples per second and as a multiple of
 // real time: the workload register log (60 s of nine busy channels, rhythm
 // mode in its second half) through either renderer, and steady held notes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock driver: the player's time base.
 //
 // Channel 0 of the interval timer runs at one interrupt per song tick. The

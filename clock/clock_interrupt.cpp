@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer interrupt: taking vector 08h over and giving it back, and the
 // handler that keeps the BIOS time of day and calls the sequencer.
 #include "clock/clock_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer's rate, the countdown, and the conversion of a song tempo into a
 // timer count.
 #include "clock/clock_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clock/clock_state.h"
 
 // The driver's state, in this order. On a PC in real mode the handler would

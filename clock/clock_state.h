@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock driver's state. Module-level, 0 when the program is loaded; only
 // the driver writes it (tests read it back).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one routine through which every byte reaches the chip, and the test
 // that tells whether a chip answers at io_port.
 #include "fm/fm_state.h"

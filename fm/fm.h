@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FM driver: everything that touches the YM3812 on the FM card.
 //
 // These are the operations that the player calls; the driver's state and

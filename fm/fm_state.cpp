@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fm/fm_state.h"
 
 uint16_t io_port;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FM driver's inside: its state and constant tables, and the steps
 // that its operations are made of. The state is module-level, zero when the
 // program is loaded; fm_init gives it its defaults. Only the driver writes

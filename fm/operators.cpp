@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator parameter store, the register composers, the chip-wide
 // registers and the warm initialisation.
 #include "fm/fm_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notes and pitch: note on and off, pitch bend and its range, and the
 // frequency registers of a chip channel, in 16-bit integer arithmetic.
 #include "fm/fm_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rhythm mode: nine melodic voices, or six melodic voices and five drums
 // made from the operators of channels 6, 7 and 8.
 #include "fm/fm_state.h"

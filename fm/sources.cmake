@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The FM driver's sources, for the build on the emulated PC and the DOS build.
 set(fm_sources
     ${CMAKE_CURRENT_LIST_DIR}/chip_access.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timbres and volume: loading an instrument into a voice's slots, and a
 // voice's volume with its output levels sent again.
 #include "fm/fm_state.h"

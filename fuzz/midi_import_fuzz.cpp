@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The import converter on fuzzed MIDI files. A file with nothing to play is
 // refused with a MidiError (which names the byte); any other is converted into
 // a song that keeps the player's limits: at most 65535 bytes, no wait longer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole player on the emulated PC in fast mode: a fuzzed song played
 // through the playback path of the program (sequencer_install,
 // sequencer_play, control_loop, sequencer_remove) while fuzzed keys come on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score compiler of the song tools on fuzzed text. A score it cannot take
 // must be refused with a SourceError (which names the place); one it takes
 // must give a song that the player loads: at most 65535 bytes, a layout that

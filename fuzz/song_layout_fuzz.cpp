@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's layout check and parse_song on an image of exactly the fuzzed
 // bytes, in a block of its own size so that the address sanitizer sees any
 // read past its end. parse_song is given every image, also those that the

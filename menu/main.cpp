@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The songmenu program: no arguments, its screen and its keys.
 #include "menu/menu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song menu: the list of thirteen tunes, the letter that plays one
 // through the command interpreter, and the credits that end the program.
 #pragma once

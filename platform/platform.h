@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boundary between the two programs and the machine they run on.
 //
 // Everything the menu and the player take from DOS and from the PC's devices

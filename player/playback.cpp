@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playback control: the playback phase of the player, its keyboard loop and
 // the sound switch, and attaching the sequencer to the clock driver.
 #include "player/playback.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playback control: plays the loaded song until it ends or Escape stops it.
 #pragma once
 

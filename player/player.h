@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player: its entry, song loading, the sequencer and playback control.
 #pragma once
 

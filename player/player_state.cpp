@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/player_state.h"
 
 SongImage song_image = {0, 0};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's inside: the state of the song, the sequencer and the
 // playback control, and the steps that the sequencer's tick is made of.
 // Module-level, with program lifetime; the loader fills the song's part

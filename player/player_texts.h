@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's texts on standard output, which reach formset.dat when the
 // menu runs the player. What it says on standard error (how to use it, why a
 // file cannot be read) stays on the screen and is its own.

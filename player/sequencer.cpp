@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/sequencer.h"
 
 #include "clock/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sequencer: turns the tracks of the loaded song into calls of the FM
 // driver at the right moments. It runs inside the timer interrupt; the
 // clock driver calls sequencer_tick whenever its countdown runs out. Its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song's header, the track table and the reading of numbers in the song.
 #include "player/song.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song's header values and the track table: where each track is read,
 // its running status and the time of its next event (the variables are in
 // player/player_state.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the song file into its one block, and the check that the song's
 // layout fits the block before the image is handed out.
 #include "player/song_image.h"

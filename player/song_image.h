@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song image: the whole song file, byte for byte, in one memory block.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The player's sources, for the build on the emulated PC and the DOS build:
 # song loading, the track table, the sequencer and playback control, and
 # the program's entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's entry: the FM card first, then the argument, then the song.
 // Every end here comes before the timer is taken over.
 #include "fm/fm.h"

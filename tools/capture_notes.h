@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notes a VGM capture of the player sounds, read back from its register
 // writes: each key-on of a melodic channel with its pitch, each stroke of a
 // drum, and every change of pitch that is not a new note (a bend or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A MIDI file made into a song file for one run of the player: `songtool
 // play` and `songtool render` take MIDI files through the import converter
 // into a scratch folder of their own, removed again when done.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the text of the file IN into the C++ source OUT as the character
 # array NAME, so that a program carries the file inside it.
 file(READ ${IN} text)

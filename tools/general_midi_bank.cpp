@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "general_midi_bank.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The General MIDI bank that `songtool import` plays MIDI files with: FM
 // timbres, the timbre of each of the 128 programs, and the percussion map,
 // which gives each key of a percussion channel a drum of rhythm mode or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "import_check.h"
 
 #include <algorithm>

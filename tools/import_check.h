@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How an import sounds when the player plays it: each note placed on a voice
 // matched to the key-on or drum stroke of that voice at its time in the
 // player's capture, and how far each is from the source's time; and the

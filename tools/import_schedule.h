@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the player plays each event of an imported song, tick by tick: the
 // notes at the ticks of their times, and what prepares a voice for its next
 // note (a timbre, a volume, a bend) in the quiet ticks before that note, on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "loudness.h"
 
 #include <ebur128.h>

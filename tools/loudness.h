@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loudness of a render as a listener hears it, measured after EBU R 128
 // (libebur128): the integrated loudness of the whole song, its loudness range
 // and its true peak, and the short-term loudness along it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader of Standard MIDI Files as users meet them: formats 0, 1 and 2, any
 // division (ticks per quarter note or SMPTE frames), a RIFF RMID wrapper,
 // running status kept across meta and system exclusive events, a header

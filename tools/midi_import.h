@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `songtool import`: turns any Standard MIDI File into a song file that the
 // player plays the way the file's author meant: the notes of all 16 channels
 // placed on the chip's voices, the programs and the percussion map played

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a MIDI file asks each of its 16 channels to play, as a General MIDI
 // sound module would take it: notes with their start and end (the sustain
 // pedal holding note-offs, a note-on for a key already sounding ending it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When each event of a MIDI file sounds, in seconds from the start: the tempo
 // map (120 beats a minute until the first tempo event) or the SMPTE rate,
 // the tracks of formats 0 and 1 merged by time, those of format 2 played one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loudness of imported notes: a MIDI note's velocity with its channel's
 // volume and expression as a level in dB, on a curve that keeps soft
 // passages audible (about 40 dB from the loudest to the softest note, where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player_costs.h"
 
 #include "clock/clock_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each of the player's operations costs it, in timer input clocks of
 // the emulated PC, taken from the player's own drivers: each operation is run
 // once by the real FM and clock drivers on a freshly powered-on machine, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player_run.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real player, run in process on the emulated PC in fast mode: what
 // tunbox does from power-on to its end, on a song's bytes (the card detected
 // and initialised, the loader's layout check, the timer taken over, the song

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exports a song by playing it through the real player, `tunbox`, on the
 // emulated PC in fast mode: the player writes the chosen output itself.
 #pragma once

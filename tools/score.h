@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score compiler: a line-based text score in, a song file for the player
 // out. The format is described in docs/score-format.md. It reads the score
 // (score_reader.h, over the lexer of score_lexer.h and the banks of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "score_lexer.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score's lexer: lines of words, each word with its line and column,
 // comments taken out; and the numbers that words hold.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "score_reader.h"
 
 #include <algorithm>

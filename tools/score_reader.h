@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score's reader: the lines of a score into its settings and its tracks'
 // events at their ticks, each event with the word it came from. Banks,
 // timbres and phrases are taken out before the rest is read; the settings of

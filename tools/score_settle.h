@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settle pass of the score compiler, between reading a score and writing
 // its song: every event is checked against the rhythm mode and the bend
 // range in force at its tick, bends become the player's 14-bit values, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the song tools share: the timbre layout, the song file's constants,
 // and the error that carries a place in a source.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a song file holds (song_listing.h) and what the player does with it,
 // taken from the player itself: the song is played in process by the real
 // sequencer and FM driver on the emulated PC in fast mode (player_run.h), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a song file holds, track by track, read as the player reads it: the
 // chunks where its loader finds them; each track's events from its first to
 // its end-of-track event, with running status, the player's reading of a

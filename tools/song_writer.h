@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Song files for the player, written from events at absolute times, track by
 // track: a Standard MIDI File with one chunk per track, channel events in
 // running status as the player reads it (every status byte, a meta event's

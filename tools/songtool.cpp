@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // songtool: compiles scores and imports MIDI files into song files,
 // describes song files, and exports songs (and renders VGM files) as sound
 // files or register captures through the player.

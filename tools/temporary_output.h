@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file of the given ending in a folder of its own under $TMPDIR (or
 // /tmp), both removed when it goes: for a render that is read back and
 // thrown away, a capture made alongside an export, a song converted for one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's work tick by tick, as the import converter plans a song: the
 // timer clocks of the events in each tick, and how late the player gets to
 // each tick when the work of one runs past the next.

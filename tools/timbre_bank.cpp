@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "timbre_bank.h"
 
 namespace songtool {

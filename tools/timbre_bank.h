@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timbres by name: the `timbre` lines of banks and scores.
 #pragma once
 

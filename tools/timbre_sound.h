@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a timbre of a bank sounds like: one note of it played through the
 // player and measured, its partials (the levels at multiples of the note's
 // frequency, shortly after the attack) and its envelope (how fast it rises,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vgm_file.h"
 
 #include <cstdio>

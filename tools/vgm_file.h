@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The YM3812's part of a VGM file, ours or from elsewhere: its clock, its
 // register writes on the file's time grid of 44,100 Hz, and the file's
 // length. The commands of other chips, data blocks and the GD3 tag are

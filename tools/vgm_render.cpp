@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vgm_render.h"
 
 #include <algorithm>

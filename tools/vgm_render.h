@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound of a VGM file's YM3812, rendered by our chip model: any VGM
 // with the chip, ours or from elsewhere. The chip runs at the clock that the
 // file gives it, one sample every 72 of its clocks, each register write

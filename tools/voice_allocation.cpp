@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "voice_allocation.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Places the notes of all 16 MIDI channels on the FM chip's voices: nine
 // melodic voices, or six melodic voices and the five drums of rhythm mode.
 // A note takes a free voice (preferring one that holds its timbre, so that

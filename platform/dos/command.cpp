@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command interpreter: DOS function 4Bh runs the program named by
 // COMSPEC with the tail "/C", a space and the command.
 #include "platform/dos/dos.h"

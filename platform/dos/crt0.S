@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 # Start of a .COM program: DOS has loaded it at offset 100h of one segment,
 # with CS, DS, ES and SS all on its program segment prefix.
 	.code16gcc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the DOS implementation of the boundary shares between its files.
 #pragma once
 

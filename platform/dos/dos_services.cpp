@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boundary on MS-DOS: ports and the interrupt flag by the processor's own
 // instructions, files, memory, vectors, the standard streams and the end
 // through int 21h.

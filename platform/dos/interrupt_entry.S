@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 # The timer interrupt's way into the compiled handler.
 #
 # The compiled code needs DS, ES and SS on the program's segment, the upper

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A .COM program: one segment of code, data and stack, loaded at 100h
    behind the program segment prefix; written out as a flat image. */
 OUTPUT_FORMAT(elf32-i386)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How to use the player under DOS: the card at port 388h plays the sound.
 #include "platform/platform.h"
 

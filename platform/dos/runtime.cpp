@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few library routines that the compiler calls on its own for block
 // copies and fills.
 #include <stddef.h>

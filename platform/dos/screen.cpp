@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour text screen and the keyboard through the BIOS (int 10h, 16h),
 // and the BIOS clock's tick count.
 //

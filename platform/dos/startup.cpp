@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's start, between crt0 and main.
 #include "platform/dos/dos.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated BIOS: its timer handler (vector 08h at start-up), which
 // advances the time-of-day tick count and sends end-of-interrupt, and the
 // 256-entry vector table.

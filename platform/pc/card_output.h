@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the FM card sends its register writes: each output gets every write
 // with its virtual time, and the time at which the run ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "child_job.h"
 
 #include <signal.h>

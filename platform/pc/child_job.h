@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu's child program as a job of its own, as a shell with job
 // control runs it: a process group of its own, which gets the terminal's
 // foreground while it runs (when the menu has it), so that the keyboard's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card's sound: the chip model renders samples up to each register
 // write before applying it, and hands them to its sinks.
 #pragma once

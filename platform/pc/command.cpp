@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command interpreter: DOS runs the program named by COMSPEC with the
 // command tail "/C", a space and the command. Here that program gets "/C"
 // and the command as its two arguments; without COMSPEC the host's own

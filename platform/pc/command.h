@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command interpreter, run as a child program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console: keys from the terminal (or placed on virtual time by tests)
 // and the end of the program, which puts the terminal and the card's
 // outputs in order on every way out.

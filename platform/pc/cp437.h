@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the PC's characters, and the Unicode characters that show
 // them on a terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file and memory services: open for reading in binary (regular files
 // only, and the reason when an open fails; a song named without a folder is
 // looked for among the installed songs too), length, one read, close; one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS file and memory services.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated PC's test interface: what a test, or a tool that runs a
 // program in process, may set up, run and read back on the machine.
 // Programs never use it.

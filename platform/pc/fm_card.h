@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FM card at ports 0x388 (index and status) and 0x389 (data): an index
 // latch, the register file, and the chip's two timers and status byte driven
 // by virtual time. Every completed register write is placed on virtual time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gd3_tag.h"
 
 namespace pc {

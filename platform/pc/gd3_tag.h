@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GD3 tag of a VGM file: the names of what it holds, as the community's
 // players show them. Eleven texts in UTF-16, each in English and Japanese
 // where the format has both.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's signals, handled in one place for the whole emulated PC.
 //
 // A signal whose default action ends the program first puts the host in

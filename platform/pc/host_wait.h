@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the machine waits in real time: for at most a given time, and no
 // longer than until something comes that it must see at once, so that a
 // waiting program costs no processor time and still answers at once.

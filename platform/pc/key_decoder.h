@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes that a terminal sends for its keys into the PC's keys:
 // ordinary characters as they are (Backspace as 08h), the escape sequences
 // of cursor and function keys as a character 0 followed by the PC scan code,

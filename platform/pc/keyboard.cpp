@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard poll of the menu: returns at once with no key, one character,
 // or a character 0 and the scan code of a key that has no character. It is
 // an idle point, so the menu's busy loop of polls costs no processor time:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu's keyboard poll and its waits in BIOS ticks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a program that the menu runs knows that the menu still lives: the
 // menu holds the writing end of a pipe whose reading end the child inherits
 // (its number in TUNBOX_MENU_LIFELINE). When the menu is gone, however it

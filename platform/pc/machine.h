@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated PC's core: virtual time, the processor's interrupt flag and
 // the delivery of hardware interrupts at instruction boundaries.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Power-on for tests: every part of the emulated PC back to its start state.
 #include "bios.h"
 #include "command.h"

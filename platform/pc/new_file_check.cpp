@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "new_file_check.h"
 
 #include <sys/stat.h>

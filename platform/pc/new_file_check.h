@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a file could be made at a path, told before anything is made.
 #pragma once
 

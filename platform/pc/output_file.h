@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file that one of the card's outputs writes. It is written under a
 // temporary name in its target's folder and takes the target's place only
 // when the output is complete (commit); a run that fails or is ended leaves

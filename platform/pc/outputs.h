@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card's outputs, chosen by a comma-separated list as TUNBOX_OUTPUT
 // gives it: sound, wav:PATH, flac:PATH, vgm:PATH, none.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pic.h"
 
 namespace pc {

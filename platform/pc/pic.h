@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Interrupt controller (port 0x20), as far as IRQ 0 goes: a request bit, an
 // in-service bit, and the end-of-interrupt command 0x20 that clears in-service.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pit.h"
 
 #include "machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Interval timer channel 0 (ports 0x40, 0x43), as far as the PC uses it:
 // a count (0 stands for 65536) and the time of its last programming. It
 // raises IRQ 0 every count clocks from then on, the first edge one period

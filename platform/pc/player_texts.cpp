@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How to use the player on this machine: the emulated PC's card sends the
 // sound where TUNBOX_OUTPUT says.
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "playing_checks.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a menu that cannot play says when it starts: a tune chosen there
 // would only fail, so the menu tells at once, below its prompt, what is
 // missing and what to do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port bus: every in and out costs one clock of virtual time and is an
 // instruction boundary; the port number picks the device.
 #include "port_bus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder that holds the running program, where its companions sit: the
 // player beside the menu, and beside the song tools; and what it was given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A ring of bytes between two threads: one puts, the other takes, neither
 // waits for the other. The sound device's callback takes from it on the
 // sound library's thread what the machine has put on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where rendered chip samples go: a sound file or the sound device. Samples
 // are signed 16-bit mono at the chip's own rate.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's colour text screen: an array of 80 by 25 cells (character and
 // attribute byte, foreground | background << 4) with a cursor, behind
 // clear_screen, move_cursor, set_colours, write_text and write_line. The

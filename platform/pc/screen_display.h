@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal that shows the PC's screen: when standard output is a
 // terminal, the array of cells is drawn there with ANSI escape sequences,
 // characters mapped from code page 437 to UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rows below the menu's prompt, from row 23 to the last row that the
 // terminal shows: what a child program says on standard error while it
 // runs, and the notices of a menu that cannot play. The menu writes nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Libraries that only some outputs need, loaded when such an output is
 // chosen rather than when the program starts: a run that makes no sound,
 // or writes no sound file, never loads them (nor the dozens of libraries

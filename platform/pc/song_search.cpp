@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "song_search.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the song files are found: a song named without a folder is taken
 // from the working folder; when it is not there from the folder that
 // TUNBOX_SONG_FOLDER names (the menu names its own working folder for a

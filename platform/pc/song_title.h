@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title of a song file: the text of the first track-name event in its
 // first track, which names the piece (our song files give the title and the
 // composer there, as "The Entertainer (Scott Joplin, 1902)").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound_device_sink.h"
 
 #include <fcntl.h>

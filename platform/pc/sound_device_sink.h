@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound device, through SDL2, which is loaded when this output is
 // chosen. SDL's audio stream converts the chip's rate to the device's; the
 // converted sound waits in a ring that the device's callback empties on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound-file library (libsndfile) for WAV and FLAC files, loaded when
 // such a file is to be written or read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A WAV or FLAC file of the chip's samples, through libsndfile.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound_library.h"
 
 #include "shared_library.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound library (SDL2) for the sound device, loaded when the sound
 // output is chosen. Only the functions of its audio part that the sound
 // device uses are bound.

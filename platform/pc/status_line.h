@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What is playing: while the player plays, one line on the terminal's
 // bottom row gives the piece's title (its first track name, else the file's
 // name), the time played and the song's whole length, whether the sound is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host terminal on standard input: raw mode while a program reads keys,
 // restored on every way out and before every stop (Ctrl-Z), taken again when
 // the program is continued. Keys come only from the program's controlling

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A VGM 1.51 capture of every register write with its time, so that anyone
 // can see what the program sent to the chip.
 #pragma once

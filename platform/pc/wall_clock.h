@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's monotonic clock, for what follows real time: the pacing of a
 // live run and the timeout that tells a lone Escape from a key sequence.
 // Nothing inside the emulation reads it; virtual time is the machine's own.

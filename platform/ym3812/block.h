@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering in blocks: runs of samples in which no key event happens and no
 // LFO that an operator follows moves, so that each channel can run through
 // the whole run with its state in registers.

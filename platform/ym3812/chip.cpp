@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reset, register writes and the caches they refresh, the writes that wait
 // for the next sample boundary, and the status byte.
 #include "ym3812/chip.h"

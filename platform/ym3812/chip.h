@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A model of the YM3812 (OPL2) FM chip and its YM3014B DAC, sample by sample.
 //
 // The chip knows nothing of the host or of time: reset it, write registers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Envelope generator: rates with key scaling, the global envelope clock that
 // decides which samples take a step, and the per-sample level and state
 // update of one operator.

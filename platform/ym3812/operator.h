@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Operator output: the level sum (envelope, total level, key-scale level,
 // tremolo) and the waveform look-up from phase and attenuation to a 13-bit
 // signed value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One operator through a block of samples, with its state held in locals.
 //
 // Within a block no key event happens, so most samples only add the step of

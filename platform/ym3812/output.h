@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output stage: the sum is clipped to 16 bits, then the YM3014B DAC turns it
 // into a 3-bit exponent and a 10-bit mantissa.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator output table, evaluated once, at compile time.
 #include "ym3812/tables.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Phase generator: the per-sample phase increment of an operator, with the
 // shared vibrato LFO.
 #pragma once

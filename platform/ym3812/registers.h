@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register fields, read through accessors named for what they are, and the
 // map between slots, operator register offsets and channels.
 //

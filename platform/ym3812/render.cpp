@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The render loop: samples with key events go through the slot pipeline one
 // at a time, everything else in blocks, channel by channel; then the mix is
 // clipped and, for chip_render, sent through the DAC.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rhythm mode: the noise generator and the phases that the hi-hat, snare
 // and cymbal put in place of their own.
 #pragma once

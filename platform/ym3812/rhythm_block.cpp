@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ym3812/block.h"
 #include "ym3812/operator_run.h"
 

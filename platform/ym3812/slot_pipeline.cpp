@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ym3812/slot_pipeline.h"
 
 #include "ym3812/envelope.h"

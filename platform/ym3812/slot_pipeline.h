@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip's own order of work: one sample as a pass over the 18 slots.
 //
 // This is the model written as the chip runs it, and the renderer falls back

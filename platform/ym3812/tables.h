@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip's constant tables, built at compile time.
 //
 // The two ROMs (a quarter wave of log-sine and one octave of exponent) are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The YM3812's two timers and its status byte, counted in output samples.
 //
 // A free-running sample counter drives both timers: timer 1 ticks on every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writes that reach the slots one sample after they are made (see
 // chip.h). Both renderers take them at the end of the sample after the writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock driver on a freshly powered-on emulated PC, with a scripted
 // sequencer_tick in place of the sequencer's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer interrupt: install and remove, the BIOS time keeping, the
 // countdown with its busy flag and catch-up rule.
 #include "clock_test.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer's rate, the countdown and the tempo conversion.
 #include "clock_test.h"
 

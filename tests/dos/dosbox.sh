@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs FOLDER/RUN.BAT in DOSBox, headless, with FOLDER as drive C:, and ends
 # DOSBox after it: tests/dos/dosbox.sh FOLDER SECONDS [SOUND_FILE]
 #

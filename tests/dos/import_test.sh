@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Songs converted from our MIDI fixtures by songtool import, played by
 # TUNBOX.COM in DOSBox: each plays to its end with status 0, and the BIOS
 # clock counts their length (the converter's tick rate holds on DOS too).

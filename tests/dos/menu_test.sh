@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # SONGMENU.COM in DOSBox: keys from a file (TUNBOX_KEYS) choose tune A, then
 # tune B, then S; each tune runs the player through DOSBox's command
 # interpreter into formset.dat, the menu comes back to its list and takes

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # TUNBOX.COM in DOSBox: the card found and not found, the texts and exit
 # statuses of its usage and version, a missing argument, a missing file and
 # a file too large, a song played to its end, and the BIOS clock keeping

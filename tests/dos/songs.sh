@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Song files for the DOS tests (sourced).
 
 # The scale song: one track at 480 ticks a quarter note; four notes of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares two recordings of one song: DOSBox's mixed sound (raw signed
 // 16-bit stereo at 32000 Hz) and the Linux player's WAV. Both are cut into
 // frames of 10 ms; each sounding frame gets the note (a MIDI note number,

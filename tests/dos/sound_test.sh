@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The sound of one song from TUNBOX.COM in DOSBox against the Linux
 # player's render of it: the same notes at the same times.
 #     tests/dos/sound_test.sh DOS_BUILD_DIR LINUX_TUNBOX SOUND_COMPARE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes our MIDI fixtures into a folder, for the DOS tests to convert and
 // play: write_midi_fixtures FOLDER (each as NAME.mid).
 #include <cstdio>

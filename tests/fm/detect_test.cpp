@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chip access and board detection, and the register composers of the
 // operator store.
 #include "fm/fm_state.h"

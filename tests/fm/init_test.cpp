@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The warm initialisation: its 403 register writes in order, and the chip
 // and driver state they leave.
 #include "fm/fm_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notes and pitch: the F-number table, the frequency registers of a note
 // with its bend, note on and off, and the bend range.
 #include <cmath>

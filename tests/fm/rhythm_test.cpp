@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rhythm mode: the switch in both directions, the drum key bits, the drum
 // channels' tuning, and which voices take notes and bends in each mode.
 #include "fm/fm_state.h"

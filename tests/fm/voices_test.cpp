@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timbres and volume: which slots an instrument lands in for each voice and
 // mode, how the output levels follow a voice's volume, and the voices that
 // each mode ignores.

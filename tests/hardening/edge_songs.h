@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Songs for the tests at the programs' edges: notes that keep the player
 // busy for a given time, and a wait of hours.
 #pragma once

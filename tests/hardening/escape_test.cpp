@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Songs that would keep the player from its keys, played in-process on the
 // emulated PC: waits that come to hours, during which the keys are answered
 // at once; a wait left unserved by a stopped song, which must not hold up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs under a shell's job control, in a real terminal (tmux) with
 // an interactive shell: Ctrl-Z gives the terminal back as it was and stops
 // the program, fg brings it back with the terminal in its own mode again

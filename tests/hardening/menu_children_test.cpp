@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu in-process on the emulated PC, against children that go wrong: an
 // interpreter that crashes, is killed or fails; a formset.dat that the
 // interpreter cannot write; song files that change between tunes. Each time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu and the player it runs, in a real terminal (tmux): a request to
 // end that reaches the menu while a tune plays (SIGTERM, SIGHUP, SIGINT) is
 // passed on to the player, which stops the tune by its own way out, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // songmenu in a real terminal (tmux) against children that go wrong: one
 // that kills itself, one that crashes, one that leaves the terminal in raw
 // mode. The menu draws its list again with the terminal back in the menu's

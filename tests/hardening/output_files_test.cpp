@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card's output files through the real player: a file takes its
 // target's place only when the run ends well. A run that fails, is refused
 // or is killed leaves an earlier file byte for byte; a full disk or a device

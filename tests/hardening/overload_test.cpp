@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A song whose ticks cost more than their period, played live: a change of
 // the rhythm mode on every tick (about a millisecond apart), each of which
 // takes the FM driver some 6 ms of port time. The timer handler catches up

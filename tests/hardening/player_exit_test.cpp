@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way out of tunbox once it plays: the real program in a terminal
 // (tmux), paced in real time by the sound output (SDL's disk driver, which
 // plays at the device's speed without a device), with a VGM capture beside

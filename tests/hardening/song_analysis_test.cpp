@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song tools' analysis (songtool info) on song files that the player
 // takes in its stride: status bytes it reads as events without data (the
 // system common and real-time bytes, a data byte where a track's first

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installation as a user gets it.
 #     tests/install/install_test.sh BUILD_DIR SCRATCH_DIR
 # 1. `cmake --install` into a scratch prefix puts the programs, the songs and

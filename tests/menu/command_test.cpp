@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command interpreter as the menu starts it: its arguments, the
 // environment and signals that the child gets, the length limit, and the
 // host's shell when COMSPEC names none.

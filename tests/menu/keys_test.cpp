@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's key sequences as PC keys, the keyboard poll's two-character
 // keys, and the characters of code page 437 on the terminal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu on a freshly powered-on emulated PC, with keys placed on virtual
 // time and a command interpreter that records what it is given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu's loop: its screens, the keys of the song table, the keys that
 // are not in it, the credits and the end on a failure to start the
 // interpreter.

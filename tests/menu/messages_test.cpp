@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a child says, as the rows below the menu's prompt show it: in the
 // PC's characters, without the terminal's escape sequences, wrapped at a
 // blank, and cut to the rows, the first lines kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The songmenu program in a real terminal (tmux): its screen, the terminal's
 // keys, the terminal handed to the child and back, and the terminal as it
 // was after the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound and sound-file libraries are loaded only by the outputs that
 // need them: the player, run with each kind of output, loads what that
 // output needs and nothing more (as the dynamic linker reports with

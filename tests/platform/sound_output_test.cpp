@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card's sound outputs: files at the chip's rate whose length follows
 // virtual time, and the sound device pacing the run in real time.
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card's VGM capture, read back by a reader written from the format
 // alone: a 0x80-byte header, then 0x5A writes, waits and the end marker,
 // and the GD3 tag that names the song.

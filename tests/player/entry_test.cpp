@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's start-up as a program: every text on its own stream and
 // every exit status, from the real tunbox run as a child process.
 #include <gtest/gtest.h>

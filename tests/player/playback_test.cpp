@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playback control on the emulated PC: the keys placed on virtual time, the
 // sound switch and Escape, and the texts of a song played to its end.
 #include "platform/pc/machine.h"

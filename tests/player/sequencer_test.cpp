@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sequencer on the emulated PC: what each event sends to the chip, the
 // merge of the tracks by time, and the ways a track or the song ends.
 #include "clock/clock.h"

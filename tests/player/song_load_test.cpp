@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's check that a song's layout fits its image: each file either
 // loads and parses, or is refused before anything reads outside it. Each
 // case runs in-process and through the real tunbox.

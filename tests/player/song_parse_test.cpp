@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the header, finding the tracks and reading variable-length
 // quantities, on images handed straight to parse_song.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What is playing, in a real terminal (tmux): tunbox started from a shell
 // keeps one line on the terminal's bottom row while it plays, with the
 // song's title, the time played and the song's length (the player's own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole song of two tracks, with a timbre, rhythm mode, a bend range, a
 // bend and a tempo change, played by the real player in fast mode into a VGM
 // capture: the register writes in their order, each event at the time that

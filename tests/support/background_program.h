@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program started without waiting for it, so that a test can act on it
 // while it runs (send it a signal, watch its files): it runs in `folder`,
 // standard input from /dev/null, standard output and error into the files

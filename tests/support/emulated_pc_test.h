@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test on a freshly powered-on emulated PC with the card's write log on.
 #pragma once
 

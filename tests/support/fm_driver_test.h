@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test of the FM driver, or of what plays through it, on a freshly
 // powered-on emulated PC: the card's write log on, the driver's state at its
 // values of program load, then the driver detected and initialised at the

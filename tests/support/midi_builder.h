@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes small Standard MIDI Files for tests: tracks of events at absolute
 // ticks, each written with its delta time; running status where the test
 // asks for it.

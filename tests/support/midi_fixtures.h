@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our own small MIDI files, one for each thing the import converter must
 // take: chords on one channel, drums, controllers, bend ranges, SMPTE
 // timing, no tempo, running status after a meta event, 20 tracks, a file too

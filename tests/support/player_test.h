@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test of the player in process: the FM driver's fixture, with the clock
 // driver's and the player's state at their values of program load too and
 // the console kept from the host (what the player writes is kept for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's processes as /proc shows them: a process's state, and the
 // processes of a process group, for tests of what a program leaves behind
 // and of job control.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a child process, with its standard output and standard
 // error captured apart.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch files for tests, in folders of their own under the build tree.
 // Tests run in processes of their own, in parallel: no two of them ever
 // write the same file.

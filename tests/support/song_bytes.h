@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Song files for tests, byte by byte: a header and chunks whose fields say
 // what a test asks (a song the loader must refuse, a track without its end),
 // the events that tests write by hand, and images of exactly their size.

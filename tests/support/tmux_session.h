@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program in a real terminal: a tmux server of its own with one 80x25
 // session, its screen as text, keys typed into it, the settings of its
 // terminal, and bounded waits for what a test expects to happen.

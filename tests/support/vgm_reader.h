@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader of VGM captures written from the format alone: a 0x80-byte
 // header, then 0x5A register writes, waits (0x61 nn nn, 0x62, 0x63, 0x7n)
 // and the end marker 0x66, then the GD3 tag with its eleven texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the notes back from the player's VGM capture: chords spread over
 // voices, a bend of a held note, drums in rhythm mode, and the report of
 // `songtool notes`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An export that fails or is ended half-way, through the real songtool and
 // player: the earlier file under the target's name stays byte for byte,
 // nothing is left beside it, and the player does not outlive songtool.

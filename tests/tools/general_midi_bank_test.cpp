@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our General MIDI bank: every program and drum names a timbre it defines,
 // bank files are read with clear errors, and every program, rendered by the
 // real player, sounds at its note's pitch, as loud as the others, and fades

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loudness measurement: signals whose loudness is known, and songtool's
 // reports of a song's loudness.
 #include <gtest/gtest.h>

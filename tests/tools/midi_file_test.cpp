@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading MIDI files as users meet them, their timing, and what each channel
 // is asked to play.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The import converter on our MIDI fixtures, each converted and played by the
 // real tunbox into a VGM capture: every note placed sounds (a key-on or a
 // drum stroke) within a millisecond of its time, what the report counts as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score compiler: the bytes it writes, a score with every feature read
 // back through the analysis, and malformed scores refused at their place.
 #include <gtest/gtest.h>

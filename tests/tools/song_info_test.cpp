@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analysis of song files made by hand: it lists them as the player reads
 // them, and its times and counts are those of the player playing them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song writer, as a converter with events at absolute times uses it: the
 // bytes of each kind of event, running status as the player reads it, the
 // order of time enforced, and the player's limits over the whole song.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thirteen songs: each score compiles to exactly its committed file,
 // each file is what the menu needs, and each plays to its end through the
 // real player: at the loudness of the set, under the peak limit, ending on

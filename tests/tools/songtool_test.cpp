@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // songtool's command line: help, usage errors, and exports through the
 // player that sits beside it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timbres of our bank that have to sound like their names, each played
 // through the player and measured: the partials that make a plucked or
 // struck sound, the bell at its written pitch, the square lead's odd

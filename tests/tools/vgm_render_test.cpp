@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // songtool render of a VGM file: the chip model plays any YM3812 VGM, ours
 // or from elsewhere, at the clock the file gives, and refuses what is none.
 #include <gtest/gtest.h>

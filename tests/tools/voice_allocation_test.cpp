@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The voice allocation's policy: free voices first, holding the timbre where
 // one can; when all sound, the quietest and oldest note goes, never the
 // highest or the lowest while another can; drums of rhythm mode.

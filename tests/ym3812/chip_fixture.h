@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the chip model's tests: a reset chip, register lists
 // written at once, renders of the clipped mix or of the DAC output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip model against the die: each register log of the die vectors is
 // rendered from reset by both renderers, and every sample must equal the
 // die's own output. A mismatch names the case, the renderer, the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The envelope generator: how long attacks and decays take at each rate,
 // the step pattern of fast rates, and the state rules (sustain level,
 // sustaining bit, held attacks, muting).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frequency and level scaling: phase increments with the multiplier table,
 // key-scale level with its bit order, and where each channel reaches the mix.
 #include <gtest/gtest.h>

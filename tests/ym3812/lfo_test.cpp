@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two LFOs: vibrato and tremolo positions over time, their depths, and
 // how they reach an operator's frequency and level.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Worked renders of whole voices, checked sample for sample on the clipped
 // mix: a sine, the silent modulator's phase nudge, FM with feedback and a
 // decaying envelope, feedback alone, deep tremolo and vibrato, and three

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output stage: clipping and the DAC's floating-point conversion.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer as a whole: blocks against the slot pipeline on random
 // register streams and on the workload log, a digest of the workload,
 // copies, and writes that select nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rhythm mode: the noise register, the drum phases, and the five drums as
 // they sound.
 #include <gtest/gtest.h>

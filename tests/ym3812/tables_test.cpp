@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ROMs and the tables derived from them: log-sine and exponent entries
 // and sums, the attenuation-to-amplitude curve, the four waveforms.
 #include <gtest/gtest.h>

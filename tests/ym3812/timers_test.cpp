@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two timers and the status byte, on their own and through the chip.
 #include <gtest/gtest.h>
 

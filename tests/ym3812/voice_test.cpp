@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Voices as a listener hears them: pitch, a silenced carrier, the release
 // after key-off, and the waveform gate.
 #include <gtest/gtest.h>

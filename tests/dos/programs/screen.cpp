@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SCREEN.COM: writes the characters of the 25 rows of the colour text
 // screen (B800:0000) to standard output, one line a row, trailing blanks cut.
 #include "platform/dos/dos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TICKS.COM: writes the BIOS clock's tick count (0040:006C, 18.2 a second)
 // to standard output as a decimal number and a line end.
 #include "platform/dos/dos.h"
