@@ -52,6 +52,8 @@ class Reader {
     // false when it runs off or is longer.
     bool read_quantity(size_t &p, size_t stop, uint32_t &value) const;
     void warn(const std::string &text);
+    // Gives the file up, with the warnings told so far.
+    [[noreturn]] void fail(size_t offset, const std::string &message) const;
 
     const std::vector<uint8_t> &b_;
     size_t base_ = 0; // where the MThd chunk begins
@@ -65,6 +67,10 @@ void Reader::warn(const std::string &text) {
         file_.warnings.push_back(text);
     else
         ++warnings_dropped_;
+}
+
+void Reader::fail(size_t offset, const std::string &message) const {
+    throw MidiError(offset, message, file_.warnings);
 }
 
 bool Reader::read_quantity(size_t &p, size_t stop, uint32_t &value) const {
@@ -83,13 +89,13 @@ bool Reader::read_quantity(size_t &p, size_t stop, uint32_t &value) const {
 void Reader::find_header() {
     if (has_id(b_, 0, end_, "RIFF")) {
         if (end_ < 12 || memcmp(&b_[8], "RMID", 4) != 0)
-            throw MidiError(8, "a RIFF file that is not a RIFF MIDI (RMID) file");
+            fail(8, "a RIFF file that is not a RIFF MIDI (RMID) file");
         size_t p = 12;
         while (p + 8 <= b_.size() && !has_id(b_, p, b_.size(), "data")) {
             uint32_t length = le32(b_, p + 4);
             p += 8 + length + (length & 1);
         }
-        if (p + 8 > b_.size()) throw MidiError(12, "a RIFF MIDI file without a data chunk");
+        if (p + 8 > b_.size()) fail(12, "a RIFF MIDI file without a data chunk");
         uint32_t length = le32(b_, p + 4);
         base_ = p + 8;
         end_ = std::min<size_t>(b_.size(), base_ + length);
@@ -106,16 +112,15 @@ void Reader::find_header() {
             return;
         }
     }
-    throw MidiError(base_, "not a Standard MIDI File (no 'MThd' header)");
+    fail(base_, "not a Standard MIDI File (no 'MThd' header)");
 }
 
 MidiFile Reader::read() {
     find_header();
-    if (base_ + 14 > end_) throw MidiError(base_, "the MIDI header is cut short");
+    if (base_ + 14 > end_) fail(base_, "the MIDI header is cut short");
     const uint32_t header_length = be32(b_, base_ + 4);
     if (header_length < 6)
-        throw MidiError(base_ + 4,
-                        "header length " + std::to_string(header_length) + ", less than 6");
+        fail(base_ + 4, "header length " + std::to_string(header_length) + ", less than 6");
     file_.format = be16(b_, base_ + 8);
     file_.header_tracks = be16(b_, base_ + 10);
     file_.division.raw = be16(b_, base_ + 12);
@@ -127,16 +132,15 @@ MidiFile Reader::read() {
     if (division.smpte()) {
         int fps = division.frames_per_second();
         if (fps != 24 && fps != 25 && fps != 29 && fps != 30)
-            throw MidiError(base_ + 12, "SMPTE division of " + std::to_string(fps) +
-                                            " frames a second (24, 25, 29 or 30 are known)");
-        if (division.ticks_per_frame() == 0)
-            throw MidiError(base_ + 12, "SMPTE division of 0 ticks a frame");
+            fail(base_ + 12, "SMPTE division of " + std::to_string(fps) +
+                                 " frames a second (24, 25, 29 or 30 are known)");
+        if (division.ticks_per_frame() == 0) fail(base_ + 12, "SMPTE division of 0 ticks a frame");
     } else if (division.ticks_per_quarter() == 0) {
-        throw MidiError(base_ + 12, "division of 0 ticks a quarter note");
+        fail(base_ + 12, "division of 0 ticks a quarter note");
     }
 
     size_t p = base_ + 8 + header_length;
-    if (p > end_) throw MidiError(base_ + 4, "the header length runs past the end of the file");
+    if (p > end_) fail(base_ + 4, "the header length runs past the end of the file");
     while (p < end_) {
         if (end_ - p < 8) {
             warn(at_byte(p) + ": " + std::to_string(end_ - p) +
@@ -180,7 +184,7 @@ MidiFile Reader::read() {
             p = next;
         }
     }
-    if (file_.tracks.empty()) throw MidiError(base_ + 8 + header_length, "the file holds no track");
+    if (file_.tracks.empty()) fail(base_ + 8 + header_length, "the file holds no track");
     if (static_cast<int>(file_.tracks.size()) != file_.header_tracks)
         warn(at_byte(base_ + 10) + ": the header announces " + std::to_string(file_.header_tracks) +
              " tracks, the file holds " + std::to_string(file_.tracks.size()));
@@ -234,16 +238,20 @@ void Reader::read_track(size_t start, size_t stop, MidiTrack &track) {
                 warn(at_byte(event.offset) + ": " + name + " ends inside a channel event");
                 break;
             }
-            if (b_[p] >= 0x80 || (count == 2 && b_[p + 1] >= 0x80)) {
-                warn(at_byte(event.offset) + ": " + name +
-                     " has a channel event cut short by a status byte; the rest of the track is "
-                     "passed over");
-                break;
+            running = status;
+            // A data byte with its top bit set is a damaged byte: it costs
+            // its event, and the track goes on after it, as the event's
+            // length says, under the same running status.
+            const size_t damaged = b_[p] >= 0x80 ? p : count == 2 && b_[p + 1] >= 0x80 ? p + 1 : 0;
+            if (damaged != 0) {
+                warn(at_byte(damaged) + ": " + name + " has the byte " + hex(b_[damaged]) +
+                     " where a data byte belongs; its " + hex(status) + " event is passed over");
+                p += count;
+                continue;
             }
             event.data1 = b_[p];
             event.data2 = count == 2 ? b_[p + 1] : 0;
             p += count;
-            running = status;
             track.events.push_back(std::move(event));
         } else if (status == 0xFF || status == 0xF0 || status == 0xF7) {
             if (status == 0xFF) {
@@ -291,8 +299,9 @@ double MidiDivision::smpte_tick_seconds() const {
     return 1.0 / (fps * ticks_per_frame());
 }
 
-MidiError::MidiError(size_t offset_, const std::string &message)
-    : std::runtime_error(at_byte(offset_) + ": " + message), offset(offset_) {}
+MidiError::MidiError(size_t offset_, const std::string &message, std::vector<std::string> warnings_)
+    : std::runtime_error(at_byte(offset_) + ": " + message), offset(offset_),
+      warnings(std::move(warnings_)) {}
 
 MidiFile read_midi(const std::vector<uint8_t> &bytes) { return Reader(bytes).read(); }
 

@@ -57,10 +57,13 @@ struct MidiFile {
 };
 
 // A file that holds nothing to play; what() reads "at byte N: message".
+// `warnings` are those about the file read before it was given up, to be
+// told before the error.
 class MidiError : public std::runtime_error {
   public:
-    MidiError(size_t offset, const std::string &message);
+    MidiError(size_t offset, const std::string &message, std::vector<std::string> warnings = {});
     size_t offset;
+    std::vector<std::string> warnings;
 };
 
 // Throws MidiError.

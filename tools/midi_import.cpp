@@ -207,7 +207,8 @@ Importer::Importer(const std::vector<uint8_t> &midi, const ImportOptions &option
       performance_(perform(timeline_)), bank_(general_midi_bank(options.banks)),
       settings_(performance_) {
     if (performance_.notes.empty())
-        throw MidiError(file_.tracks.front().offset, "the file's tracks hold no note to play");
+        throw MidiError(file_.tracks.front().offset, "the file's tracks hold no note to play",
+                        file_.warnings);
 }
 
 int Importer::timbre_index(const std::string &name) {
@@ -644,30 +645,32 @@ ImportResult Importer::run() {
     }
     if (result.song.empty()) {
         // Still too large: the song ends early, where it still fits. The
-        // bytes grow about with the time played, so the end is guessed from
-        // them and moved back until the song fits.
+        // bytes grow with the time played, so the latest end that fits is
+        // found by halving the span between one that fits (the start) and
+        // one that does not, to a hundredth of a second.
         Thinning last = thinning_steps[std::size(thinning_steps) - 1];
         double fits = 0;
-        double end = performance_.end_seconds;
-        size_t size = write(last, report).size();
-        for (int i = 0; i < 40 && end > 0.5; ++i) {
-            end = std::min(end * 0.99, end * double(largest_song) / double(size) * 0.98);
-            last.end_seconds = end;
-            size = write(last, report).size();
-            if (size <= largest_song) {
-                fits = end;
-                break;
-            }
+        // Past its last note's start an end leaves the notes as they are.
+        double too_late = std::min(performance_.end_seconds, performance_.notes.back().on + 1);
+        last.end_seconds = too_late;
+        if (write(last, report).size() <= largest_song) fits = too_late;
+        for (int halvings = 0; halvings < 64 && too_late - fits > 0.01; ++halvings) {
+            last.end_seconds = (fits + too_late) / 2;
+            if (write(last, report).size() <= largest_song)
+                fits = last.end_seconds;
+            else
+                too_late = last.end_seconds;
         }
         last.end_seconds = fits;
         if (fits > 0 && !options_.end_early)
-            throw std::runtime_error(
+            throw SongTooLarge(
                 "too large for the player's 65535 bytes even thinned; it fits if it ends at " +
-                seconds_text(fits) + " of " + seconds_text(timeline_.end_seconds) +
-                ", which --end-early writes");
+                    seconds_text(fits) + " of " + seconds_text(timeline_.end_seconds) +
+                    ", which --end-early writes",
+                file_.warnings);
         if (fits > 0) result.song = write(last, report);
         if (result.song.empty() || result.song.size() > largest_song)
-            throw std::runtime_error("the song does not fit the player's 65535 bytes");
+            throw SongTooLarge("the song does not fit the player's 65535 bytes", file_.warnings);
         report.ends_early_seconds = fits;
     }
     report.bytes = result.song.size();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,19 @@ struct ImportResult {
     ImportReport report;
 };
 
+// A song that does not fit the player even thinned; `warnings` about the
+// source are told before it.
+class SongTooLarge : public std::runtime_error {
+  public:
+    SongTooLarge(const std::string &message, std::vector<std::string> warnings_)
+        : std::runtime_error(message), warnings(std::move(warnings_)) {}
+    std::vector<std::string> warnings;
+};
+
 // Throws MidiError for a file with nothing to play, SourceError for a bank
-// that cannot be read, and std::runtime_error when even thinned the song does
-// not fit the player (saying where it would end, unless `end_early` is set and
-// it fits when it ends there).
+// that cannot be read, and SongTooLarge when even thinned the song does not
+// fit the player (saying where it would end, unless `end_early` is set and it
+// fits when it ends there).
 ImportResult import_midi(const std::vector<uint8_t> &midi, const ImportOptions &options);
 
 // "N notes: N placed, ..." in one line.

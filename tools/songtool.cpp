@@ -90,6 +90,20 @@ int usage_error(const std::string &message) {
     return 2;
 }
 
+// The warnings about a MIDI file, each on a line of its own, told before
+// what became of it.
+void tell_warnings(const std::string &file, const std::vector<std::string> &warnings) {
+    for (const std::string &w : warnings)
+        fprintf(stderr, "songtool: %s: warning: %s\n", file.c_str(), w.c_str());
+}
+
+// A MIDI file that could not be imported: its warnings, then why.
+template <class Error> int import_failed(const std::string &file, const Error &e) {
+    tell_warnings(file, e.warnings);
+    fprintf(stderr, "songtool: %s: %s\n", file.c_str(), e.what());
+    return 1;
+}
+
 bool ends_with(const std::string &text, const std::string &ending) {
     return text.size() >= ending.size() &&
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
@@ -224,6 +238,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
         converted = std::make_unique<songtool::ConvertedSong>(args[0]);
         request.song = converted->path();
         request.name = args[0];
+        tell_warnings(args[0], converted->report().warnings);
         fprintf(stderr, "%s: %s\n", args[0].c_str(),
                 songtool::import_summary(converted->report()).c_str());
     }
@@ -257,6 +272,7 @@ int play_command(std::vector<std::string> args) {
     if (songtool::is_midi_file_name(song)) {
         converted = std::make_unique<songtool::ConvertedSong>(song);
         song = converted->path();
+        tell_warnings(args[0], converted->report().warnings);
         fprintf(stderr, "%s: %s\n", args[0].c_str(),
                 songtool::import_summary(converted->report()).c_str());
     }
@@ -335,13 +351,14 @@ int import_command(const std::vector<std::string> &args) {
         if (report) {
             fputs(songtool::describe_import(result.report).c_str(), stdout);
             fputs(songtool::describe_playback(songtool::play_import(result)).c_str(), stdout);
-        } else
-            for (const std::string &w : result.report.warnings)
-                fprintf(stderr, "songtool: %s: warning: %s\n", files[0].c_str(), w.c_str());
+        } else {
+            tell_warnings(files[0], result.report.warnings);
+        }
         printf("%s: %s\n", files[1].c_str(), songtool::import_summary(result.report).c_str());
     } catch (const songtool::MidiError &e) {
-        fprintf(stderr, "songtool: %s: %s\n", files[0].c_str(), e.what());
-        return 1;
+        return import_failed(files[0], e);
+    } catch (const songtool::SongTooLarge &e) {
+        return import_failed(files[0], e);
     }
     return 0;
 }
@@ -380,6 +397,10 @@ int main(int argc, char **argv) {
         if (command == "notes") return list_notes(args);
         if (command == "timbre") return describe_timbre(args);
         if (command == "render" || command == "vgm") return export_song(command, args);
+    } catch (const songtool::MidiError &e) {
+        return import_failed(args.empty() ? "" : args[0], e);
+    } catch (const songtool::SongTooLarge &e) {
+        return import_failed(args.empty() ? "" : args[0], e);
     } catch (const songtool::WriteError &e) {
         fprintf(stderr, "songtool: %s\n", e.what());
         return 1;

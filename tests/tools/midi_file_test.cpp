@@ -105,10 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"CutInsideTheTrack", cut(plain_file(), 22 + 8), 1, 2, "track 0 is cut short"},
         Damaged{"NoEndOfTrack", midi_file(0, 96, {{0x00, 0x90, 60, 100}}), 1, 1,
                 "has no end-of-track"},
-        Damaged{
-            "EventCutByAStatusByte",
-            midi_file(0, 96, {{0x00, 0x90, 60, 100, 0x00, 0x90, 62, 0x90, 0x00, 0xFF, 0x2F, 0x00}}),
-            1, 1, "cut short by a status byte"},
+        // A damaged velocity costs its note alone: the note after it, under
+        // the same running status, is read.
+        Damaged{"DataByteWithItsTopBitSet",
+                midi_file(0, 96,
+                          {{0x00, 0x90, 60, 100, 0x00, 62, 0xCC, 0x00, 64, 100, 0x00, 0xFF, 0x2F,
+                            0x00}}),
+                1, 2, "at byte 28: track 0 has the byte 0xCC where a data byte belongs"},
         Damaged{"StartsWithADataByte", midi_file(0, 96, {{0x00, 60, 100, 0x00, 0xFF, 0x2F, 0x00}}),
                 1, 0, "the data byte 0x3C where an event belongs"},
         Damaged{"RealTimeByteInATrack",

@@ -310,6 +310,25 @@ TEST(MidiImport, TheNotesLeftOutToFitAreSpreadOverTheSong) {
     }
 }
 
+// A track that runs on for four hours after the notes: the end where the
+// song fits is found as it is without it.
+TEST(MidiImport, TheEarlyEndIsFoundHoweverLongTheTracksRun) {
+    songtool::ImportOptions options;
+    options.end_early = true;
+    const std::vector<uint8_t> plain = equal_notes_fixture(14000);
+    std::vector<uint8_t> long_file = plain;
+    const uint32_t four_hours = 4 * 3600 * 2 * fixture_division;
+    long_file[11] = 2; // two tracks
+    const std::vector<uint8_t> empty =
+        songtool::song_chunk("MTrk", MidiTrackBuilder().bytes(four_hours));
+    long_file.insert(long_file.end(), empty.begin(), empty.end());
+    const double plain_end = songtool::import_midi(plain, options).report.ends_early_seconds;
+    const songtool::ImportResult result = songtool::import_midi(long_file, options);
+    ASSERT_GT(plain_end, 0);
+    EXPECT_GT(result.report.source_seconds, 4 * 3600 - 1);
+    EXPECT_NEAR(result.report.ends_early_seconds, plain_end, 0.02);
+}
+
 // Tracks of tempo, names and controllers but no note: nothing to play.
 TEST(MidiImport, AFileWithoutNotesIsRefusedAtItsFirstTrack) {
     MidiTrackBuilder t;

@@ -145,6 +145,16 @@ TEST(Songtool, ImportRefusesAFileWithNothingToPlayAndWarnsOfDamage) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "songtool: " + bad +
                                ": at byte 8: a RIFF file that is not a RIFF MIDI (RMID) file\n");
+    // What was passed over on the way to the refusal is told before it.
+    const std::string voided = scratch_path("cli-voided.mid");
+    songtool::write_file(voided, midi_file(0, 96, {{0x00, 60, 100, 0x00, 0xFF, 0x2F, 0x00}}));
+    ProgramResult told =
+        run_program(SONGTOOL_PATH, {"import", voided, scratch_path("cli-voided.dat")});
+    EXPECT_EQ(told.status, 1);
+    EXPECT_EQ(told.err, "songtool: " + voided +
+                            ": warning: at byte 23: track 0 has the data byte 0x3C where an event "
+                            "belongs; the rest of the track is passed over\nsongtool: " +
+                            voided + ": at byte 14: the file's tracks hold no note to play\n");
     std::vector<uint8_t> bytes = chords_fixture();
     bytes.resize(bytes.size() - 20);
     songtool::write_file(cut, bytes);
