@@ -176,6 +176,7 @@ class Importer {
     int timbre_index(const std::string &name);
     std::vector<VoiceRequest> requests(bool rhythm_mode);
     void choose_mode();
+    std::vector<bool> outer_notes() const;
     std::vector<Played> played_notes(const Thinning &thinning);
     NotePlan plan(const Played &p, const Thinning &thinning) const;
     std::vector<uint8_t> write(const Thinning &thinning, ImportReport &report);
@@ -197,7 +198,8 @@ class Importer {
     std::vector<VoiceRequest> requests_;
     std::vector<VoicePlacement> placements_;
     AllocationCounts counts_;
-    double timbre_hold_seconds_ = 0; // of the placements
+    AllocationCounts allocator_counts_; // with no timbres kept: the allocator's own
+    double timbre_hold_seconds_ = 0;    // of the placements
     int unmapped_ = 0;
     int bend_range_ = 0;
 };
@@ -228,8 +230,10 @@ std::vector<VoiceRequest> Importer::requests(bool rhythm_mode) {
     for (const PerformedNote &n : performance_.notes) {
         VoiceRequest r;
         r.on = n.on;
-        r.off = n.off;
-        r.key_off = n.key_off;
+        // Every note holds its voice for its attack to be heard, so that
+        // notes of no length at one instant do not all take one voice.
+        r.off = std::max(n.off, n.on + shortest_note_seconds);
+        r.key_off = std::max(n.key_off, n.on + shortest_note_seconds);
         const double db =
             loudness_db(n.velocity, settings_.at(n.channel, ChannelChange::volume, n.on),
                         settings_.at(n.channel, ChannelChange::expression, n.on));
@@ -295,6 +299,7 @@ void Importer::choose_mode() {
         }
     }
     rhythm_mode_ = rhythm;
+    allocator_counts_ = counts_;
 
     // One bend range for the song: the widest that a bending channel uses
     // (the player's range is one for all voices), each bend scaled to it.
@@ -325,21 +330,46 @@ int Importer::bend_of(const Played &p, double t) const {
     return std::clamp(static_cast<int>(std::lround(semitones * 256 / bend_range_)), -256, 255);
 }
 
+// Whether each note placed is, when it starts, the highest or the lowest of
+// the melodic notes that sound on the voices.
+std::vector<bool> Importer::outer_notes() const {
+    std::vector<bool> outer(requests_.size(), false);
+    std::vector<size_t> sounding;
+    for (size_t i = 0; i < requests_.size(); ++i) {
+        const VoiceRequest &r = requests_[i];
+        if (!r.melodic || placements_[i].voice < 0 || placements_[i].merged) continue;
+        std::erase_if(sounding, [&](size_t n) { return placements_[n].off <= r.on; });
+        bool highest = true, lowest = true;
+        for (size_t n : sounding) {
+            highest = highest && requests_[n].key <= r.key;
+            lowest = lowest && requests_[n].key >= r.key;
+        }
+        outer[i] = highest || lowest;
+        sounding.push_back(i);
+    }
+    return outer;
+}
+
 std::vector<Played> Importer::played_notes(const Thinning &thinning) {
     std::vector<Played> played;
     // The quietest of the notes played left out first, when the song must be
     // thinned; of the equally quiet ones at the cut, those left out are
     // spread evenly over the song, so that no stretch of it falls silent.
+    // The highest and the lowest melodic notes at their start are left out
+    // only when no other can be.
     std::vector<bool> left_out(requests_.size(), false);
     if (thinning.quiet_share > 0) {
+        const std::vector<bool> outer = outer_notes();
         std::vector<size_t> order;
         for (size_t i = 0; i < requests_.size(); ++i)
             if (placements_[i].voice >= 0 && performance_.notes[i].on < thinning.end_seconds)
                 order.push_back(i);
-        auto loudness = [&](size_t at) { return requests_[order[at]].loudness_db; };
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return requests_[a].loudness_db < requests_[b].loudness_db;
-        });
+        auto worth = [&](size_t note) {
+            return std::pair(outer[note], requests_[note].loudness_db);
+        };
+        auto loudness = [&](size_t at) { return worth(order[at]); };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return worth(a) < worth(b); });
         const size_t count =
             static_cast<size_t>(thinning.quiet_share * static_cast<double>(order.size()));
         if (count > 0) {
@@ -447,9 +477,14 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
         timbre_hold_seconds_ = thinning.timbre_hold_seconds;
         placements_ = allocate_voices(requests_, rhythm_mode_, counts_, {timbre_hold_seconds_});
     }
+    // What the allocator loses by itself is told apart from what keeping
+    // timbres to fit costs on top of it.
     report.placed = counts_.placed;
-    report.dropped = counts_.dropped - unmapped_;
-    report.shortened = counts_.shortened;
+    const int dropped = std::min(counts_.dropped, allocator_counts_.dropped);
+    report.dropped = dropped - unmapped_;
+    report.dropped_to_fit = counts_.dropped - dropped;
+    report.shortened = std::min(counts_.shortened, allocator_counts_.shortened);
+    report.shortened_to_fit = counts_.shortened - report.shortened;
     std::vector<Played> played = played_notes(thinning);
     std::vector<NotePlan> plans;
     plans.reserve(played.size());
@@ -692,6 +727,8 @@ std::string import_summary(const ImportReport &r) {
     if (r.merged)
         text += " (" + std::to_string(r.merged) + " merged into a stroke of the same sound)";
     if (r.unmapped) text += ", " + std::to_string(r.unmapped) + " without a percussion sound";
+    if (r.shortened_to_fit) text += ", " + std::to_string(r.shortened_to_fit) + " shortened to fit";
+    if (r.dropped_to_fit) text += ", " + std::to_string(r.dropped_to_fit) + " dropped to fit";
     if (r.left_out_to_fit) text += ", " + std::to_string(r.left_out_to_fit) + " left out to fit";
     if (r.ends_early_seconds > 0)
         text += ", ends at " + seconds_text(r.ends_early_seconds) + " to fit";
@@ -727,6 +764,10 @@ std::string describe_import(const ImportReport &r) {
     if (r.unmapped)
         text += "no sound:       " + std::to_string(r.unmapped) +
                 " (percussion keys our bank does not play)\n";
+    if (r.shortened_to_fit || r.dropped_to_fit)
+        text += "to fit:         " + std::to_string(r.shortened_to_fit) + " shortened, " +
+                std::to_string(r.dropped_to_fit) +
+                " dropped (a sounding note of the same timbre gave its voice)\n";
     if (r.left_out_to_fit)
         text += "left out:       " + std::to_string(r.left_out_to_fit) +
                 " of the quietest notes, to fit\n";

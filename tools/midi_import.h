@@ -42,9 +42,13 @@ struct ImportReport {
     int merged = 0;          // heard in the stroke of a note of the same sound, struck at once
     int unmapped = 0;        // percussion keys that the bank gives no sound
     int left_out_to_fit = 0; // notes thinned so that the song fits
-    int moved_notes = 0;     // notes played later, after a tick the player is still busy with
-    int ended_early = 0;     // notes ended a little early, so that their voice's next timbre
-                             // is loaded in quiet ticks before the next note
+    // Notes that lost their voice to timbres kept on voices so that the song
+    // fits, beyond those that the allocator itself drops and shortens.
+    int dropped_to_fit = 0;
+    int shortened_to_fit = 0;
+    int moved_notes = 0; // notes played later, after a tick the player is still busy with
+    int ended_early = 0; // notes ended a little early, so that their voice's next timbre
+                         // is loaded in quiet ticks before the next note
     double most_ended_early_seconds = 0;
     std::vector<std::string> thinned; // what else was left out to fit
     double ends_early_seconds = 0;    // when the song had to end early to fit, where

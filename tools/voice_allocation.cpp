@@ -15,6 +15,13 @@ constexpr int first_drum = 6;
 constexpr int last_drum = 10;
 
 constexpr double same_time = same_stroke_seconds;
+// Notes that begin within this of the one before them, and within
+// chord_seconds of the first, are one chord, strummed or struck: a note of a
+// chord takes a voice of its own before a sounding note of its chord is cut,
+// unless that note is chord_db quieter than the others.
+constexpr double strum_gap_seconds = 0.025;
+constexpr double chord_seconds = 0.1;
+constexpr double chord_db = 10;
 
 // What keeps a note when one has to go, in dB on top of its loudness: an
 // older note has been heard, a note held by the pedal only is already let go
@@ -29,8 +36,6 @@ constexpr double new_note_db = 3;
 // ticks before the note: it is taken from its note only when that note is
 // this much quieter than one whose voice holds it.
 constexpr double timbre_load_db = 6;
-// The same when timbres are kept on their voices.
-constexpr double kept_timbre_load_db = 30;
 
 struct Voice {
     int note = no_note;
@@ -45,7 +50,16 @@ class Allocator {
     Allocator(const std::vector<VoiceRequest> &requests, bool rhythm_mode, AllocationCounts &counts,
               TimbreKeeping keeping)
         : requests_(requests), rhythm_(rhythm_mode), counts_(counts), keeping_(keeping),
-          placements_(requests.size()), melodic_voices_(rhythm_mode ? 6 : 9) {}
+          placements_(requests.size()), chord_(requests.size()),
+          melodic_voices_(rhythm_mode ? 6 : 9) {
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const size_t first = i > 0 ? chord_[i - 1] : 0;
+            chord_[i] = i > 0 && requests[i].on - requests[i - 1].on < strum_gap_seconds &&
+                                requests[i].on - requests[first].on < chord_seconds
+                            ? first
+                            : i;
+        }
+    }
 
     std::vector<VoicePlacement> run() {
         for (size_t i = 0; i < requests_.size(); ++i)
@@ -60,6 +74,10 @@ class Allocator {
     bool take_drum(int i, int choice);
     bool take_free_voice(int i, int choice);
     bool steal(int i, int choice);
+    int choose_victim(int i, int choice, int *pass_taken = nullptr) const;
+    bool same_chord(int a, int b) const {
+        return chord_[static_cast<size_t>(a)] == chord_[static_cast<size_t>(b)];
+    }
     bool replace_same_timbre(int i, int choice);
     void shorten(int note, double t);
     void assign(int i, int choice, int voice);
@@ -71,6 +89,7 @@ class Allocator {
     AllocationCounts &counts_;
     TimbreKeeping keeping_;
     std::vector<VoicePlacement> placements_;
+    std::vector<size_t> chord_; // each note's chord, by its first note
     int melodic_voices_;
     Voice voices_[11];
     std::map<int, double> last_wanted_; // the last time a note asked for each timbre
@@ -184,7 +203,8 @@ bool Allocator::take_free_voice(int i, int choice) {
         }
     }
     // Kept timbres: no voice is loaded with another timbre while a note of
-    // this one can make way, unless the voice's timbre is long out of use.
+    // this one, which the allocator would let go first if no voice were
+    // free, can make way, unless the voice's timbre is long out of use.
     if (best >= 0 && best_rank < 2 && keeping_.hold_seconds > 0 &&
         (best_rank == 1 || wanted(best) > r.on - keeping_.hold_seconds) &&
         replace_same_timbre(i, choice)) {
@@ -197,28 +217,18 @@ bool Allocator::take_free_voice(int i, int choice) {
     return true;
 }
 
-// The sounding note of the new note's timbre that matters least gives it its
-// voice, unless it was struck at the same moment (a chord, all of whose
-// notes are to be heard).
+// The sounding note that the allocator would let go first, were no voice
+// free, gives the new note its voice when it holds the new note's timbre
+// and is neither the highest nor the lowest note nor one of its chord.
 bool Allocator::replace_same_timbre(int i, int choice) {
-    const VoiceRequest &r = requests_[static_cast<size_t>(i)];
-    const int timbre = r.choices[static_cast<size_t>(choice)].timbre;
-    int best = -1;
-    double best_score = 0;
-    for (int v = 0; v < melodic_voices_; ++v) {
-        const Voice &voice = voices_[v];
-        if (voice.note == no_note || voice.timbre != timbre ||
-            r.on - requests_[static_cast<size_t>(voice.note)].on < same_time)
-            continue;
-        const double score = keep_score(voice.note, r.on);
-        if (best < 0 || score < best_score) {
-            best = v;
-            best_score = score;
-        }
-    }
-    if (best < 0) return false;
-    shorten(voices_[best].note, r.on);
-    assign(i, choice, best);
+    int pass = 0;
+    const int victim = choose_victim(i, choice, &pass);
+    if (victim < 0 || pass > 0 || same_chord(voices_[victim].note, i)) return false;
+    const int timbre =
+        requests_[static_cast<size_t>(i)].choices[static_cast<size_t>(choice)].timbre;
+    if (voices_[victim].timbre != timbre) return false;
+    shorten(voices_[victim].note, requests_[static_cast<size_t>(i)].on);
+    assign(i, choice, victim);
     return true;
 }
 
@@ -262,16 +272,24 @@ double Allocator::keep_score(int note, double t) const {
     return score;
 }
 
-// All melodic voices sound: the note with the lowest score goes, the new
-// one among them. The highest and the lowest melodic notes stay while
-// another can go.
-bool Allocator::steal(int i, int choice) {
+// The voice whose note goes for note i, or -1 when i itself goes: of the
+// sounding melodic notes and the new one, the one with the lowest score. The
+// highest and the lowest melodic notes stay while another can go; a voice
+// that must load the new note's timbre, and a note of the new note's chord,
+// count against their going. `pass_taken` gets 0 when the note that goes is
+// neither the highest nor the lowest.
+int Allocator::choose_victim(int i, int choice, int *pass_taken) const {
     const VoiceRequest &r = requests_[static_cast<size_t>(i)];
     const double t = r.on;
-    int candidates[10];
+    int candidates[10]; // notes
+    int voices[10];     // their voices; -1 for the new note
     int count = 0;
     for (int v = 0; v < melodic_voices_; ++v)
-        candidates[count++] = voices_[v].note;
+        if (voices_[v].note != no_note) {
+            voices[count] = v;
+            candidates[count++] = voices_[v].note;
+        }
+    voices[count] = -1;
     candidates[count++] = i;
 
     int highest = -1, lowest = -1;
@@ -283,26 +301,33 @@ bool Allocator::steal(int i, int choice) {
         if (lowest < 0 || n.key < requests_[static_cast<size_t>(candidates[lowest])].key)
             lowest = c;
     }
+    const int timbre = r.choices[static_cast<size_t>(choice)].timbre;
     int victim = -1;
     double victim_score = 0;
     for (int pass = 0; pass < 2 && victim < 0; ++pass) {
         for (int c = 0; c < count; ++c) {
-            if (pass == 0 && (c == highest || c == lowest)) continue;
             const int note = candidates[c];
+            if (pass == 0 && (c == highest || c == lowest)) continue;
             double score = note == i ? r.loudness_db + new_note_db : keep_score(note, t);
-            if (note != i && voices_[c].timbre != r.choices[static_cast<size_t>(choice)].timbre)
-                score += keeping_.hold_seconds > 0 ? kept_timbre_load_db : timbre_load_db;
+            if (note != i && voices_[voices[c]].timbre != timbre) score += timbre_load_db;
+            if (note != i && same_chord(note, i)) score += chord_db;
             if (victim < 0 || score < victim_score) {
                 victim = c;
                 victim_score = score;
+                if (pass_taken) *pass_taken = pass;
             }
         }
     }
-    if (candidates[victim] == i) return false;
-    const int note = candidates[victim];
-    int voice = 0;
-    while (voices_[voice].note != note)
-        ++voice;
+    return voices[victim];
+}
+
+// All melodic voices sound: the note that choose_victim picks goes, which
+// may be the new one.
+bool Allocator::steal(int i, int choice) {
+    const int voice = choose_victim(i, choice);
+    if (voice < 0) return false;
+    const double t = requests_[static_cast<size_t>(i)].on;
+    const int note = voices_[voice].note;
     if (t - requests_[static_cast<size_t>(note)].on < same_time)
         drop_before_start(note, t);
     else

@@ -4,7 +4,8 @@
 // A note takes a free voice (preferring one that holds its timbre, so that
 // none has to be loaded); when more notes sound than there are voices, one
 // goes: the quietest and oldest, never the highest or the lowest melodic note
-// while another can go. A note that goes before it starts is dropped, one
+// while another can go, nor a note of the new note's chord (struck or
+// strummed with it) while another than these can. A note that goes before it starts is dropped, one
 // that goes while it sounds is shortened; both are counted. A note struck
 // at once with another of the same drum, or of the same key and timbre, is
 // heard in that one's stroke: it is merged.
@@ -65,8 +66,9 @@ struct AllocationCounts {
 struct TimbreKeeping {
     // A voice whose timbre a note asked for less than this long ago (and no
     // other voice holds) is not given another timbre while a sounding note
-    // of the new note's timbre can make way for it: that note is shortened,
-    // no timbre is loaded. 0: timbres are loaded wherever a voice is free.
+    // of the new note's timbre can make way for it, one that the allocator
+    // would let go first were no voice free: that note is shortened, no
+    // timbre is loaded. 0: timbres are loaded wherever a voice is free.
     double hold_seconds = 0;
 };
 

@@ -252,18 +252,35 @@ TEST(MidiImport, AFileTooLargeIsThinnedToFitAndSaysHow) {
     EXPECT_NE(songtool::describe_import(r).find("thinned to fit: "), std::string::npos);
 }
 
-// Chords whose timbre loads alone make the song too large: with the
-// instruments kept on their voices it fits, none of its notes left out and
-// none ending early, and every note placed is heard on time.
-TEST(MidiImport, KeepingInstrumentsOnTheirVoicesFitsASongOfTimbreLoads) {
+// Chords of four instruments whose timbre loads make the song too large:
+// keeping the instruments on their voices costs notes, told apart from the
+// allocator's own losses; the rest is left out, never the top note of those
+// that sound at its start, and every note placed is heard on time.
+TEST(MidiImport, AThinnedSongOfSeveralInstrumentsKeepsTheAllocatorsPromises) {
     Played p = import_and_play("many_instruments", many_instruments_fixture());
     const songtool::ImportReport &r = p.result.report;
     EXPECT_LE(p.result.song.size(), songtool::largest_song);
     ASSERT_FALSE(r.thinned.empty());
     EXPECT_EQ(r.thinned.back().rfind("timbre loads", 0), 0u) << r.thinned.back();
-    EXPECT_EQ(r.left_out_to_fit, 0);
+    EXPECT_GT(r.shortened_to_fit, 0);
+    EXPECT_NE(songtool::import_summary(r).find(" shortened, " + std::to_string(r.shortened_to_fit) +
+                                               " shortened to fit, "),
+              std::string::npos)
+        << songtool::import_summary(r);
     EXPECT_EQ(r.ends_early_seconds, 0);
     expect_every_note_on_time(p);
+    // Every note of the fixture lasts 600 ticks.
+    const double length = 600.0 / fixture_division / 2;
+    int top_notes_lost = 0;
+    for (const songtool::ImportedNote &n : r.notes) {
+        if (n.voice >= 0) continue;
+        bool top = true;
+        for (const songtool::ImportedNote &o : r.notes)
+            if (o.seconds <= n.seconds && o.seconds + length > n.seconds && o.key > n.key)
+                top = false;
+        top_notes_lost += top;
+    }
+    EXPECT_EQ(top_notes_lost, 0);
 }
 
 // A file whose notes are all equally loud, too large even with the other
@@ -308,6 +325,19 @@ TEST(MidiImport, TheNotesLeftOutToFitAreSpreadOverTheSong) {
         EXPECT_LE(widest_gap, 0.13) << steps;
         EXPECT_GE(last, end - 0.13) << steps;
     }
+}
+
+// Notes of no length at one instant: each holds its voice as long as the
+// player sounds it, so that past the nine voices the rest are dropped, and
+// every note counted as placed is heard.
+TEST(MidiImport, NotesOfNoLengthAtOneInstantAreCountedAsTheyAreHeard) {
+    MidiTrackBuilder t;
+    for (int key = 40; key < 60; ++key)
+        t.note(480, 0, 0, key);
+    Played p = import_and_play("no_length", midi_file(0, fixture_division, {t.bytes(960)}));
+    expect_every_note_on_time(p);
+    EXPECT_EQ(p.result.report.placed, 9);
+    EXPECT_EQ(p.result.report.dropped, 11);
 }
 
 // A track that runs on for four hours after the notes: the end where the

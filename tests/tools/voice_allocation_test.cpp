@@ -108,23 +108,54 @@ TEST(VoiceAllocation, ANoteWhoseVoiceHoldsTheTimbreGoesBeforeQuieterOnesThatWoul
 }
 
 TEST(VoiceAllocation, KeptTimbresMakeANoteOfTheSameTimbreGiveWayInsteadOfALoad) {
-    // Nine voices struck at once with timbres 1 to 9, the first held; at 1 s
-    // a note of timbre 1 finds free voices of other timbres. Loading one is
-    // the default; with timbres kept it takes the first voice, shortening its
-    // note, unless the free voices' timbres have been out of use for longer
-    // than the time kept.
-    for (auto [hold, takes_first] :
-         {std::pair{0.0, false}, std::pair{2.0, true}, std::pair{0.5, false}}) {
+    // Nine voices struck at once with timbres 1 to 9, the first three held,
+    // the first in the middle of them; at 1 s a note of timbre 1 finds free
+    // voices of other timbres. Loading one is the default; with timbres kept
+    // it takes the first voice, shortening its note, unless the free voices'
+    // timbres have been out of use for longer than the time kept. The
+    // lowest and the highest note never make way, nor does a louder note
+    // than one that would go were no voice free.
+    struct Case {
+        double hold;
+        int key;       // of the first note
+        double louder; // than the others, in dB
+        bool takes_first;
+    };
+    for (Case c : {Case{0.0, 60, 0, false}, Case{2.0, 60, 0, true}, Case{0.5, 60, 0, false},
+                   Case{2.0, 30, 0, false}, Case{2.0, 60, 12, false}}) {
         std::vector<VoiceRequest> rs;
         for (int i = 0; i < 9; ++i)
-            rs.push_back(note(0, i == 0 ? 5 : 0.2, 50 + 2 * i, -6, 1 + i));
+            rs.push_back(note(0, i < 3 ? 5 : 0.2,
+                              i == 0   ? c.key
+                              : i == 1 ? 40
+                                       : 80 + i,
+                              i == 0 ? -12 + c.louder : -12, 1 + i));
         rs.push_back(note(1, 2, 70, -6, 1));
         AllocationCounts counts;
-        std::vector<VoicePlacement> p = allocate_voices(rs, false, counts, {hold});
-        EXPECT_EQ(p[9].voice == p[0].voice, takes_first) << hold;
-        EXPECT_EQ(p[0].shortened, takes_first) << hold;
-        EXPECT_EQ(counts.placed, 10) << hold;
+        std::vector<VoicePlacement> p = allocate_voices(rs, false, counts, {c.hold});
+        EXPECT_EQ(p[9].voice == p[0].voice, c.takes_first) << c.hold << " " << c.key;
+        EXPECT_EQ(p[0].shortened, c.takes_first) << c.hold << " " << c.key;
+        EXPECT_EQ(counts.placed, 10) << c.hold;
     }
+}
+
+TEST(VoiceAllocation, AStrumTakesVoicesOfItsOwnBeforeItsNotesCutEachOther) {
+    // Seven string notes hold seven voices; a guitar strums six notes 13 ms
+    // apart, a little louder. Each strum note after the second takes a
+    // string's voice (the lowest string's never), not the last strum note's.
+    std::vector<VoiceRequest> rs;
+    for (int i = 0; i < 7; ++i)
+        rs.push_back(note(0, 10, 50 + 2 * i, -6, 2));
+    for (int i = 0; i < 6; ++i)
+        rs.push_back(note(1 + 0.013 * i, 2, 64 + 2 * i, -4, 1));
+    AllocationCounts counts;
+    std::vector<VoicePlacement> p = allocate_voices(rs, false, counts);
+    for (size_t i = 7; i < rs.size(); ++i) {
+        EXPECT_GE(p[i].voice, 0) << i;
+        EXPECT_FALSE(p[i].shortened) << i;
+    }
+    EXPECT_FALSE(p[0].shortened);
+    EXPECT_EQ(counts.shortened, 4);
 }
 
 TEST(VoiceAllocation, NotesStartingTogetherPastTheVoicesAreDropped) {
