@@ -164,17 +164,19 @@ std::string describe_capture(const CaptureNotes &capture, const SongInfo &song, 
     double slack = (song.division ? song.division : 480) / 48.0;
     std::string out = "   tick";
     for (const TrackInfo &track : song.tracks)
-        if (!track.channels.empty()) out += " | " + track.name;
+        if (!track.note_channels.empty()) out += " | " + track.name;
     out += "\n";
     for (uint64_t step = 0; step < song.end_tick; step += every) {
         char head[48];
         snprintf(head, sizeof head, "%7llu", static_cast<unsigned long long>(step));
         out += head;
         for (const TrackInfo &track : song.tracks) {
-            if (track.channels.empty()) continue;
+            // A note is shown in the tracks that strike notes on its voice,
+            // not in one that only sets the voice's timbres and volumes.
+            if (track.note_channels.empty()) continue;
             std::string words;
             for (const SoundingNote &note : capture.notes) {
-                if (!track.channels.count(note.voice)) continue;
+                if (!track.note_channels.count(note.voice)) continue;
                 // A drum belongs to the track that plays its voice; in
                 // rhythm mode channels 6 to 8 are drums, never tones.
                 double begin = tick_at(song, note.start), end = tick_at(song, note.end);

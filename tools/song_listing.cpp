@@ -112,6 +112,7 @@ void TrackReader::channel_event(uint8_t status) {
         at(cursor_ + i);
     count(kinds[kind]);
     listing_.tracks[track_].channels.insert(status & 0x0F);
+    if (kind == 1) listing_.tracks[track_].note_channels.insert(status & 0x0F);
     skip(static_cast<uint32_t>(data_bytes[kind]));
 }
 

@@ -24,6 +24,7 @@ struct TrackInfo {
     std::string name;
     std::map<std::string, int> events; // by kind
     std::set<int> channels;            // of its channel events
+    std::set<int> note_channels;       // of its note-ons
     uint32_t end_tick = 0;             // the time of its end-of-track event
 };
 

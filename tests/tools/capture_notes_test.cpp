@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "capture_notes.h"
+#include "midi_import.h"
 #include "render.h"
 #include "score.h"
+#include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 
@@ -99,6 +101,19 @@ TEST_F(CaptureFixture, SongtoolNotesListsEachTrackAtEveryStep) {
     // At the step of an eighth, the bend shows where it has got to.
     result = run_program(SONGTOOL_PATH, {"notes", song, "--every", "120"});
     EXPECT_NE(result.out.find("\n   1080 | G4+24~ | -\n"), std::string::npos) << result.out;
+}
+
+// An imported song sets every voice's timbre on a track of presets, which
+// strikes no note: its notes are listed once, on their voices' tracks.
+TEST(SongtoolNotes, AnImportedSongListsEachNoteOnce) {
+    const std::string imported = scratch_path("capture-chords.dat");
+    write_file(imported, import_midi(chords_fixture(), {}).song);
+    ProgramResult result = run_program(SONGTOOL_PATH, {"notes", imported});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("presets"), std::string::npos) << result.out;
+    const std::string first = result.out.substr(result.out.find("\n      0 |"));
+    EXPECT_EQ(first.substr(0, first.find('\n', 1)),
+              "\n      0 | C4 | E4 | G4 | C5 | - | - | - | - | -");
 }
 
 TEST(KeyName, NamesAndCents) {
