@@ -5,8 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/pc/sample_sink.h"
-#include "platform/pc/sound_file_sink.h"
+#include "platform/emulated_pc/sample_sink.h"
+#include "platform/emulated_pc/sound_file_sink.h"
 #include "render.h"
 #include "song_file.h"
 #include "vgm_file.h"
