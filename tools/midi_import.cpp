@@ -11,6 +11,7 @@
 
 #include "clock/clock.h"
 #include "general_midi_bank.h"
+#include "import_images.h"
 #include "import_schedule.h"
 #include "midi_performance.h"
 #include "note_loudness.h"
@@ -40,8 +41,6 @@ constexpr double release_tail_seconds = 0.5;
 constexpr double shortest_note_seconds = 0.01;
 // The bytes of the song's title that a song thinned of its names keeps.
 constexpr size_t longest_thinned_title = 80;
-// The longest wait the player takes between two events, less a margin.
-constexpr uint32_t longest_rest_ticks = 60000;
 
 constexpr int lowest_key = 12;
 constexpr int highest_key = 107;
@@ -179,7 +178,11 @@ class Importer {
     std::vector<bool> outer_notes() const;
     std::vector<Played> played_notes(const Thinning &thinning);
     NotePlan plan(const Played &p, const Thinning &thinning) const;
+    ImportedEvents compose(const Thinning &thinning, ImportReport &report);
+    SongHeading heading(const Thinning &thinning) const;
     std::vector<uint8_t> write(const Thinning &thinning, ImportReport &report);
+    void report_notes(const std::vector<Played> &played, const ImportedEvents &events,
+                      ImportReport &report) const;
     int volume_of(const Played &p, double t) const;
     int bend_of(const Played &p, double t) const;
     bool one_operator_drum(const Played &p) const {
@@ -471,8 +474,9 @@ NotePlan Importer::plan(const Played &p, const Thinning &thinning) const {
     return plan;
 }
 
-// Writes the song with one thinning step; the report gets its figures.
-std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &report) {
+// The song's events with one thinning step, in the order the player plays
+// them; the report gets its figures.
+ImportedEvents Importer::compose(const Thinning &thinning, ImportReport &report) {
     if (thinning.timbre_hold_seconds != timbre_hold_seconds_) {
         timbre_hold_seconds_ = thinning.timbre_hold_seconds;
         placements_ = allocate_voices(requests_, rhythm_mode_, counts_, {timbre_hold_seconds_});
@@ -499,125 +503,76 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
     report.ended_early = schedule.ended_early;
     report.most_ended_early_seconds = schedule.most_early_ticks * tick_seconds();
 
+    ImportedEvents events;
     // The song's end: its source's, or the release of its last note.
     double end_seconds = std::min(performance_.end_seconds, thinning.end_seconds);
     for (const Played &p : played)
         end_seconds = std::max(end_seconds, p.off + release_tail_seconds);
-    uint32_t end_tick = to_tick(end_seconds);
-    for (const auto &events : schedule.voices)
-        for (const VoiceEvent &e : events)
-            end_tick = std::max(end_tick, e.tick);
-    for (const VoiceEvent &e : schedule.presets)
-        end_tick = std::max(end_tick, e.tick);
-
-    // ------------------------------------------------------------ bytes --
-    SongWriter writer(song_division);
-    TrackWriter &conductor = writer.add_track();
-    std::string title = options_.title;
-    for (const MidiEvent &e : file_.tracks[0].events)
-        if (e.status == 0xFF && e.type == 0x03 && !e.bytes.empty()) {
-            title = std::string(e.bytes.begin(), e.bytes.end());
-            break;
-        }
-    // With the names thinned, a title of more than a line keeps its first.
-    if (!thinning.names && title.size() > longest_thinned_title)
-        title.resize(longest_thinned_title);
-    conductor.track_name(0, title);
-    conductor.tempo(0, song_tempo);
-    if (rhythm_mode_) conductor.rhythm_mode(0, true);
-    if (bend_range_ > 0) conductor.bend_range(0, bend_range_);
-    // The player takes no wait of more than 65535 ticks: a long rest is cut
-    // by markers, which it passes over.
-    std::vector<uint32_t> ticks{0, end_tick};
-    for (const auto &events : schedule.voices)
-        for (const VoiceEvent &e : events)
-            ticks.push_back(e.tick);
-    for (const VoiceEvent &e : schedule.presets)
-        ticks.push_back(e.tick);
-    std::sort(ticks.begin(), ticks.end());
-    for (size_t i = 1; i < ticks.size(); ++i)
-        for (uint32_t t = ticks[i - 1] + longest_rest_ticks; t < ticks[i]; t += longest_rest_ticks)
-            conductor.meta(t, 0x06, {'r', 'e', 's', 't'});
-    conductor.end(end_tick);
-
-    const char *voice_names[voice_limit] = {"voice 0",
-                                            "voice 1",
-                                            "voice 2",
-                                            "voice 3",
-                                            "voice 4",
-                                            "voice 5",
-                                            rhythm_mode_ ? "bass drum" : "voice 6",
-                                            rhythm_mode_ ? "snare drum" : "voice 7",
-                                            rhythm_mode_ ? "tom-tom" : "voice 8",
-                                            "cymbal",
-                                            "hi-hat"};
-    std::vector<bool> timbre_used(timbre_names_.size(), false);
-    bool named[voice_limit] = {};
-    auto write_event = [&](TrackWriter &w, const VoiceEvent &e) {
-        switch (e.kind) {
-        case VoiceEventKind::timbre: {
-            // The voice's first instrument is named; the names of the later
-            // ones would cost more than the song can spare.
-            const std::string &name = timbre_names_[static_cast<size_t>(e.value)];
-            if (thinning.names && !named[e.voice]) w.instrument_name(e.tick, name);
-            named[e.voice] = true;
-            timbre_used[static_cast<size_t>(e.value)] = true;
-            w.timbre(e.tick, e.voice, bank_.timbres.at(name).timbre);
-            break;
-        }
-        case VoiceEventKind::volume:
-        case VoiceEventKind::change_volume:
-            w.key_pressure(e.tick, e.voice, e.key, e.value);
-            break;
-        case VoiceEventKind::bend:
-        case VoiceEventKind::change_bend:
-            w.pitch_bend(e.tick, e.voice, bend_centre + e.value * 32);
-            break;
-        case VoiceEventKind::note_on:
-            w.note_on(e.tick, e.voice, e.key, e.value);
-            break;
-        case VoiceEventKind::note_off:
-            if (thinning.zero_velocity_offs)
-                w.note_on(e.tick, e.voice, e.key, 0);
-            else
-                w.note_off(e.tick, e.voice, e.key);
-            break;
-        }
-    };
-    // The presets track comes after the voices' tracks, so that it is played
-    // after them in each tick; the voices' first timbres, at the start, are
-    // on it too, so that its events are written in order of their ticks.
+    events.end_tick = to_tick(end_seconds);
+    for (int voice = 0; voice < voice_limit; ++voice) {
+        std::vector<VoiceEvent> &list = schedule.voices[voice];
+        std::stable_sort(list.begin(), list.end(), [](const VoiceEvent &a, const VoiceEvent &b) {
+            if (a.tick != b.tick) return a.tick < b.tick;
+            if (a.kind != b.kind) return a.kind < b.kind;
+            return a.sequence < b.sequence;
+        });
+        if (!list.empty()) events.end_tick = std::max(events.end_tick, list.back().tick);
+        events.voices[voice] = std::move(list);
+    }
+    // The voices' first timbres, at the start, are on the presets track too,
+    // so that its events are written in order of their ticks.
     std::stable_sort(schedule.presets.begin(), schedule.presets.end(),
                      [](const VoiceEvent &a, const VoiceEvent &b) {
                          return a.tick != b.tick ? a.tick < b.tick : a.sequence < b.sequence;
                      });
-    for (int voice = 0; voice < voice_limit; ++voice) {
-        std::vector<VoiceEvent> &events = schedule.voices[voice];
-        if (events.empty()) continue;
-        std::stable_sort(events.begin(), events.end(),
-                         [](const VoiceEvent &a, const VoiceEvent &b) {
-                             if (a.tick != b.tick) return a.tick < b.tick;
-                             if (a.kind != b.kind) return a.kind < b.kind;
-                             return a.sequence < b.sequence;
-                         });
-        TrackWriter &w = writer.add_track();
-        if (thinning.names) w.track_name(0, voice_names[voice]);
-        for (const VoiceEvent &e : events)
-            write_event(w, e);
-        w.end(end_tick);
-    }
-    if (!schedule.presets.empty()) {
-        TrackWriter &w = writer.add_track();
-        if (thinning.names) w.track_name(0, "presets");
-        for (const VoiceEvent &e : schedule.presets)
-            write_event(w, e);
-        w.end(end_tick);
-    }
-    std::vector<uint8_t> song = writer.bytes();
+    if (!schedule.presets.empty())
+        events.end_tick = std::max(events.end_tick, schedule.presets.back().tick);
+    events.presets = std::move(schedule.presets);
+    report.end_tick = events.end_tick;
+    report_notes(played, events, report);
+    return events;
+}
 
-    // The report's figures for this step.
-    report.tracks = static_cast<int>(writer.track_count());
-    report.end_tick = end_tick;
+SongHeading Importer::heading(const Thinning &thinning) const {
+    SongHeading h;
+    h.division = song_division;
+    h.tempo = song_tempo;
+    h.title = options_.title;
+    for (const MidiEvent &e : file_.tracks[0].events)
+        if (e.status == 0xFF && e.type == 0x03 && !e.bytes.empty()) {
+            h.title = std::string(e.bytes.begin(), e.bytes.end());
+            break;
+        }
+    // With the names thinned, a title of more than a line keeps its first.
+    if (!thinning.names && h.title.size() > longest_thinned_title)
+        h.title.resize(longest_thinned_title);
+    h.rhythm_mode = rhythm_mode_;
+    h.bend_range = bend_range_;
+    h.names = thinning.names;
+    h.zero_velocity_offs = thinning.zero_velocity_offs;
+    h.timbre_names = timbre_names_;
+    for (const std::string &name : timbre_names_)
+        h.timbres.push_back(bank_.timbres.at(name).timbre);
+    return h;
+}
+
+// The song in one image with one thinning step.
+std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &report) {
+    const ImportedEvents events = compose(thinning, report);
+    std::vector<uint8_t> song = write_image(events, heading(thinning), 0, 0, true);
+    report.tracks = song[10] << 8 | song[11]; // the header's track count
+    return song;
+}
+
+// The report's instruments and what became of each note.
+void Importer::report_notes(const std::vector<Played> &played, const ImportedEvents &events,
+                            ImportReport &report) const {
+    std::vector<bool> timbre_used(timbre_names_.size(), false);
+    for (const auto &list : events.voices)
+        for (const VoiceEvent &e : list)
+            if (e.kind == VoiceEventKind::timbre) timbre_used[static_cast<size_t>(e.value)] = true;
+    for (const VoiceEvent &e : events.presets)
+        if (e.kind == VoiceEventKind::timbre) timbre_used[static_cast<size_t>(e.value)] = true;
     report.instruments.clear();
     for (size_t t = 0; t < timbre_names_.size(); ++t)
         if (timbre_used[t]) report.instruments.push_back(timbre_names_[t]);
@@ -626,8 +581,8 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
     for (const Played &p : played)
         by_note[p.note] = &p;
     std::vector<uint32_t> on_ticks(performance_.notes.size(), 0);
-    for (const auto &events : schedule.voices)
-        for (const VoiceEvent &e : events)
+    for (const auto &list : events.voices)
+        for (const VoiceEvent &e : list)
             if (e.kind == VoiceEventKind::note_on) on_ticks[static_cast<size_t>(e.note)] = e.tick;
     int left_out = 0, merged = 0;
     for (size_t i = 0; i < performance_.notes.size(); ++i) {
@@ -654,7 +609,6 @@ std::vector<uint8_t> Importer::write(const Thinning &thinning, ImportReport &rep
     }
     report.left_out_to_fit = left_out;
     report.merged = merged;
-    return song;
 }
 
 ImportResult Importer::run() {
