@@ -2,6 +2,7 @@
 #include "import_images.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "midi_performance.h"
@@ -134,17 +135,54 @@ std::vector<uint8_t> write_image(const ImportedEvents &events, const SongHeading
     return ImageWriter(heading, from).write(events, to, last);
 }
 
-std::vector<std::vector<uint8_t>> cut_images(const ImportedEvents &events,
-                                             const SongHeading &heading, size_t largest) {
-    // Where an image may end: at the tick of an event, which the next begins with.
-    std::vector<uint32_t> ticks;
+namespace {
+
+uint32_t event_cost(const VoiceEvent &e, const PlayerCosts &costs) {
+    switch (e.kind) {
+    case VoiceEventKind::timbre:
+        return costs.timbre[e.voice];
+    case VoiceEventKind::volume:
+    case VoiceEventKind::change_volume:
+        return costs.volume[e.voice];
+    case VoiceEventKind::bend:
+    case VoiceEventKind::change_bend:
+        return costs.bend[e.voice];
+    case VoiceEventKind::note_on:
+        return costs.note_on[e.voice] + costs.volume[e.voice];
+    case VoiceEventKind::note_off:
+        return costs.note_off[e.voice];
+    }
+    return 0;
+}
+
+// The ticks at which an image may end, which the next begins with: ticks of
+// events before which the player is idle for a whole tick. The player's
+// work is followed tick by tick, each tick's starting when the tick comes or
+// when the work before it is done, taken half as long again to be sure.
+std::vector<uint32_t> image_ends(const ImportedEvents &events, const PlayerCosts &costs,
+                                 uint32_t tick_clocks) {
+    std::map<uint32_t, uint64_t> work; // clocks, by tick
     for (const auto &track : events.voices)
         for (const VoiceEvent &e : track)
-            ticks.push_back(e.tick);
+            work[e.tick] += event_cost(e, costs);
     for (const VoiceEvent &e : events.presets)
-        ticks.push_back(e.tick);
-    std::sort(ticks.begin(), ticks.end());
-    ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
+        work[e.tick] += event_cost(e, costs);
+    std::vector<uint32_t> ends;
+    uint64_t busy_until = 0; // in timer clocks from the start
+    for (const auto &[tick, clocks] : work) {
+        const uint64_t start = uint64_t(tick) * tick_clocks;
+        if (busy_until + tick_clocks <= start) ends.push_back(tick);
+        busy_until = std::max(busy_until, start) + (costs.interrupt + clocks) * 3 / 2;
+    }
+    return ends;
+}
+
+} // namespace
+
+std::vector<std::vector<uint8_t>> cut_images(const ImportedEvents &events,
+                                             const SongHeading &heading, size_t largest,
+                                             const PlayerCosts &costs, uint32_t tick_clocks) {
+    const std::vector<uint32_t> ticks = image_ends(events, costs, tick_clocks);
 
     std::vector<std::vector<uint8_t>> images;
     uint32_t from = 0;
@@ -156,8 +194,8 @@ std::vector<std::vector<uint8_t>> cut_images(const ImportedEvents &events,
         }
         // The latest end that fits, by halving: the bytes grow with the span.
         size_t fits = 0; // an index of `ticks`; 0: none yet
-        size_t low = static_cast<size_t>(std::upper_bound(ticks.begin(), ticks.end(), from) -
-                                         ticks.begin());
+        size_t low =
+            static_cast<size_t>(std::upper_bound(ticks.begin(), ticks.end(), from) - ticks.begin());
         size_t high = ticks.size(); // the first that does not fit, or the end
         std::vector<uint8_t> best;
         while (low < high) {
@@ -172,8 +210,8 @@ std::vector<std::vector<uint8_t>> cut_images(const ImportedEvents &events,
             }
         }
         if (best.empty())
-            throw std::runtime_error("the events of one tick take more than " +
-                                     std::to_string(largest) + " bytes");
+            throw std::runtime_error("no end of a song image within " + std::to_string(largest) +
+                                     " bytes");
         images.push_back(std::move(best));
         from = ticks[fits];
     }

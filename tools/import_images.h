@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import_schedule.h"
+#include "player_costs.h"
 #include "song_file.h"
 
 namespace songtool {
@@ -42,9 +43,14 @@ std::vector<uint8_t> write_image(const ImportedEvents &events, const SongHeading
                                  uint32_t from, uint32_t to, bool last);
 
 // The whole song in images of at most `largest` bytes, each as long as it
-// can be; the next begins at the tick of its first event. Throws
-// std::runtime_error when the events of one tick take more than `largest`.
+// can be; the next begins at the tick of its first event. An image ends
+// only where the player has done the work of its last events a whole tick
+// before the next image's first (by `costs`, with ticks of `tick_clocks`),
+// so that the sequencer comes to the next image at a timer interrupt of
+// its own. Throws std::runtime_error when no such end leaves an image
+// within `largest`.
 std::vector<std::vector<uint8_t>> cut_images(const ImportedEvents &events,
-                                             const SongHeading &heading, size_t largest);
+                                             const SongHeading &heading, size_t largest,
+                                             const PlayerCosts &costs, uint32_t tick_clocks);
 
 } // namespace songtool

@@ -624,6 +624,20 @@ ImportResult Importer::run() {
     report.tick_seconds = tick_seconds();
     report.lead_in_seconds = lead_in_seconds;
 
+    if (options_.whole) {
+        const Thinning &none = thinning_steps[0];
+        const ImportedEvents events = compose(none, report);
+        result.images = cut_images(events, heading(none), options_.largest_image,
+                                   player_costs(rhythm_mode_), tick_clocks());
+        if (result.images.size() == 1) result.song = result.images[0];
+        report.images = result.images.size();
+        report.bytes = 0;
+        for (const std::vector<uint8_t> &image : result.images)
+            report.bytes += image.size();
+        report.tracks = result.images[0][10] << 8 | result.images[0][11];
+        report.result_seconds = report.end_tick * tick_seconds();
+        return result;
+    }
     for (const Thinning &step : thinning_steps) {
         std::vector<uint8_t> song = write(step, report);
         if (step.told && *step.told) report.thinned.push_back(step.told);
@@ -690,6 +704,7 @@ std::string import_summary(const ImportReport &r) {
             std::to_string(r.instruments.size()) + " instruments, " +
             seconds_text(r.source_seconds) + " played in " + seconds_text(r.result_seconds) + ", " +
             std::to_string(r.bytes) + " bytes";
+    if (r.images > 1) text += " in " + std::to_string(r.images) + " song images";
     return text;
 }
 

@@ -6,6 +6,7 @@
 // followed, and every event placed within a millisecond of its time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,10 @@ struct ImportOptions {
     // A song too large for the player even thinned ends early, where it
     // fits; without this it is refused and nothing is written.
     bool end_early = false;
+    // The whole song, unthinned, in as many images as it needs (`images`),
+    // for songtool's own run of the player, which plays them as one song.
+    bool whole = false;
+    size_t largest_image = 65535; // the bytes of one image of a whole song
 };
 
 // One note of the source and what became of it.
@@ -60,13 +65,15 @@ struct ImportReport {
     uint32_t end_tick = 0;
     double tick_seconds = 0; // the length of one of the song's ticks
     double lead_in_seconds = 0;
-    size_t bytes = 0;
+    size_t bytes = 0;  // of all images
+    size_t images = 1; // the song images it takes
     int tracks = 0;
     std::vector<ImportedNote> notes; // in the order of their start
 };
 
 struct ImportResult {
-    std::vector<uint8_t> song;
+    std::vector<uint8_t> song;                // one image; empty when a whole song takes more
+    std::vector<std::vector<uint8_t>> images; // a whole song's, one after the other
     ImportReport report;
 };
 

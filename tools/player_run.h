@@ -79,4 +79,17 @@ struct PlayLimits {
 // std::runtime_error when the card does not answer.
 PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits = {});
 
+// The images of one song (import_images.h) played as the one song: when
+// the sequencer comes to the end of an image, whose tracks all end at one
+// tick, the next image takes the track table's place at that tick, its
+// times counted on from there, with nothing of the FM driver, the clock
+// driver or the chip started again; the next image's first events are
+// played at that tick, as they would be in one image.
+struct ChainRun {
+    bool log_writes = true;    // the card's register writes into `writes`
+    bool host_console = false; // the keys and texts are the terminal's
+};
+PlayerRun run_player_chain(const std::vector<std::vector<uint8_t>> &images,
+                           const PlayLimits &limits = {}, const ChainRun &how = {});
+
 } // namespace songtool

@@ -219,6 +219,28 @@ inline std::vector<uint8_t> ten_minutes_fixture() {
     return midi_file(0, fixture_division, {t.bytes(tick)});
 }
 
+// A minute of a band: a melody in sixteenths under a sustain pedal that is
+// down two and a half seconds of every three, string chords of two and a
+// half seconds every two, a bass every second and a kick and snare every
+// half second. Wherever it is cut into song images after its second second,
+// notes and the pedal are held across the cut.
+inline std::vector<uint8_t> band_minute_fixture() {
+    MidiTrackBuilder t;
+    t.tempo(0, 500000).program(0, 0, 0).program(0, 1, 48).program(0, 2, 33);
+    for (uint32_t step = 0; step < 480; ++step)
+        t.note(step * 120, 100, 0, 60 + int(step * 5 % 19), 90 + int(step % 3) * 10);
+    for (uint32_t pedal = 0; pedal < 60; pedal += 3)
+        t.controller(pedal * 960, 0, 64, 127).controller(pedal * 960 + 2400, 0, 64, 0);
+    for (uint32_t chord = 0; chord < 30; ++chord)
+        for (int key : {48, 52, 55})
+            t.note(chord * 1920, 2400, 1, key + int(chord % 4) * 2, 70);
+    for (uint32_t beat = 0; beat < 60; ++beat)
+        t.note(beat * 960, 800, 2, 36 + int(beat % 5), 100);
+    for (uint32_t half = 0; half < 120; ++half)
+        t.note(half * 480, 60, 9, half % 2 ? 38 : 36, 110);
+    return midi_file(0, fixture_division, {t.bytes(60 * 960)});
+}
+
 // Nine quiet notes on nine instruments, held; a second later six loud notes
 // on six other instruments, and a tenth of a second after them six more on
 // six more: each of these takes the voice of a sounding note and must load

@@ -11,6 +11,7 @@
 #include "import_check.h"
 #include "midi_file.h"
 #include "midi_import.h"
+#include "player_run.h"
 #include "song_file.h"
 #include "song_info.h"
 #include "support/midi_fixtures.h"
@@ -338,6 +339,40 @@ TEST(MidiImport, NotesOfNoLengthAtOneInstantAreCountedAsTheyAreHeard) {
     expect_every_note_on_time(p);
     EXPECT_EQ(p.result.report.placed, 9);
     EXPECT_EQ(p.result.report.dropped, 11);
+}
+
+// A whole song cut into song images: played one after the other by the
+// player, they make the register writes of the song in one image, write
+// for write and clock for clock, wherever the cuts fall; and that song
+// sounds every note placed at its time.
+TEST(MidiImport, AWholeSongInImagesPlaysAsTheSongInOne) {
+    const std::vector<uint8_t> midi = band_minute_fixture();
+    Played one = import_and_play("band", midi);
+    ASSERT_EQ(one.result.report.thinned.size(), 0u);
+    expect_every_note_on_time(one);
+    const songtool::PlayerRun whole = songtool::run_player(one.result.song);
+    ASSERT_TRUE(whole.to_its_end);
+    for (size_t largest : {65535, 3000, 4100}) {
+        songtool::ImportOptions options;
+        options.whole = true;
+        options.largest_image = largest;
+        const songtool::ImportResult cut = songtool::import_midi(midi, options);
+        if (largest == 65535) {
+            ASSERT_EQ(cut.images.size(), 1u);
+            EXPECT_EQ(cut.song, one.result.song);
+            continue;
+        }
+        EXPECT_GE(cut.images.size(), 3u) << largest;
+        for (const std::vector<uint8_t> &image : cut.images)
+            EXPECT_LE(image.size(), largest);
+        EXPECT_EQ(cut.report.images, cut.images.size());
+        const songtool::PlayerRun chained = songtool::run_player_chain(cut.images);
+        EXPECT_TRUE(chained.to_its_end) << largest;
+        EXPECT_EQ(chained.end_tick, whole.end_tick) << largest;
+        EXPECT_EQ(songtool::dropped_ticks(chained), 0u) << largest;
+        EXPECT_EQ(chained.end_clock - chained.start_clock, whole.end_clock - whole.start_clock);
+        EXPECT_TRUE(chained.writes == whole.writes) << largest;
+    }
 }
 
 // A track that runs on for four hours after the notes: the end where the
