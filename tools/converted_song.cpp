@@ -20,15 +20,15 @@ bool is_midi_file_name(const std::string &path) {
 
 ConvertedSong::ConvertedSong(const std::string &midi_path, const ImportOptions &options) {
     ImportOptions named = options;
-    // A song to be heard once plays what fits; the summary says where it ends.
-    named.end_early = true;
+    named.whole = true;
     if (named.title.empty()) {
         const std::string name = midi_path.substr(midi_path.rfind('/') + 1);
         named.title = name.substr(0, name.rfind('.'));
     }
     ImportResult result = import_midi(read_file(midi_path), named);
     report_ = result.report;
-    write_file(file_.path, result.song);
+    images_ = std::move(result.images);
+    if (in_one_image()) write_file(file_.path, images_.front());
 }
 
 } // namespace songtool

@@ -669,7 +669,7 @@ ImportResult Importer::run() {
             throw SongTooLarge(
                 "too large for the player's 65535 bytes even thinned; it fits if it ends at " +
                     seconds_text(fits) + " of " + seconds_text(timeline_.end_seconds) +
-                    ", which --end-early writes",
+                    ", which --end-early writes (songtool play, render and vgm play it whole)",
                 file_.warnings);
         if (fits > 0) result.song = write(last, report);
         if (result.song.empty() || result.song.size() > largest_song)

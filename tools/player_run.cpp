@@ -121,6 +121,8 @@ PlayerRun run_player_chain(const std::vector<std::vector<uint8_t>> &images,
     fm_reset();
     pc::console_use_host(how.host_console);
     pc::card_log_writes(how.log_writes);
+    if (!how.outputs.empty() && !pc::card_use_outputs(how.outputs.c_str()))
+        throw std::runtime_error("the card's outputs cannot be opened");
 
     PlayerRun run;
     // The player's entry: the card first, then the song as its loader takes it.

@@ -84,10 +84,13 @@ PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits 
 // tick, the next image takes the track table's place at that tick, its
 // times counted on from there, with nothing of the FM driver, the clock
 // driver or the chip started again; the next image's first events are
-// played at that tick, as they would be in one image.
+// played at that tick, as they would be in one image. Throws
+// std::runtime_error when the card does not answer or its outputs cannot be
+// opened (said on standard error).
 struct ChainRun {
     bool log_writes = true;    // the card's register writes into `writes`
     bool host_console = false; // the keys and texts are the terminal's
+    std::string outputs;       // the card's, as TUNBOX_OUTPUT gives them; empty: none
 };
 PlayerRun run_player_chain(const std::vector<std::vector<uint8_t>> &images,
                            const PlayLimits &limits = {}, const ChainRun &how = {});

@@ -28,6 +28,7 @@
 #include "song_info.h"
 #include "timbre_sound.h"
 #include "vgm_render.h"
+#include "whole_song.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ const char *help_text =
     "           its partials and its envelope\n"
     "\n"
     "render, vgm and play take a MIDI file too (.mid, .midi, .kar, .rmi), through\n"
-    "the import; a file too large for the player then ends where it fits. All but\n"
+    "the import, unthinned: a file too large for one song file is played whole by\n"
+    "songtool's own run of the player, song image after song image. All but\n"
     "compile and import run the tunbox found beside songtool unless --player\n"
     "names another; on a terminal the exports show the song's length, then how\n"
     "far they have got. info, render and vgm refuse a song (and render a VGM\n"
@@ -241,6 +243,16 @@ int export_song(const std::string &command, std::vector<std::string> args) {
         tell_warnings(args[0], converted->report().warnings);
         fprintf(stderr, "%s: %s\n", args[0].c_str(),
                 songtool::import_summary(converted->report()).c_str());
+        if (!converted->in_one_image()) {
+            std::string failure = songtool::export_images(converted->images(), request.kind,
+                                                          request.output, request.longest_seconds);
+            if (!failure.empty()) {
+                fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
+                return 1;
+            }
+            if (loudness) print_loudness(request.output);
+            return 0;
+        }
     }
     request.progress = isatty(2);
     std::string failure = songtool::render_song(request);
@@ -275,6 +287,8 @@ int play_command(std::vector<std::string> args) {
         tell_warnings(args[0], converted->report().warnings);
         fprintf(stderr, "%s: %s\n", args[0].c_str(),
                 songtool::import_summary(converted->report()).c_str());
+        fflush(stdout);
+        if (!converted->in_one_image()) return songtool::play_images(converted->images());
     }
     fflush(stdout);
     // The break and the requests to end are the player's to answer; songtool
@@ -355,6 +369,9 @@ int import_command(const std::vector<std::string> &args) {
             tell_warnings(files[0], result.report.warnings);
         }
         printf("%s: %s\n", files[1].c_str(), songtool::import_summary(result.report).c_str());
+        if (!result.report.thinned.empty())
+            fprintf(stderr, "songtool: %s: songtool play, render and vgm of it play it whole\n",
+                    files[0].c_str());
     } catch (const songtool::MidiError &e) {
         return import_failed(files[0], e);
     } catch (const songtool::SongTooLarge &e) {

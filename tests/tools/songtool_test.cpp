@@ -181,7 +181,10 @@ TEST(Songtool, ImportEndsASongEarlyOnlyWhenToldTo) {
                                 0),
               0u)
         << refused.err;
-    EXPECT_NE(refused.err.find(", which --end-early writes\n"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(", which --end-early writes (songtool play, render and vgm play it "
+                               "whole)\n"),
+              std::string::npos)
+        << refused.err;
     EXPECT_EQ(songtool::read_file(song), earlier);
     ProgramResult ended = run_program(SONGTOOL_PATH, {"import", midi, song, "--end-early"});
     ASSERT_EQ(ended.status, 0) << ended.err;
