@@ -13,7 +13,7 @@
 #include "platform/pc/fm_card.h"
 #include "platform/pc/machine.h"
 #include "player/player_state.h"
-#include "tools/player_run.h"
+#include "tools/analysis/player_run.h"
 
 namespace {
 
