@@ -4,13 +4,13 @@
 // `songtool notes`.
 #include <gtest/gtest.h>
 
-#include "capture_notes.h"
-#include "midi_import.h"
-#include "render.h"
-#include "score.h"
 #include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "tools/analysis/capture_notes.h"
+#include "tools/analysis/render.h"
+#include "tools/midi_import/midi_import.h"
+#include "tools/score/score.h"
 
 using namespace songtool;
 

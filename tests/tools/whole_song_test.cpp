@@ -5,14 +5,14 @@
 // its time through the capture.
 #include <gtest/gtest.h>
 
-#include "import_check.h"
-#include "midi_import.h"
-#include "render.h"
-#include "song_file.h"
 #include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
-#include "whole_song.h"
+#include "tools/analysis/render.h"
+#include "tools/analysis/whole_song.h"
+#include "tools/midi_import/import_check.h"
+#include "tools/midi_import/midi_import.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 

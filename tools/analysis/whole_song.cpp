@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "tools/analysis/whole_song.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/emulated_pc/console.h"
+#include "platform/emulated_pc/emulated_pc.h"
+#include "platform/emulated_pc/fm_card.h"
+#include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/outputs.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/terminal.h"
+#include "tools/analysis/player_run.h"
+#include "tools/analysis/render.h"
+
+namespace songtool {
+
+std::string export_images(const SongImages &images, const std::string &kind,
+                          const std::string &output, double longest_seconds) {
+    PlayLimits limits;
+    limits.clocks = static_cast<uint64_t>(longest_seconds * pc::timer_clock_hz);
+    PlayerRun run;
+    try {
+        run = run_player_chain(images, limits, {false, false, kind + ":" + output});
+    } catch (const std::runtime_error &e) {
+        pc::card_close(false);
+        return e.what();
+    }
+    if (!run.played) {
+        pc::card_close(false);
+        return "the player refused one of the song's images";
+    }
+    if (!run.to_its_end) {
+        pc::card_close(false);
+        return "the song lasts longer than the " + describe_length(longest_seconds) +
+               " allowed (--longest HOURS allows more)";
+    }
+    if (!pc::card_close(true)) return "cannot write " + output;
+    return "";
+}
+
+int play_images(const SongImages &images) {
+    const char *chosen = getenv("TUNBOX_OUTPUT");
+    const std::string list = chosen ? chosen : pc::default_outputs;
+    const std::string problem = pc::outputs_problem(list);
+    if (!problem.empty()) {
+        fprintf(stderr, "FM card: %s\n", pc::output_advice(problem).c_str());
+        return 1;
+    }
+    pc::signals_watch_break();
+    PlayerRun run;
+    try {
+        PlayLimits limits;
+        limits.clocks = UINT64_MAX / 2; // as long as the song lasts
+        limits.interrupts = UINT64_MAX;
+        run = run_player_chain(images, limits, {false, true, list});
+    } catch (const std::runtime_error &e) {
+        pc::card_close(false);
+        pc::terminal_restore();
+        fprintf(stderr, "songtool: %s\n", e.what());
+        return 1;
+    }
+    const bool written = pc::machine_shutdown(true);
+    pc::signals_end_as_noted();
+    return written && run.played ? 0 : 1;
+}
+
+} // namespace songtool
