@@ -9,11 +9,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "clock/clock.h"
-#include "platform/emulated_pc/machine.h"
+#include "tools/midi_import/channel_settings.h"
 #include "tools/midi_import/general_midi_bank.h"
+#include "tools/midi_import/import_clock.h"
 #include "tools/midi_import/import_images.h"
 #include "tools/midi_import/import_schedule.h"
+#include "tools/midi_import/import_texts.h"
+#include "tools/midi_import/import_thinning.h"
 #include "tools/midi_import/midi_performance.h"
 #include "tools/midi_import/note_loudness.h"
 #include "tools/midi_import/voice_allocation.h"
@@ -23,18 +25,6 @@ namespace songtool {
 
 namespace {
 
-// The song's clock. One tempo for the whole song, and every event placed on
-// the tick nearest its time: ticks of 597 timer clocks (0.5003 ms, from 120
-// beats a minute at 1000 ticks a quarter note, which the player's whole
-// millisecond arithmetic keeps exact) put each event within a quarter of a
-// millisecond of its time, and since every time is counted from the start,
-// nothing drifts however long the song.
-constexpr uint16_t song_division = 1000;
-constexpr int32_t song_tempo = 500000;
-
-// The first tick carries the mode switch and a timbre for every voice, a few
-// hundred register writes; the music starts once they are done.
-constexpr double lead_in_seconds = 0.03;
 // After the last note the song runs on for its release.
 constexpr double release_tail_seconds = 0.5;
 // A note is held at least this long, so that its attack is heard.
@@ -47,25 +37,6 @@ constexpr int highest_key = 107;
 
 constexpr int tom_tuning_key = 36; // the tom-tom's pitch after the mode switch
 
-constexpr double timer_clock_hz = pc::timer_clock_hz;
-
-// The timer clocks of one of the song's ticks, as the clock driver counts them.
-uint32_t tick_clocks() {
-    const uint16_t count = clock_tempo_count(song_division, song_tempo);
-    return count == 0 ? 65536u : count;
-}
-
-double tick_seconds() { return tick_clocks() / timer_clock_hz; }
-
-// The song's times end a little short of 2^32 ticks (24 days), where the
-// player's 32-bit times would wrap.
-constexpr double last_tick = 4.0e9;
-
-uint32_t to_tick(double seconds) {
-    return static_cast<uint32_t>(
-        std::llround(std::min(last_tick, (seconds + lead_in_seconds) / tick_seconds())));
-}
-
 // A note moved into the range of the chip's pitches by octaves.
 int fold_key(int key) {
     while (key > highest_key)
@@ -74,83 +45,6 @@ int fold_key(int key) {
         key += 12;
     return key;
 }
-
-// The value of each channel setting at any time.
-class ChannelSettings {
-  public:
-    explicit ChannelSettings(const Performance &performance) {
-        for (const ChannelChange &c : performance.changes) {
-            by_channel_[c.channel].push_back(c);
-            by_kind_[c.channel][c.kind].push_back({c.seconds, c.value});
-        }
-    }
-    int at(int channel, ChannelChange::Kind kind, double t) const {
-        const std::vector<std::pair<double, int>> &list = by_kind_[channel][kind];
-        auto after = std::upper_bound(
-            list.begin(), list.end(), t,
-            [](double time, const std::pair<double, int> &c) { return time < c.first; });
-        if (after != list.begin()) return (after - 1)->second;
-        return kind == ChannelChange::volume       ? default_volume
-               : kind == ChannelChange::expression ? default_expression
-               : kind == ChannelChange::bend       ? bend_centre
-                                                   : default_bend_range_cents;
-    }
-    // The changes of a channel after `from` and before `to`.
-    std::pair<const ChannelChange *, const ChannelChange *> between(int channel, double from,
-                                                                    double to) const {
-        const std::vector<ChannelChange> &list = by_channel_[channel];
-        auto first =
-            std::upper_bound(list.begin(), list.end(), from,
-                             [](double t, const ChannelChange &c) { return t < c.seconds; });
-        auto last = std::lower_bound(
-            first, list.end(), to, [](const ChannelChange &c, double t) { return c.seconds < t; });
-        return {list.data() + (first - list.begin()), list.data() + (last - list.begin())};
-    }
-
-  private:
-    std::vector<ChannelChange> by_channel_[midi_channels];
-    std::vector<std::pair<double, int>> by_kind_[midi_channels][4];
-};
-
-// Minutes and seconds to the millisecond; a file's times may come to years.
-std::string seconds_text(double s) {
-    const double ms = std::round(s * 1000);
-    const double minutes = std::floor(ms / 60000);
-    char text[64];
-    snprintf(text, sizeof text, "%.0f:%06.3f", minutes, (ms - minutes * 60000) / 1000);
-    return text;
-}
-
-// When timbre loads are thinned, a voice keeps a timbre that a note asked for
-// this recently.
-constexpr double keep_timbres_seconds = 2.0;
-
-// How much of the song is left out when it does not fit, step by step.
-struct Thinning {
-    const char *told = nullptr; // what the report says of this step
-    int bend_step = 1;          // bends rounded to this many of the player's steps
-    double change_gap = 0;      // seconds between a voice's volume or bend changes
-    bool changes = true;        // volume and bend changes while a note sounds
-    bool names = true;          // instrument names beside the timbres
-    bool zero_velocity_offs = false;
-    double timbre_hold_seconds = 0; // timbres kept on their voices, see TimbreKeeping
-    double quiet_share = 0;         // the share of notes left out, the quietest first
-    double end_seconds = std::numeric_limits<double>::infinity(); // notes from here on left out
-};
-
-const Thinning thinning_steps[] = {
-    {},
-    {"note-offs written as note-ons of velocity 0 (each note then carries its volume)", 1, 0, true,
-     true, true},
-    {"instrument and track names", 1, 0, true, false, true},
-    {"fine pitch bends (rounded to 1/128 of the range, 10 ms apart)", 2, 0.010, true, false, true},
-    {"volume and bend changes closer than 40 ms", 4, 0.040, true, false, true},
-    {"volume and bend changes while notes sound", 4, 0.040, false, false, true},
-    {"timbre loads (timbres kept on their voices, a note of the same timbre making way)", 4, 0.040,
-     false, false, true, keep_timbres_seconds},
-    {"", 4, 0.040, false, false, true, keep_timbres_seconds, 0.05},
-    {"", 4, 0.040, false, false, true, keep_timbres_seconds, 0.10},
-};
 
 // A note as it is played on its voice.
 struct Played {
@@ -685,92 +579,6 @@ ImportResult Importer::run() {
 
 ImportResult import_midi(const std::vector<uint8_t> &midi, const ImportOptions &options) {
     return Importer(midi, options).run();
-}
-
-std::string import_summary(const ImportReport &r) {
-    std::string text = std::to_string(r.notes_in) +
-                       " notes: " + std::to_string(r.placed - r.left_out_to_fit) + " placed, " +
-                       std::to_string(r.dropped) + " dropped, " + std::to_string(r.shortened) +
-                       " shortened";
-    if (r.merged)
-        text += " (" + std::to_string(r.merged) + " merged into a stroke of the same sound)";
-    if (r.unmapped) text += ", " + std::to_string(r.unmapped) + " without a percussion sound";
-    if (r.shortened_to_fit) text += ", " + std::to_string(r.shortened_to_fit) + " shortened to fit";
-    if (r.dropped_to_fit) text += ", " + std::to_string(r.dropped_to_fit) + " dropped to fit";
-    if (r.left_out_to_fit) text += ", " + std::to_string(r.left_out_to_fit) + " left out to fit";
-    if (r.ends_early_seconds > 0)
-        text += ", ends at " + seconds_text(r.ends_early_seconds) + " to fit";
-    text += "; " + std::string(r.rhythm_mode ? "rhythm mode" : "melodic mode") + ", " +
-            std::to_string(r.instruments.size()) + " instruments, " +
-            seconds_text(r.source_seconds) + " played in " + seconds_text(r.result_seconds) + ", " +
-            std::to_string(r.bytes) + " bytes";
-    if (r.images > 1) text += " in " + std::to_string(r.images) + " song images";
-    return text;
-}
-
-std::string describe_import(const ImportReport &r) {
-    std::string text;
-    for (const std::string &w : r.warnings)
-        text += "warning: " + w + "\n";
-    text += "notes in:       " + std::to_string(r.notes_in) + "\n";
-    text += "placed:         " + std::to_string(r.placed - r.left_out_to_fit) + "\n";
-    text += "dropped:        " + std::to_string(r.dropped) + " (no voice free when they began)\n";
-    text += "shortened:      " + std::to_string(r.shortened) + " (a later note took their voice)\n";
-    if (r.ended_early) {
-        char line[160];
-        snprintf(line, sizeof line,
-                 "ended early:    %d (by %.1f ms at most, so that the next note of their voice "
-                 "finds its timbre loaded)\n",
-                 r.ended_early, r.most_ended_early_seconds * 1000);
-        text += line;
-    }
-    if (r.moved_notes)
-        text += "moved:          " + std::to_string(r.moved_notes) +
-                " (played later, after a tick the player is still busy with)\n";
-    if (r.merged)
-        text += "merged:         " + std::to_string(r.merged) +
-                " (struck at once with a note of the same sound)\n";
-    if (r.unmapped)
-        text += "no sound:       " + std::to_string(r.unmapped) +
-                " (percussion keys our bank does not play)\n";
-    if (r.shortened_to_fit || r.dropped_to_fit)
-        text += "to fit:         " + std::to_string(r.shortened_to_fit) + " shortened, " +
-                std::to_string(r.dropped_to_fit) +
-                " dropped (a sounding note of the same timbre gave its voice)\n";
-    if (r.left_out_to_fit)
-        text += "left out:       " + std::to_string(r.left_out_to_fit) +
-                " of the quietest notes, to fit\n";
-    for (const std::string &t : r.thinned)
-        text += "thinned to fit: " + t + "\n";
-    text += "mode:           " +
-            std::string(r.rhythm_mode ? "rhythm (6 melodic voices and 5 drums)"
-                                      : "melodic (9 voices)") +
-            "\n";
-    text += "bend range:     " +
-            (r.bend_range ? std::to_string(r.bend_range) + " semitones" : std::string("no bends")) +
-            "\n";
-    int in[16] = {}, placed[16] = {}, shortened[16] = {};
-    for (const ImportedNote &n : r.notes) {
-        ++in[n.channel];
-        if (n.voice >= 0) ++placed[n.channel];
-        if (n.shortened) ++shortened[n.channel];
-    }
-    text += "by channel:     notes placed shortened\n";
-    for (int ch = 0; ch < 16; ++ch)
-        if (in[ch]) {
-            char line[80];
-            snprintf(line, sizeof line, "  %2d %17d %6d %9d\n", ch + 1, in[ch], placed[ch],
-                     shortened[ch]);
-            text += line;
-        }
-    text += "instruments:   ";
-    for (const std::string &name : r.instruments)
-        text += " " + name;
-    text += "\n";
-    text += "source:         " + seconds_text(r.source_seconds) + "\n";
-    text += "result:         " + seconds_text(r.result_seconds) + " (" + std::to_string(r.bytes) +
-            " bytes, " + std::to_string(r.tracks) + " tracks)\n";
-    return text;
 }
 
 } // namespace songtool
