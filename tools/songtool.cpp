@@ -25,6 +25,7 @@
 #include "tools/analysis/whole_song.h"
 #include "tools/midi_import/converted_song.h"
 #include "tools/midi_import/import_check.h"
+#include "tools/midi_import/import_level.h"
 #include "tools/midi_import/midi_file.h"
 #include "tools/midi_import/midi_import.h"
 #include "tools/register_logs/vgm_render.h"
@@ -35,13 +36,14 @@ namespace {
 const char *usage_text =
     "usage: songtool compile SCORE OUT.dat [--bank FILE]...\n"
     "       songtool import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
-    "                       [--end-early]\n"
+    "                       [--end-early] [--no-level]\n"
     "       songtool info SONG [--player TUNBOX] [--longest HOURS]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
+    "                       [--loudness-target LUFS] [--longest HOURS] [--no-level]\n"
+    "       songtool render IN.vgm OUT.wav|OUT.flac [--loudness] [--loudness-target LUFS]\n"
     "                       [--longest HOURS]\n"
-    "       songtool render IN.vgm OUT.wav|OUT.flac [--loudness] [--longest HOURS]\n"
-    "       songtool vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS]\n"
-    "       songtool play SONG [--player TUNBOX]\n"
+    "       songtool vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS] [--no-level]\n"
+    "       songtool play SONG [--player TUNBOX] [--no-level]\n"
     "       songtool notes SONG [--every TICKS] [--player TUNBOX]\n"
     "       songtool timbre BANK NAME [NOTE] [--player TUNBOX]\n"
     "       songtool --help\n";
@@ -60,14 +62,17 @@ const char *help_text =
     "           notes are from their times. A file too large for the player\n"
     "           is thinned, each step told; if it still does not fit it is\n"
     "           refused, saying where it would have to end, and --end-early\n"
-    "           writes it ending there\n"
+    "           writes it ending there. The song's level is placed so that its\n"
+    "           loudness comes to -23 LUFS where the chip's range allows (the\n"
+    "           summary says by how much); --no-level keeps the file's levels\n"
     "  info     lists a song file's tracks, events by kind, instruments,\n"
     "           rhythm mode, bend ranges and tempo changes, how long the\n"
     "           player takes over it, and the loudness of its render\n"
     "           (EBU R 128: integrated loudness, loudness range, true peak)\n"
     "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
     "           file (the kind follows the file name's ending); --loudness\n"
-    "           prints the loudness of what it wrote. A VGM file (ours, or any\n"
+    "           prints the loudness of what it wrote, --loudness-target LUFS\n"
+    "           scales the samples it wrote to that loudness. A VGM file (ours, or any\n"
     "           with a YM3812 at any clock) is played by the chip model alone,\n"
     "           once to its end\n"
     "  vgm      the same into a VGM capture of every chip register write\n"
@@ -81,7 +86,8 @@ const char *help_text =
     "\n"
     "render, vgm and play take a MIDI file too (.mid, .midi, .kar, .rmi), through\n"
     "the import, unthinned: a file too large for one song file is played whole by\n"
-    "songtool's own run of the player, song image after song image. All but\n"
+    "songtool's own run of the player, song image after song image; its level is\n"
+    "placed as import places it, unless --no-level. All but\n"
     "compile and import run the tunbox found beside songtool unless --player\n"
     "names another; on a terminal the exports show the song's length, then how\n"
     "far they have got. info, render and vgm refuse a song (and render a VGM\n"
@@ -203,6 +209,8 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (!take_longest(args, request.longest_seconds))
         return usage_error("--longest needs a number of hours");
     bool loudness = command == "render" && take_flag(args, "--loudness");
+    songtool::ImportOptions import_options;
+    import_options.level = !take_flag(args, "--no-level");
     if (args.size() != 2) return usage_error(command + " takes a song file and an output file");
     request.song = args[0];
     request.output = args[1];
@@ -237,7 +245,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     // A MIDI file is imported first, for this export only.
     std::unique_ptr<songtool::ConvertedSong> converted;
     if (songtool::is_midi_file_name(args[0])) {
-        converted = std::make_unique<songtool::ConvertedSong>(args[0]);
+        converted = std::make_unique<songtool::ConvertedSong>(args[0], import_options);
         request.song = converted->path();
         request.name = args[0];
         tell_warnings(args[0], converted->report().warnings);
@@ -277,12 +285,14 @@ int export_song(const std::string &command, std::vector<std::string> args) {
 int play_command(std::vector<std::string> args) {
     std::string player;
     if (!take_player(args, player)) return usage_error("--player needs a program");
+    songtool::ImportOptions import_options;
+    import_options.level = !take_flag(args, "--no-level");
     if (args.size() != 1) return usage_error("play takes one song or MIDI file");
     if (player.empty()) player = songtool::default_player();
     std::unique_ptr<songtool::ConvertedSong> converted;
     std::string song = args[0];
     if (songtool::is_midi_file_name(song)) {
-        converted = std::make_unique<songtool::ConvertedSong>(song);
+        converted = std::make_unique<songtool::ConvertedSong>(song, import_options);
         song = converted->path();
         tell_warnings(args[0], converted->report().warnings);
         fprintf(stderr, "%s: %s\n", args[0].c_str(),
@@ -352,6 +362,8 @@ int import_command(const std::vector<std::string> &args) {
             report = true;
         } else if (args[i] == "--end-early") {
             options.end_early = true;
+        } else if (args[i] == "--no-level") {
+            options.level = false;
         } else {
             files.push_back(args[i]);
         }
@@ -360,7 +372,7 @@ int import_command(const std::vector<std::string> &args) {
     options.title = file_stem(files[0]);
     try {
         songtool::ImportResult result =
-            songtool::import_midi(songtool::read_file(files[0]), options);
+            songtool::import_levelled(songtool::read_file(files[0]), options);
         songtool::write_file(files[1], result.song);
         if (report) {
             fputs(songtool::describe_import(result.report).c_str(), stdout);

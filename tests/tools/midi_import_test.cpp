@@ -11,9 +11,12 @@
 #include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "tools/analysis/loudness.h"
 #include "tools/analysis/player_run.h"
+#include "tools/analysis/render.h"
 #include "tools/analysis/song_info.h"
 #include "tools/midi_import/import_check.h"
+#include "tools/midi_import/import_level.h"
 #include "tools/midi_import/midi_file.h"
 #include "tools/midi_import/midi_import.h"
 #include "tools/song_files/song_file.h"
@@ -372,6 +375,38 @@ TEST(MidiImport, AWholeSongInImagesPlaysAsTheSongInOne) {
         EXPECT_EQ(songtool::dropped_ticks(chained), 0u) << largest;
         EXPECT_EQ(chained.end_clock - chained.start_clock, whole.end_clock - whole.start_clock);
         EXPECT_TRUE(chained.writes == whole.writes) << largest;
+    }
+}
+
+// The level is placed by a gain on every note: its render comes within a
+// unit of -23 LUFS, the notes keep their voices and times, and a song whose
+// loudest notes are already at the top of the chip's range is told so.
+TEST(MidiImport, TheLevelIsPlacedAtMinus23LufsWhereTheChipAllows) {
+    for (auto [fixture, reaches] :
+         {std::pair{chords_fixture(), true}, std::pair{drums_fixture(), true},
+          std::pair{controllers_fixture(), false}}) {
+        songtool::ImportOptions plain;
+        plain.level = false;
+        const songtool::ImportResult as_is = songtool::import_midi(fixture, plain);
+        const songtool::ImportResult levelled = songtool::import_levelled(fixture, {});
+        const songtool::ImportReport &r = levelled.report;
+        ASSERT_NE(r.loudness, 0);
+        EXPECT_EQ(r.loudness > -25, reaches) << r.loudness;
+        if (reaches) EXPECT_NEAR(r.loudness, -23, 1);
+        EXPECT_GT(r.gain_db, 0);
+        EXPECT_EQ(songtool::import_summary(r).find("the loudest it plays") == std::string::npos,
+                  reaches);
+        ASSERT_EQ(r.notes.size(), as_is.report.notes.size());
+        for (size_t i = 0; i < r.notes.size(); ++i) {
+            EXPECT_EQ(r.notes[i].voice, as_is.report.notes[i].voice) << i;
+            EXPECT_EQ(r.notes[i].tick, as_is.report.notes[i].tick) << i;
+        }
+        // The level measured is that of tunbox's render of the song.
+        const std::string song = scratch_path("levelled.dat");
+        songtool::write_file(song, levelled.song);
+        const std::string wav = scratch_path("levelled.wav");
+        songtool::write_file(wav, songtool::render_to_memory(song, "wav", TUNBOX_PATH));
+        EXPECT_NEAR(songtool::measure_file_loudness(wav).integrated, r.loudness, 0.05);
     }
 }
 

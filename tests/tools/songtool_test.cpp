@@ -120,13 +120,18 @@ TEST(Songtool, ExportReportsAPlayerThatDoesNotPlayTheSong) {
 TEST(Songtool, ImportWritesTheSongAndSaysWhatBecameOfTheNotes) {
     const std::string midi = scratch_path("cli-chords.mid"), song = scratch_path("cli-chords.dat");
     songtool::write_file(midi, chords_fixture());
-    ProgramResult plain = run_program(SONGTOOL_PATH, {"import", midi, song});
+    ProgramResult plain = run_program(SONGTOOL_PATH, {"import", midi, song, "--no-level"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out,
               song +
                   ": 18 notes: 15 placed, 3 dropped, 0 shortened; melodic mode, 1 instruments, "
                   "0:03.000 played in 0:03.030, " +
                   std::to_string(songtool::read_file(song).size()) + " bytes\n");
+    // By default the level is placed, and the summary says how.
+    ProgramResult levelled = run_program(SONGTOOL_PATH, {"import", midi, song});
+    ASSERT_EQ(levelled.status, 0) << levelled.err;
+    EXPECT_NE(levelled.out.find(" bytes; levelled by +9.1 dB to -23.6 LUFS\n"), std::string::npos)
+        << levelled.out;
     ProgramResult report =
         run_program(SONGTOOL_PATH, {"import", midi, song, "--report", "--rhythm", "on"});
     ASSERT_EQ(report.status, 0) << report.err;

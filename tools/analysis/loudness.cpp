@@ -9,8 +9,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/sample_sink.h"
 #include "platform/host/sound_file_library.h"
 #include "tools/analysis/render.h"
+#include "ym3812/chip.h"
 
 namespace songtool {
 
@@ -115,6 +118,35 @@ Loudness measure_file_loudness(const std::string &path) {
     while (size_t got = file.read(block))
         feed(meter.get(), block, got);
     return reading(meter.get());
+}
+
+double writes_loudness(const std::vector<pc::RegisterWrite> &writes, uint64_t end) {
+    Meter meter = make_meter(pc::chip_sample_rate, EBUR128_MODE_I);
+    ym3812::Chip chip;
+    ym3812::chip_reset(chip);
+    uint64_t rendered = 0;
+    // A write at virtual time t lands before the sample that t falls in.
+    auto render_until = [&](uint64_t time) {
+        int16_t block[4096];
+        float samples[4096];
+        for (uint64_t target = time / pc::clocks_per_chip_sample; rendered < target;) {
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
+            ym3812::chip_render(chip, block, count);
+            for (size_t i = 0; i < count; ++i)
+                samples[i] = static_cast<float>(block[i]) / 32768.0f;
+            feed(meter.get(), samples, count);
+            rendered += count;
+        }
+    };
+    for (const pc::RegisterWrite &w : writes) {
+        render_until(w.time);
+        ym3812::chip_write(chip, w.reg, w.value);
+    }
+    render_until(end);
+    double integrated = 0;
+    if (ebur128_loudness_global(meter.get(), &integrated) != EBUR128_SUCCESS)
+        throw std::runtime_error("the loudness meter gave no reading");
+    return integrated;
 }
 
 std::vector<double> short_term_loudness(const Render &render, double step) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated_pc/emulated_pc.h"
 #include "tools/analysis/render.h"
 
 namespace songtool {
@@ -32,6 +33,12 @@ Loudness measure_loudness(const Render &render);
 // hours takes no more memory than one of seconds. Throws
 // std::runtime_error when the file cannot be read.
 Loudness measure_file_loudness(const std::string &path);
+
+// The integrated loudness (LUFS; -HUGE_VAL for silence) of the sound that a
+// run's register writes make until virtual time `end`, rendered by our chip
+// model as the card's sound outputs render them from power-on: what a WAV
+// render of the run measures, with no file written.
+double writes_loudness(const std::vector<pc::RegisterWrite> &writes, uint64_t end);
 
 // The short-term loudness (a 3-second window, LUFS) at every step of
 // `step` seconds, the window ending at 1, 2, 3 ... steps.

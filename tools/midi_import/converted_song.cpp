@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "tools/midi_import/import_level.h"
 #include "tools/song_files/song_file.h"
 
 namespace songtool {
@@ -25,7 +26,7 @@ ConvertedSong::ConvertedSong(const std::string &midi_path, const ImportOptions &
         const std::string name = midi_path.substr(midi_path.rfind('/') + 1);
         named.title = name.substr(0, name.rfind('.'));
     }
-    ImportResult result = import_midi(read_file(midi_path), named);
+    ImportResult result = import_levelled(read_file(midi_path), named);
     report_ = result.report;
     images_ = std::move(result.images);
     if (in_one_image()) write_file(file_.path, images_.front());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/midi_import/import_level.h"
 #include "tools/midi_import/midi_import.h"
 
 namespace songtool {
@@ -13,6 +14,16 @@ std::string seconds_text(double s) {
     const double minutes = std::floor(ms / 60000);
     char text[64];
     snprintf(text, sizeof text, "%.0f:%06.3f", minutes, (ms - minutes * 60000) / 1000);
+    return text;
+}
+
+std::string level_text(const ImportReport &r) {
+    char text[96];
+    if (r.loudness > loudness_target - 2)
+        snprintf(text, sizeof text, "levelled by %+.1f dB to %.1f LUFS", r.gain_db, r.loudness);
+    else
+        snprintf(text, sizeof text, "levelled by %+.1f dB to %.1f LUFS, the loudest it plays",
+                 r.gain_db, r.loudness);
     return text;
 }
 
@@ -34,6 +45,7 @@ std::string import_summary(const ImportReport &r) {
             seconds_text(r.source_seconds) + " played in " + seconds_text(r.result_seconds) + ", " +
             std::to_string(r.bytes) + " bytes";
     if (r.images > 1) text += " in " + std::to_string(r.images) + " song images";
+    if (r.loudness != 0) text += "; " + level_text(r);
     return text;
 }
 
@@ -96,6 +108,7 @@ std::string describe_import(const ImportReport &r) {
     for (const std::string &name : r.instruments)
         text += " " + name;
     text += "\n";
+    if (r.loudness != 0) text += "level:          " + level_text(r) + "\n";
     text += "source:         " + seconds_text(r.source_seconds) + "\n";
     text += "result:         " + seconds_text(r.result_seconds) + " (" + std::to_string(r.bytes) +
             " bytes, " + std::to_string(r.tracks) + " tracks)\n";

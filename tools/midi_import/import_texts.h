@@ -11,4 +11,9 @@ namespace songtool {
 // come to years, told in minutes.
 std::string seconds_text(double s);
 
+struct ImportReport;
+// "levelled by +4.5 dB to -23.0 LUFS", and when the chip's range held the
+// level back, that this is the loudest the song plays.
+std::string level_text(const ImportReport &report);
+
 } // namespace songtool

@@ -212,7 +212,7 @@ int Importer::volume_of(const Played &p, double t) const {
     const PerformedNote &n = performance_.notes[p.note];
     double db = loudness_db(n.velocity, settings_.at(p.channel, ChannelChange::volume, t),
                             settings_.at(p.channel, ChannelChange::expression, t));
-    db = std::min(0.0, db + p.level_db);
+    db = std::min(0.0, db + p.level_db + options_.gain_db);
     return player_volume(bank_.timbres.at(timbre_names_[static_cast<size_t>(p.timbre)]).timbre,
                          one_operator_drum(p), db);
 }

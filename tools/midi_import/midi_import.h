@@ -25,6 +25,10 @@ struct ImportOptions {
     // for songtool's own run of the player, which plays them as one song.
     bool whole = false;
     size_t largest_image = 65535; // the bytes of one image of a whole song
+    double gain_db = 0;           // added to every note's level, up to the loudest the chip gives
+    // The song's level placed so that its loudness comes to the target
+    // (import_level.h); without, the source's levels as they are.
+    bool level = true;
 };
 
 // One note of the source and what became of it.
@@ -57,6 +61,8 @@ struct ImportReport {
     double most_ended_early_seconds = 0;
     std::vector<std::string> thinned; // what else was left out to fit
     double ends_early_seconds = 0;    // when the song had to end early to fit, where
+    double gain_db = 0;               // the gain that placed its level
+    double loudness = 0;              // LUFS, of its render; 0 when not measured
     bool rhythm_mode = false;
     int bend_range = 0;                   // 0: no pitch bend
     std::vector<std::string> instruments; // the timbres used, by name
