@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -198,9 +199,35 @@ int describe_timbre(std::vector<std::string> args) {
     return 0;
 }
 
-void print_loudness(const std::string &sound_file) {
-    printf("%s\n",
-           songtool::describe_loudness(songtool::measure_file_loudness(sound_file)).c_str());
+// A render written: scaled to the loudness asked for (NaN: none), and its
+// loudness printed when asked.
+int finish_render(const std::string &song, const std::string &sound_file, double target,
+                  bool loudness) {
+    if (!std::isnan(target)) {
+        std::string failure = songtool::scale_to_loudness(sound_file, target);
+        if (!failure.empty()) {
+            fprintf(stderr, "songtool: %s: %s\n", song.c_str(), failure.c_str());
+            return 1;
+        }
+    }
+    if (loudness)
+        printf("%s\n",
+               songtool::describe_loudness(songtool::measure_file_loudness(sound_file)).c_str());
+    return 0;
+}
+
+// Takes "--loudness-target LUFS" out of the arguments; false when its value
+// is missing or no loudness.
+bool take_loudness_target(std::vector<std::string> &args, double &target) {
+    auto at = std::find(args.begin(), args.end(), "--loudness-target");
+    if (at == args.end()) return true;
+    if (at + 1 == args.end()) return false;
+    char *end = nullptr;
+    const double lufs = strtod(at[1].c_str(), &end);
+    if (end == at[1].c_str() || *end != 0 || !(lufs >= -70 && lufs <= 0)) return false;
+    target = lufs;
+    args.erase(at, at + 2);
+    return true;
 }
 
 int export_song(const std::string &command, std::vector<std::string> args) {
@@ -209,6 +236,9 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (!take_longest(args, request.longest_seconds))
         return usage_error("--longest needs a number of hours");
     bool loudness = command == "render" && take_flag(args, "--loudness");
+    double target = NAN;
+    if (command == "render" && !take_loudness_target(args, target))
+        return usage_error("--loudness-target needs a loudness in LUFS, -70 to 0");
     songtool::ImportOptions import_options;
     import_options.level = !take_flag(args, "--no-level");
     if (args.size() != 2) return usage_error(command + " takes a song file and an output file");
@@ -239,8 +269,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
             fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
             return 1;
         }
-        if (loudness) print_loudness(request.output);
-        return 0;
+        return finish_render(args[0], request.output, target, loudness);
     }
     // A MIDI file is imported first, for this export only.
     std::unique_ptr<songtool::ConvertedSong> converted;
@@ -258,8 +287,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
                 fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
                 return 1;
             }
-            if (loudness) print_loudness(request.output);
-            return 0;
+            return finish_render(args[0], request.output, target, loudness);
         }
     }
     request.progress = isatty(2);
@@ -274,8 +302,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
         }
         return 1;
     }
-    if (loudness) print_loudness(request.output);
-    return 0;
+    return finish_render(args[0], request.output, target, loudness);
 }
 
 // Plays a song, or a MIDI file through the import, with tunbox on the

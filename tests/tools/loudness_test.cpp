@@ -135,4 +135,32 @@ TEST(Loudness, InfoAndRenderReportTheSameLoudnessOfASong) {
     EXPECT_NE(no_player.err.find("cannot run the player"), std::string::npos) << no_player.err;
 }
 
+// --loudness-target scales what render wrote, a song's WAV or FLAC file or
+// a VGM file's render, to that loudness; the samples' shape stays, so the
+// loudness range does too.
+TEST(Loudness, RenderScalesItsSamplesToALoudnessTarget) {
+    const std::string song = std::string(SONGS_DIR) + "/form-11.dat";
+    const std::string vgm = scratch_path("target.vgm");
+    ASSERT_EQ(run_program(SONGTOOL_PATH, {"vgm", song, vgm}).status, 0);
+    const std::string plain = scratch_path("target-plain.wav");
+    ASSERT_EQ(run_program(SONGTOOL_PATH, {"render", song, plain}).status, 0);
+    const songtool::Loudness before = songtool::measure_file_loudness(plain);
+    struct Case {
+        std::string from, out, target;
+    };
+    for (const Case &c : {Case{song, "target.wav", "-30"}, Case{song, "target.flac", "-16"},
+                          Case{vgm, "target-vgm.wav", "-20"}}) {
+        const std::string out = scratch_path(c.out);
+        ProgramResult render =
+            run_program(SONGTOOL_PATH, {"render", c.from, out, "--loudness-target", c.target});
+        ASSERT_EQ(render.status, 0) << render.err;
+        const songtool::Loudness after = songtool::measure_file_loudness(out);
+        EXPECT_NEAR(after.integrated, std::stod(c.target), 0.1) << c.out;
+        EXPECT_NEAR(after.range, before.range, 0.3) << c.out;
+    }
+    ProgramResult bad = run_program(
+        SONGTOOL_PATH, {"render", song, scratch_path("x.wav"), "--loudness-target", "loud"});
+    EXPECT_EQ(bad.status, 2);
+}
+
 } // namespace

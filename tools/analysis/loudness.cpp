@@ -11,6 +11,7 @@
 
 #include "platform/emulated_pc/machine.h"
 #include "platform/emulated_pc/sample_sink.h"
+#include "platform/emulated_pc/sound_file_sink.h"
 #include "platform/host/sound_file_library.h"
 #include "tools/analysis/render.h"
 #include "ym3812/chip.h"
@@ -147,6 +148,36 @@ double writes_loudness(const std::vector<pc::RegisterWrite> &writes, uint64_t en
     if (ebur128_loudness_global(meter.get(), &integrated) != EBUR128_SUCCESS)
         throw std::runtime_error("the loudness meter gave no reading");
     return integrated;
+}
+
+std::string scale_to_loudness(const std::string &path, double target) {
+    try {
+        const double now = measure_file_loudness(path).integrated;
+        if (!std::isfinite(now)) return "a silent render has no loudness to scale";
+        const double gain = std::pow(10.0, (target - now) / 20);
+        SoundFileReader file(path);
+        const bool flac = path.size() >= 5 && path.compare(path.size() - 5, 5, ".flac") == 0;
+        std::string error;
+        std::unique_ptr<pc::SampleSink> sink =
+            pc::open_sound_file(path, flac ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav,
+                                error, static_cast<int>(file.rate()));
+        if (!sink) return error;
+        float block[SoundFileReader::block];
+        int16_t scaled[SoundFileReader::block];
+        while (size_t got = file.read(block)) {
+            for (size_t i = 0; i < got; ++i)
+                scaled[i] = static_cast<int16_t>(
+                    std::clamp(std::lround(block[i] * 32768.0 * gain), -32768L, 32767L));
+            sink->take(scaled, got);
+        }
+        sink->finish();
+        if (!sink->failure().empty()) return sink->failure();
+        if (!sink->commit())
+            return sink->failure().empty() ? "cannot write " + path : sink->failure();
+        return "";
+    } catch (const std::runtime_error &e) {
+        return e.what();
+    }
 }
 
 std::vector<double> short_term_loudness(const Render &render, double step) {

@@ -40,6 +40,13 @@ Loudness measure_file_loudness(const std::string &path);
 // render of the run measures, with no file written.
 double writes_loudness(const std::vector<pc::RegisterWrite> &writes, uint64_t end);
 
+// Scales the samples of a WAV or FLAC file that the player wrote so that
+// its integrated loudness comes to `target` LUFS, as a gain on every sample
+// (held at full scale, where a loud target may leave it short). The file is
+// replaced only once the scaled one is written. Returns an empty text, or
+// what went wrong.
+std::string scale_to_loudness(const std::string &path, double target);
+
 // The short-term loudness (a 3-second window, LUFS) at every step of
 // `step` seconds, the window ending at 1, 2, 3 ... steps.
 std::vector<double> short_term_loudness(const Render &render, double step);

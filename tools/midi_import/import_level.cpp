@@ -36,8 +36,8 @@ ImportResult import_levelled(const std::vector<uint8_t> &midi, const ImportOptio
     double loudness = best_loudness;
     for (int i = 1; i < most_tries && std::isfinite(loudness); ++i) {
         if (std::fabs(loudness - loudness_target) <= close_enough_lu) break;
-        const double gain = std::clamp(tried.gain_db + loudness_target - loudness,
-                                       -widest_gain_db, widest_gain_db);
+        const double gain =
+            std::clamp(tried.gain_db + loudness_target - loudness, -widest_gain_db, widest_gain_db);
         if (std::fabs(gain - tried.gain_db) < 0.05) break;
         const bool louder = gain > tried.gain_db;
         tried.gain_db = gain;
@@ -45,7 +45,8 @@ ImportResult import_levelled(const std::vector<uint8_t> &midi, const ImportOptio
         const double next_loudness = render_loudness(next);
         // Louder asked, hardly louder given: the loudest notes are at the top.
         const bool held_back = louder && next_loudness < loudness + 0.1;
-        if (std::fabs(next_loudness - loudness_target) < std::fabs(best_loudness - loudness_target)) {
+        if (std::fabs(next_loudness - loudness_target) <
+            std::fabs(best_loudness - loudness_target)) {
             best = std::move(next);
             best_loudness = next_loudness;
             best_gain = gain;
