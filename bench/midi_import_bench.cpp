@@ -1,43 +1,110 @@
 // SPDX-License-Identifier: MIT
-// The import converter over a folder of real MIDI files: each file converted,
-// played by tunbox into a VGM capture, and its key-ons matched to the
-// source's notes. Prints, per file and in all, the share of note-ons heard,
-// the median and worst timing error and the notes more than 2 ms from their
-// time, the ticks the player dropped, the notes ended early for the next
-// one's timbre, the conversion time and the thinning steps taken to fit, and
-// the files that could not be converted and why. A file too large for the
-// player even thinned is converted ending early, as `--end-early` does, and
-// counted among those that fit only so.
+// The import converter over a folder of real MIDI files, as songtool play,
+// render and vgm take them: each file imported whole with its level placed,
+// captured (by tunbox when it fits one song image, else by songtool's own
+// run of the player over its images) and its key-ons matched to the source's
+// notes by voice, time and pitch. Prints, per file and in all, the share of
+// note-ons heard, the median and worst timing error and the notes more than
+// 2 ms from their time, the ticks the player dropped, the notes ended early
+// for the next one's timbre, the song images, the loudness, the conversion
+// time, and the files that could not be converted and why; then the figures
+// of all files (a file not converted counts as none of its notes heard),
+// drums and melodic notes apart, the timing's percentiles over every note
+// heard, and the spread of the imports' loudness.
 //
 //   midi_import_bench FOLDER [TUNBOX]
 #include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/analysis/render.h"
+#include "tools/analysis/whole_song.h"
 #include "tools/midi_import/converted_song.h"
 #include "tools/midi_import/import_check.h"
+#include "tools/midi_import/import_level.h"
+#include "tools/midi_import/midi_file.h"
 #include "tools/midi_import/midi_import.h"
+#include "tools/midi_import/midi_performance.h"
+#include "tools/midi_import/midi_timing.h"
 #include "tools/song_files/song_file.h"
+#include "tools/song_files/temporary_output.h"
 
 namespace {
 
-// The median of a few conversions, in milliseconds.
-double conversion_ms(const std::vector<uint8_t> &midi, const songtool::ImportOptions &options) {
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        songtool::import_midi(midi, options);
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The note-ons of a file that could not be converted, as far as it can be
+// read: none heard.
+long notes_of(const std::vector<uint8_t> &midi) {
+    try {
+        return static_cast<long>(
+            songtool::perform(songtool::time_midi(songtool::read_midi(midi))).notes.size());
+    } catch (const std::exception &) {
+        return 0;
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+}
+
+// The capture of the whole song; an empty text, or what went wrong.
+std::string capture(const songtool::ImportResult &result, const std::string &player,
+                    const songtool::TemporaryOutput &song, const std::string &vgm) {
+    if (result.images.size() > 1)
+        return songtool::export_images(result.images, "vgm", vgm,
+                                       songtool::default_longest_seconds);
+    songtool::write_file(song.path, result.song);
+    songtool::RenderRequest request;
+    request.song = song.path;
+    request.output = vgm;
+    request.kind = "vgm";
+    request.player = player;
+    return songtool::render_song(request);
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(share * values.size()))];
+}
+
+struct Totals {
+    long notes = 0, heard = 0, drums = 0, drums_heard = 0;
+    long fitting_notes = 0, fitting_heard = 0; // of the files that fit one image
+    int fitting_files = 0, late_files = 0, levelled_files = 0, loud_enough_files = 0;
+    uint64_t dropped = 0;
+    std::vector<double> errors_ms, loudness;
+    std::vector<std::string> failures;
+};
+
+void print_totals(const Totals &t, size_t files) {
+    printf("\n%zu files, %zu converted (a file not converted counts as none of its notes heard)\n",
+           files, files - t.failures.size());
+    printf("all files: %ld note-ons, %ld heard (%.2f %%); drums %ld, heard %.2f %%; melodic %ld, "
+           "heard %.2f %%\n",
+           t.notes, t.heard, 100.0 * t.heard / std::max(1L, t.notes), t.drums,
+           100.0 * t.drums_heard / std::max(1L, t.drums), t.notes - t.drums,
+           100.0 * (t.heard - t.drums_heard) / std::max(1L, t.notes - t.drums));
+    printf("the %d files that fit one song image: %ld note-ons, %ld heard (%.2f %%)\n",
+           t.fitting_files, t.fitting_notes, t.fitting_heard,
+           100.0 * t.fitting_heard / std::max(1L, t.fitting_notes));
+    printf("timing over %zu notes heard: p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, worst %.3f ms; "
+           "%d files with a note more than 2 ms from its time; %llu ticks dropped\n",
+           t.errors_ms.size(), percentile(t.errors_ms, 0.5), percentile(t.errors_ms, 0.95),
+           percentile(t.errors_ms, 0.99), percentile(t.errors_ms, 1.0), t.late_files,
+           static_cast<unsigned long long>(t.dropped));
+    if (!t.loudness.empty())
+        printf("loudness of the imports: %.1f to %.1f LUFS, median %.1f; %d of %d within -23 +- 2 "
+               "(%d held back by the chip's range)\n",
+               percentile(t.loudness, 0), percentile(t.loudness, 1.0), percentile(t.loudness, 0.5),
+               t.loud_enough_files, t.levelled_files, t.levelled_files - t.loud_enough_files);
+    for (const std::string &f : t.failures)
+        printf("not converted: %s\n", f.c_str());
 }
 
 } // namespace
@@ -48,6 +115,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string folder = argv[1];
+    const std::string player = argc > 2 ? argv[2] : "";
     std::vector<std::string> names;
     if (DIR *dir = opendir(folder.c_str())) {
         while (dirent *entry = readdir(dir))
@@ -55,78 +123,65 @@ int main(int argc, char **argv) {
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
-    const std::string scratch = std::string(P_tmpdir) + "/midi-import-bench";
-    long notes = 0, heard = 0, whole_notes = 0, whole_heard = 0;
-    int whole_files = 0, late_files = 0, ended_files = 0;
+    // Scratch files in a folder of this run's own, so that runs side by side
+    // do not meet.
+    const songtool::TemporaryOutput song(".dat"), vgm(".vgm");
     songtool::ImportOptions options;
-    options.end_early = true;
-    uint64_t dropped = 0;
-    std::vector<double> all_errors_median;
-    double worst = 0;
-    std::vector<std::string> failures;
-    printf("%-28s %6s %6s %7s %5s %9s %8s %5s %7s %5s %8s %6s\n", "file", "KB", "notes", "heard%",
-           "extra", "median ms", "worst ms", ">2ms", "dropped", "early", "convert", "thin");
+    options.whole = true;
+    Totals t;
+    printf("%-28s %6s %6s %7s %5s %9s %8s %5s %7s %5s %6s %6s %8s\n", "file", "KB", "notes",
+           "heard%", "extra", "median ms", "worst ms", ">2ms", "dropped", "early", "images", "LUFS",
+           "convert");
     for (const std::string &name : names) {
         std::vector<uint8_t> midi;
         songtool::ImportResult result;
+        const auto start = std::chrono::steady_clock::now();
         try {
             midi = songtool::read_file(folder + "/" + name);
-            result = songtool::import_midi(midi, options);
+            result = songtool::import_levelled(midi, options);
         } catch (const std::exception &e) {
-            failures.push_back(name + ": " + e.what());
+            t.notes += notes_of(midi);
+            t.failures.push_back(name + ": " + e.what());
             continue;
         }
-        songtool::write_file(scratch + ".dat", result.song);
-        songtool::RenderRequest request;
-        request.song = scratch + ".dat";
-        request.output = scratch + ".vgm";
-        request.kind = "vgm";
-        if (argc > 2) request.player = argv[2];
-        std::string failure = songtool::render_song(request);
-        if (!failure.empty()) {
-            failures.push_back(name + ": the player: " + failure);
-            continue;
-        }
+        const double convert_ms = milliseconds_since(start);
         const songtool::ImportReport &r = result.report;
-        songtool::TimingCheck check = songtool::check_timing(
-            r, songtool::key_ons(songtool::capture_notes(songtool::read_file(request.output))));
-        const uint64_t file_dropped = songtool::play_import(result).dropped_ticks;
-        // A song thinned to fit leaves notes out on purpose: the share heard
-        // of the files that fit as they are tells the allocation's and the
-        // timing's losses apart from the thinning's.
-        const bool thinned = !r.thinned.empty() || r.left_out_to_fit > 0;
-        notes += r.notes_in;
-        heard += check.heard;
-        if (!thinned) {
-            ++whole_files;
-            whole_notes += r.notes_in;
-            whole_heard += check.heard;
+        std::string failure = capture(result, player, song, vgm.path);
+        if (!failure.empty()) {
+            t.notes += r.notes_in;
+            t.failures.push_back(name + ": the player: " + failure);
+            continue;
         }
-        late_files += check.late_notes > 0;
-        ended_files += r.ends_early_seconds > 0;
-        dropped += file_dropped;
-        worst = std::max(worst, check.worst_error_ms);
-        all_errors_median.push_back(check.median_error_ms);
-        printf("%-28s %6.1f %6d %7.2f %5d %9.3f %8.3f %5d %7llu %5d %6.2fms %6zu\n", name.c_str(),
-               midi.size() / 1024.0, r.notes_in, 100.0 * check.heard / std::max(1, r.notes_in),
-               check.extra, check.median_error_ms, check.worst_error_ms, check.late_notes,
-               static_cast<unsigned long long>(file_dropped), r.ended_early,
-               conversion_ms(midi, options), r.thinned.size());
+        const songtool::TimingCheck check = songtool::check_timing(
+            r, songtool::key_ons(songtool::capture_notes(songtool::read_file(vgm.path))));
+        const uint64_t file_dropped = songtool::play_import(result).dropped_ticks;
+        int drums = 0;
+        for (const songtool::ImportedNote &n : r.notes)
+            drums += n.percussion;
+        t.notes += r.notes_in;
+        t.heard += check.heard;
+        t.drums += drums;
+        t.drums_heard += check.heard_percussion;
+        if (result.images.size() == 1) {
+            ++t.fitting_files;
+            t.fitting_notes += r.notes_in;
+            t.fitting_heard += check.heard;
+        }
+        t.late_files += check.late_notes > 0;
+        t.dropped += file_dropped;
+        t.errors_ms.insert(t.errors_ms.end(), check.errors_ms.begin(), check.errors_ms.end());
+        if (r.loudness != 0) {
+            t.loudness.push_back(r.loudness);
+            ++t.levelled_files;
+            t.loud_enough_files += std::fabs(r.loudness - songtool::loudness_target) <= 2;
+        }
+        printf("%-28s %6.1f %6d %7.2f %5d %9.3f %8.3f %5d %7llu %5d %6zu %6.1f %6.0fms\n",
+               name.c_str(), midi.size() / 1024.0, r.notes_in,
+               100.0 * check.heard / std::max(1, r.notes_in), check.extra, check.median_error_ms,
+               check.worst_error_ms, check.late_notes,
+               static_cast<unsigned long long>(file_dropped), r.ended_early, result.images.size(),
+               r.loudness, convert_ms);
     }
-    std::sort(all_errors_median.begin(), all_errors_median.end());
-    printf(
-        "\n%zu files, %zu converted; %ld note-ons, %ld heard (%.2f %%); of the %d files that fit "
-        "unthinned %ld note-ons, %ld heard (%.2f %%)\n",
-        names.size(), names.size() - failures.size(), notes, heard,
-        100.0 * heard / std::max(1L, notes), whole_files, whole_notes, whole_heard,
-        100.0 * whole_heard / std::max(1L, whole_notes));
-    printf("median of the files' median errors %.3f ms, worst error %.3f ms; %d files with a note "
-           "more than 2 ms from its time; %llu ticks dropped\n",
-           all_errors_median.empty() ? 0.0 : all_errors_median[all_errors_median.size() / 2], worst,
-           late_files, static_cast<unsigned long long>(dropped));
-    printf("%d files fit only ending early (songtool import refuses them without --end-early)\n",
-           ended_files);
-    for (const std::string &f : failures)
-        printf("not converted: %s\n", f.c_str());
+    print_totals(t, names.size());
     return 0;
 }

@@ -234,6 +234,22 @@ TEST(MidiImport, AMergedNoteIsHeardOnlyInTheStrokeOfTheNoteStruckWithIt) {
     EXPECT_NEAR(check.worst_error_ms, 0.3, 1e-6);
 }
 
+// A key-on at its time but a semitone off is not the note; one a few cents
+// off, as the chip tunes, is.
+TEST(MidiImport, ANoteIsHeardOnlyAtItsPitch) {
+    songtool::ImportReport r;
+    for (int i = 0; i < 2; ++i) {
+        songtool::ImportedNote n;
+        n.seconds = i;
+        n.voice = 0;
+        n.pitch = 60;
+        r.notes.push_back(n);
+    }
+    const songtool::TimingCheck check = songtool::check_timing(r, {{0.5, 0, 60.03}, {1.5, 0, 61}});
+    EXPECT_EQ(check.heard, 1);
+    EXPECT_EQ(check.extra, 1);
+}
+
 TEST(MidiImport, RunningStatusAfterMetaEventsAndTwentyTracks) {
     Played running = import_and_play("running", running_status_fixture());
     expect_every_note_on_time(running);

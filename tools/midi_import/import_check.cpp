@@ -22,53 +22,76 @@ constexpr double window = 0.02;
 std::vector<KeyOn> key_ons(const CaptureNotes &capture) {
     std::vector<KeyOn> result;
     for (const SoundingNote &n : capture.notes)
-        result.push_back({n.start, n.voice});
+        result.push_back({n.start, n.voice, n.drum ? NAN : n.pitch});
     return result;
 }
+
+namespace {
+
+// How far from a note's pitch its key-on may sound: the chip's tuning is
+// off by a few cents, a wrong note by a semitone or more.
+constexpr double pitch_window = 0.5;
+
+bool same_pitch(double a, double b) {
+    return std::isnan(a) || std::isnan(b) || std::fabs(a - b) <= pitch_window;
+}
+
+// A note as the capture should have it, and the key-on matched to it.
+struct Expected {
+    double seconds;
+    const ImportedNote *note;
+    double stroke = NAN; // NaN: none
+};
+
+} // namespace
 
 TimingCheck check_timing(const ImportReport &report, const std::vector<KeyOn> &ons,
                          double late_ms) {
     TimingCheck check;
-    // A note's time in the capture and the key-on matched to it (NaN: none).
-    struct Expected {
-        double seconds;
-        double stroke;
-    };
     std::vector<std::vector<Expected>> expected(voice_limit);
-    std::vector<std::vector<double>> heard(voice_limit);
+    std::vector<std::vector<KeyOn>> heard(voice_limit);
     for (const KeyOn &k : ons)
-        heard[static_cast<size_t>(k.voice)].push_back(k.seconds);
-    for (std::vector<double> &times : heard)
-        std::sort(times.begin(), times.end());
+        heard[static_cast<size_t>(k.voice)].push_back(k);
+    for (std::vector<KeyOn> &list : heard)
+        std::sort(list.begin(), list.end(),
+                  [](const KeyOn &a, const KeyOn &b) { return a.seconds < b.seconds; });
     // The capture's start: where the first note placed sounds.
     const ImportedNote *first = nullptr;
     for (const ImportedNote &n : report.notes)
         if (n.voice >= 0 && !n.merged && (!first || n.seconds < first->seconds)) first = &n;
     if (!first || heard[static_cast<size_t>(first->voice)].empty()) return check;
-    const double start = heard[static_cast<size_t>(first->voice)][0] - first->seconds;
+    const double start = heard[static_cast<size_t>(first->voice)][0].seconds - first->seconds;
     for (const ImportedNote &n : report.notes)
         if (n.voice >= 0) {
             if (!n.merged)
-                expected[static_cast<size_t>(n.voice)].push_back({n.seconds + start, NAN});
+                expected[static_cast<size_t>(n.voice)].push_back({n.seconds + start, &n});
             ++check.placed;
         }
     std::vector<double> differences;
+    auto count_heard = [&](const ImportedNote &n, double difference) {
+        differences.push_back(difference);
+        ++check.heard;
+        check.heard_percussion += n.percussion;
+    };
     for (size_t v = 0; v < expected.size(); ++v) {
         std::sort(expected[v].begin(), expected[v].end(),
                   [](const Expected &a, const Expected &b) { return a.seconds < b.seconds; });
+        std::vector<bool> used(heard[v].size(), false);
         size_t h = 0;
         int matched = 0;
         for (Expected &e : expected[v]) {
-            while (h < heard[v].size() && heard[v][h] < e.seconds - window)
+            while (h < heard[v].size() && heard[v][h].seconds < e.seconds - window)
                 ++h;
-            if (h < heard[v].size() && heard[v][h] <= e.seconds + window) {
-                e.stroke = heard[v][h];
-                differences.push_back(e.stroke - e.seconds);
-                ++h;
+            for (size_t k = h; k < heard[v].size() && heard[v][k].seconds <= e.seconds + window;
+                 ++k) {
+                if (used[k] || !same_pitch(heard[v][k].pitch, e.note->pitch)) continue;
+                used[k] = true;
+                e.stroke = heard[v][k].seconds;
+                count_heard(*e.note, e.stroke - e.seconds);
                 ++matched;
+                break;
             }
         }
-        check.heard += matched;
         check.extra += static_cast<int>(heard[v].size()) - matched;
     }
     // A note merged into another's stroke is heard in the stroke of the note
@@ -84,19 +107,16 @@ TimingCheck check_timing(const ImportReport &report, const std::vector<KeyOn> &o
             if (!std::isnan(x->stroke) &&
                 (!stroke || std::fabs(x->seconds - e) < std::fabs(stroke->seconds - e)))
                 stroke = &*x;
-        if (stroke) {
-            differences.push_back(stroke->stroke - e);
-            ++check.heard;
-        }
+        if (stroke) count_heard(n, stroke->stroke - e);
     }
     if (differences.empty()) return check;
     std::vector<double> sorted = differences;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
                      sorted.end());
     check.offset = start + sorted[sorted.size() / 2];
-    std::vector<double> errors;
     for (double d : differences)
-        errors.push_back(std::fabs(d + start - check.offset) * 1000);
+        check.errors_ms.push_back(std::fabs(d + start - check.offset) * 1000);
+    std::vector<double> errors = check.errors_ms;
     std::sort(errors.begin(), errors.end());
     check.median_error_ms = errors[errors.size() / 2];
     check.worst_error_ms = errors.back();
@@ -106,7 +126,8 @@ TimingCheck check_timing(const ImportReport &report, const std::vector<KeyOn> &o
 }
 
 PlayedImport play_import(const ImportResult &import, double late_ms) {
-    PlayerRun run = run_player(import.song);
+    PlayerRun run =
+        import.images.size() > 1 ? run_player_chain(import.images) : run_player(import.song);
     if (!run.played) throw std::runtime_error("the player's loader refuses the converted song");
     std::vector<ChipWrite> writes;
     writes.reserve(run.writes.size());

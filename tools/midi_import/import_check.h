@@ -5,6 +5,7 @@
 // ticks the player dropped, falling behind for good.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,23 +17,27 @@ namespace songtool {
 
 struct KeyOn {
     double seconds = 0;
-    int voice = 0; // 0-8 melodic, 6-10 the drums in rhythm mode
+    int voice = 0;      // 0-8 melodic, 6-10 the drums in rhythm mode
+    double pitch = NAN; // as a MIDI key, at the key-on; NaN for a drum stroke
 };
 
 std::vector<KeyOn> key_ons(const CaptureNotes &capture);
 
 struct TimingCheck {
-    int placed = 0;    // notes the import placed on a voice
-    int heard = 0;     // of them, matched by a key-on of their voice
-    int extra = 0;     // key-ons no note asked for
-    double offset = 0; // seconds from the source's time to the capture's (the median)
+    int placed = 0;           // notes the import placed on a voice
+    int heard = 0;            // of them, matched by a key-on of their voice at their pitch
+    int heard_percussion = 0; // of them, those of the percussion channels
+    int extra = 0;            // key-ons no note asked for
+    double offset = 0;        // seconds from the source's time to the capture's (the median)
     double median_error_ms = 0;
     double worst_error_ms = 0;
-    int late_notes = 0; // heard more than late_ms from their time
+    int late_notes = 0;            // heard more than late_ms from their time
+    std::vector<double> errors_ms; // of every note heard, in no order
 };
 
 // Matches, voice by voice, each note placed on a voice to the first key-on
-// of that voice near its time, a note merged into another's stroke to the
+// of that voice near its time at its pitch (within half a semitone, where
+// both are known), a note merged into another's stroke to the
 // key-on of the note of its voice struck at once with it (none when that one
 // is not heard), and measures each one's time against the source's, taking
 // the median offset as the capture's start.

@@ -486,6 +486,7 @@ void Importer::report_notes(const std::vector<Played> &played, const ImportedEve
         note.channel = n.channel;
         note.key = n.key;
         note.shortened = placements_[i].shortened;
+        note.percussion = n.percussion;
         // A note merged into a stroke left out to fit is left out with it.
         note.merged = placements_[i].merged &&
                       by_note[static_cast<size_t>(placements_[i].merged_into)] != nullptr;
@@ -494,8 +495,11 @@ void Importer::report_notes(const std::vector<Played> &played, const ImportedEve
             note.voice = placements_[i].voice;
             note.tick = to_tick(n.on);
         } else if (by_note[i]) {
-            note.voice = by_note[i]->voice;
+            const Played &p = *by_note[i];
+            note.voice = p.voice;
             note.tick = on_ticks[i];
+            if (!p.drum_voice)
+                note.pitch = p.key + (bend_range_ ? bend_of(p, p.on) * bend_range_ / 256.0 : 0);
         } else if (placements_[i].voice >= 0) {
             ++left_out;
         }

@@ -6,6 +6,7 @@
 // followed, and every event placed within a millisecond of its time.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -39,7 +40,9 @@ struct ImportedNote {
     int voice = -1;    // -1: dropped
     uint32_t tick = 0; // its note-on in the song
     bool shortened = false;
-    bool merged = false; // heard in the stroke of another note, struck at once
+    bool merged = false;     // heard in the stroke of another note, struck at once
+    bool percussion = false; // of a percussion channel
+    double pitch = NAN;      // as a MIDI key, its bend at the start included; NaN on a drum
 };
 
 struct ImportReport {
