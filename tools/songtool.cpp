@@ -38,7 +38,7 @@ const char *usage_text =
     "usage: songtool compile SCORE OUT.dat [--bank FILE]...\n"
     "       songtool import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
     "                       [--end-early] [--no-level]\n"
-    "       songtool info SONG [--player TUNBOX] [--longest HOURS]\n"
+    "       songtool info SONG [--player TUNBOX] [--longest HOURS] [--no-level]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
     "                       [--loudness-target LUFS] [--longest HOURS] [--no-level]\n"
     "       songtool render IN.vgm OUT.wav|OUT.flac [--loudness] [--loudness-target LUFS]\n"
@@ -153,16 +153,33 @@ bool take_longest(std::vector<std::string> &args, double &seconds) {
     return true;
 }
 
+// info of a song file, named as `name`.
+int describe_song_file(const std::string &song, const std::string &name, const std::string &player,
+                       double longest) {
+    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(song));
+    fputs(songtool::describe_song(info, name).c_str(), stdout);
+    songtool::Loudness loudness = songtool::measure_song(song, player, longest);
+    printf("%s\n", songtool::describe_loudness(loudness).c_str());
+    return 0;
+}
+
 int describe(std::vector<std::string> args) {
     std::string player;
     if (!take_player(args, player)) return usage_error("--player needs a program");
     double longest = songtool::default_longest_seconds;
     if (!take_longest(args, longest)) return usage_error("--longest needs a number of hours");
+    songtool::ImportOptions import_options;
+    import_options.level = !take_flag(args, "--no-level");
     if (args.size() != 1) return usage_error("info takes one song file");
-    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
-    fputs(songtool::describe_song(info, args[0]).c_str(), stdout);
-    songtool::Loudness loudness = songtool::measure_song(args[0], player, longest);
-    printf("%s\n", songtool::describe_loudness(loudness).c_str());
+    if (!songtool::is_midi_file_name(args[0]))
+        return describe_song_file(args[0], args[0], player, longest);
+    // A MIDI file is told as play, render and vgm take it: whole.
+    songtool::ConvertedSong converted(args[0], import_options);
+    tell_warnings(args[0], converted.report().warnings);
+    printf("%s: %s\n", args[0].c_str(), songtool::import_summary(converted.report()).c_str());
+    if (converted.in_one_image())
+        return describe_song_file(converted.path(), args[0], player, longest);
+    fputs(songtool::describe_images(converted.images(), longest).c_str(), stdout);
     return 0;
 }
 

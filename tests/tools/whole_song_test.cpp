@@ -57,7 +57,9 @@ TEST(WholeSong, SongtoolVgmCapturesEveryNoteOfAFileOfManyImages) {
     const std::vector<uint8_t> midi = equal_notes_fixture(24000);
     const std::string path = scratch_path("whole-long.mid"), vgm = scratch_path("whole-long.vgm");
     songtool::write_file(path, midi);
-    ProgramResult run = run_program(SONGTOOL_PATH, {"vgm", path, vgm});
+    // The level is left as it is: placing it renders the whole song a few
+    // times, which the test of the level does on a smaller file.
+    ProgramResult run = run_program(SONGTOOL_PATH, {"vgm", path, vgm, "--no-level"});
     ASSERT_EQ(run.status, 0) << run.err;
     const songtool::ImportResult whole = import_whole(midi, songtool::largest_song);
     ASSERT_GE(whole.images.size(), 3u);
@@ -73,10 +75,22 @@ TEST(WholeSong, SongtoolVgmCapturesEveryNoteOfAFileOfManyImages) {
     EXPECT_LE(timing.worst_error_ms, 1.0);
 
     const std::string played = scratch_path("whole-long-played.vgm");
-    ProgramResult play =
-        run_program(SONGTOOL_PATH, {"play", path}, {{"TUNBOX_OUTPUT", "vgm:" + played}});
+    ProgramResult play = run_program(SONGTOOL_PATH, {"play", path, "--no-level"},
+                                     {{"TUNBOX_OUTPUT", "vgm:" + played}});
     EXPECT_EQ(play.status, 0) << play.err;
     EXPECT_TRUE(songtool::read_file(played) == songtool::read_file(vgm));
+}
+
+// songtool info of a file of two images tells the whole: its images, the
+// player's time over it, no tick dropped, and the loudness of its render.
+TEST(WholeSong, SongtoolInfoTellsTheWholeOfAFileOfManyImages) {
+    const std::string path = scratch_path("whole-large.mid");
+    songtool::write_file(path, large_fixture());
+    ProgramResult info = run_program(SONGTOOL_PATH, {"info", path});
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const char *line : {" in 2 song images; levelled by ", "\nsong images: 2 (",
+                             "\nduration: 150.5", "\ndropped ticks: 0\n", "\nloudness: -23."})
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << " in\n" << info.out;
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 #include "platform/emulated_pc/outputs.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/terminal.h"
+#include "tools/analysis/loudness.h"
 #include "tools/analysis/player_run.h"
 #include "tools/analysis/render.h"
+#include "tools/song_files/temporary_output.h"
 
 namespace songtool {
 
@@ -40,6 +42,32 @@ std::string export_images(const SongImages &images, const std::string &kind,
     }
     if (!pc::card_close(true)) return "cannot write " + output;
     return "";
+}
+
+std::string describe_images(const SongImages &images, double longest_seconds) {
+    std::string text = "song images: " + std::to_string(images.size()) + " (";
+    for (size_t i = 0; i < images.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(images[i].size());
+    text += " bytes)\n";
+    PlayLimits limits;
+    limits.clocks = static_cast<uint64_t>(longest_seconds * pc::timer_clock_hz);
+    const PlayerRun run = run_player_chain(images, limits);
+    if (!run.played) throw std::runtime_error("the player refused one of the song's images");
+    if (!run.to_its_end)
+        throw std::runtime_error("the song lasts longer than the " +
+                                 describe_length(longest_seconds) +
+                                 " allowed (--longest HOURS allows more)");
+    char line[160];
+    snprintf(line, sizeof line, "duration: %.3f s (%u ticks, %llu timer interrupts)\n",
+             double(run.end_clock - run.start_clock) / pc::timer_clock_hz, run.end_tick,
+             static_cast<unsigned long long>(run.interrupts));
+    text += line;
+    text += "register writes: " + std::to_string(run.writes.size()) + "\n";
+    text += "dropped ticks: " + std::to_string(dropped_ticks(run)) + "\n";
+    TemporaryOutput wav(".wav");
+    const std::string failure = export_images(images, "wav", wav.path, longest_seconds);
+    if (!failure.empty()) throw std::runtime_error(failure);
+    return text + describe_loudness(measure_file_loudness(wav.path)) + "\n";
 }
 
 int play_images(const SongImages &images) {

@@ -21,6 +21,12 @@ using SongImages = std::vector<std::vector<uint8_t>>;
 std::string export_images(const SongImages &images, const std::string &kind,
                           const std::string &output, double longest_seconds);
 
+// What `songtool info` tells of a whole song in several images: the images,
+// how long the player takes over it, its register writes and dropped ticks,
+// and the loudness of its render. Throws std::runtime_error when it cannot
+// be played or lasts longer than `longest_seconds`.
+std::string describe_images(const SongImages &images, double longest_seconds);
+
 // Plays the whole song to the outputs that TUNBOX_OUTPUT names (the sound
 // device when unset) with the terminal's keys, as tunbox plays a song file.
 // A break stops it as Escape does, and songtool then ends by it once the
