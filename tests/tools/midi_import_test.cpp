@@ -408,7 +408,9 @@ TEST(MidiImport, TheLevelIsPlacedAtMinus23LufsWhereTheChipAllows) {
         const songtool::ImportReport &r = levelled.report;
         ASSERT_NE(r.loudness, 0);
         EXPECT_EQ(r.loudness > -25, reaches) << r.loudness;
-        if (reaches) EXPECT_NEAR(r.loudness, -23, 1);
+        if (reaches) {
+            EXPECT_NEAR(r.loudness, -23, 1);
+        }
         EXPECT_GT(r.gain_db, 0);
         EXPECT_EQ(songtool::import_summary(r).find("the loudest it plays") == std::string::npos,
                   reaches);
