@@ -7,10 +7,10 @@
 #include <string>
 
 #include "bios.h"
+#include "device_hooks.h"
 #include "emulated_pc.h"
 #include "fm_card.h"
 #include "machine.h"
-#include "platform/features/status_line.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/lifeline.h"
 #include "platform/host/terminal.h"
@@ -140,7 +140,7 @@ void watch_for_the_end() {
 bool console_key_waiting() {
     pc::watch_for_the_end();
     pc::idle();
-    pc::status_line_update();
+    pc::device_hooks.console_idle();
     return pc::signals_break_pending() || pc::key_waiting();
 }
 
@@ -152,7 +152,7 @@ uint8_t console_read_char() {
     }
     if (pc::signals_take_break()) return pc::escape_key;
     uint8_t key = pc::take_key();
-    pc::status_line_key(key);
+    pc::device_hooks.key_taken(key);
     return key;
 }
 
@@ -161,7 +161,7 @@ uint8_t console_read_char() {
 // written ends it with status 1. A signal that asked the program to end
 // while it played ends it now, as it would have.
 void dos_exit(int status) {
-    pc::status_line_end();
+    pc::device_hooks.program_ending();
     bool keep = status == 0 && pc::timer_vector_replaced();
     if (!pc::machine_shutdown(keep)) status = 1;
     pc::signals_end_as_noted();

@@ -24,8 +24,8 @@
 #include <cstring>
 #include <string>
 
+#include "device_hooks.h"
 #include "emulated_pc.h"
-#include "platform/features/song_search.h"
 #include "platform/platform.h"
 
 namespace pc {
@@ -90,7 +90,7 @@ void dos_reset() {
 } // namespace pc
 
 DosFile dos_open_read(const char *name) {
-    std::string found = pc::song_path(name);
+    std::string found = pc::device_hooks.file_to_open(name);
     const char *path = found.c_str();
     // Only a regular file is opened: a folder, a device, a named pipe or a
     // socket is refused at once, before an open that could wait for a

@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "fm_card.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "device_hooks.h"
 #include "emulated_pc.h"
 #include "machine.h"
 #include "outputs.h"
-#include "platform/features/song_search.h"
-#include "platform/features/status_line.h"
 #include "platform/host/host_signals.h"
-#include "platform/host/program_folder.h"
 #include "ym3812/timers.h"
 
 namespace pc {
@@ -40,18 +36,9 @@ void report_unusable(const std::string &why) {
     fprintf(stderr, "FM card: %s\n", output_advice(why).c_str());
 }
 
-// The song file that the player was given, when there is one: no output may
-// replace it.
-std::string song_being_played() {
-    std::string name = first_program_argument();
-    if (name.empty()) return {};
-    std::string path = song_path(name);
-    return access(path.c_str(), F_OK) == 0 ? path : std::string();
-}
-
 bool open_card(const char *output_list) {
     card.opened = true;
-    OpenedOutputs opened = open_outputs(output_list, song_being_played());
+    OpenedOutputs opened = open_outputs(output_list, device_hooks.file_kept_from_outputs());
     if (!opened.error.empty()) {
         report_unusable(opened.error);
         card.absent = true;
@@ -64,8 +51,7 @@ bool open_card(const char *output_list) {
 
 void ensure_open() {
     if (card.opened) return;
-    // The copy that walks the song for the status line plays it with no outputs.
-    if (status_line_start_walk()) {
+    if (device_hooks.card_first_access()) {
         open_card("none");
         return;
     }

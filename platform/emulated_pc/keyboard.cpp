@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "console.h"
+#include "device_hooks.h"
 #include "emulated_pc.h"
 #include "machine.h"
-#include "platform/features/playing_checks.h"
 #include "platform/platform.h"
 #include "screen.h"
 
@@ -54,9 +54,7 @@ KeyText poll_key() {
     pc::idle();
     KeyText key = {0, {0, 0}};
     bool waiting = pc::key_waiting();
-    // The menu, on its screen and taking keys, tells what would keep its
-    // tunes from playing.
-    if (first) pc::tell_what_keeps_tunes_from_playing();
+    if (first) pc::device_hooks.first_keyboard_poll();
     if (!waiting) return key;
     key.chars[0] = static_cast<char>(pc::take_key());
     key.length = 1;

@@ -3,6 +3,7 @@
 #include "bios.h"
 #include "command.h"
 #include "console.h"
+#include "device_hooks.h"
 #include "dos_files.h"
 #include "emulated_pc.h"
 #include "fm_card.h"
@@ -10,8 +11,6 @@
 #include "machine.h"
 #include "pic.h"
 #include "pit.h"
-#include "platform/features/screen_messages.h"
-#include "platform/features/status_line.h"
 #include "platform/host/host_signals.h"
 #include "port_bus.h"
 #include "screen.h"
@@ -28,8 +27,7 @@ void machine_reset() {
     signals_reset();
     dos_reset();
     screen_reset();
-    messages_reset();
-    status_line_reset();
+    device_hooks.power_on();
     keyboard_reset();
     command_reset();
     card_reset();
