@@ -11,7 +11,7 @@
 #include "platform/emulated_pc/emulated_pc.h"
 #include "platform/emulated_pc/fm_card.h"
 #include "platform/emulated_pc/machine.h"
-#include "tools/player_run.h"
+#include "tools/analysis/player_run.h"
 
 namespace {
 
