@@ -30,6 +30,7 @@
 
 #include "device_hooks.h"
 #include "emulated_pc.h"
+#include "parts.h"
 #include "platform/host/child_job.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/lifeline.h"
@@ -47,8 +48,6 @@ namespace {
 // DOS takes a command tail of at most 127 bytes: "/C", a space, the
 // command and its carriage return leave 124 characters for the command.
 constexpr size_t longest_command = 124;
-
-int fail_next_start = 0;
 
 // How often the child's pipe is looked at while something else holds it.
 constexpr int look_interval_ms = 200;
@@ -222,16 +221,15 @@ std::string child_folder() {
     return make_folders(folder) ? folder : "";
 }
 
-void command_fail_next_start(int error) { fail_next_start = error; }
-void command_reset() { fail_next_start = 0; }
+void command_fail_next_start(int error) { parts.command.fail_next_start = error; }
 
 } // namespace pc
 
 CommandResult run_command(const char *command_line) {
     if (strlen(command_line) > pc::longest_command) return command_refused;
-    if (pc::fail_next_start) {
-        int error = pc::fail_next_start;
-        pc::fail_next_start = 0;
+    if (pc::parts.command.fail_next_start) {
+        int error = pc::parts.command.fail_next_start;
+        pc::parts.command.fail_next_start = 0;
         return pc::failure_of(error);
     }
 

@@ -16,7 +16,9 @@ std::string child_folder();
 // that the player beside the menu is found, then the menu's own PATH.
 std::string child_search_path();
 
-// Power-on: no failure of the next start pending.
-void command_reset();
+// The failure that the next start meets (0: none), as a test asks.
+struct Command {
+    int fail_next_start = 0;
+};
 
 } // namespace pc
