@@ -25,6 +25,7 @@
 #include "player/player_texts.h"
 #include "tools/analysis/song_info.h"
 #include "tools/register_logs/vgm_file.h"
+#include "tools/song_files/length_text.h"
 
 namespace songtool {
 
@@ -206,19 +207,6 @@ class RenderTarget {
 } // namespace
 
 int render_end_request() { return end_request; }
-
-std::string describe_length(double seconds) {
-    auto tenths = static_cast<uint64_t>(seconds * 10 + 0.5);
-    uint64_t hours = tenths / 36000, minutes = tenths / 600 % 60;
-    double rest = double(tenths % 600) / 10;
-    char text[64];
-    if (hours > 0)
-        snprintf(text, sizeof text, "%llu:%02llu:%04.1f", static_cast<unsigned long long>(hours),
-                 static_cast<unsigned long long>(minutes), rest);
-    else
-        snprintf(text, sizeof text, "%llu:%04.1f", static_cast<unsigned long long>(minutes), rest);
-    return text;
-}
 
 std::string default_player() {
     std::string folder = pc::program_folder();
