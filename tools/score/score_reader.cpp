@@ -11,8 +11,6 @@ namespace songtool {
 
 namespace {
 
-constexpr const char *drum_names[5] = {"bd", "sd", "tt", "cy", "hh"};
-
 // What a score may make of itself through its repeats and phrases, which
 // nest: a song file holds at most 65535 bytes, and every event takes at
 // least one of them; the words played (each pass of a repeat counted as
@@ -32,12 +30,6 @@ bool looks_like_note(const std::string &word) {
         ++i;
     if (i < word.size() && word[i] == '-') ++i;
     return i < word.size() && word[i] >= '0' && word[i] <= '9';
-}
-
-int drum_voice(const std::string &name) {
-    for (int i = 0; i < 5; ++i)
-        if (name == drum_names[i]) return bass_drum_voice + i;
-    return -1;
 }
 
 struct Dynamic {
@@ -668,9 +660,10 @@ int Reader::parse_note(const std::string &text, const Token &at) const {
     const std::optional<int> key = parse_note_name(text);
     if (!key) throw error(at, "unknown note '" + text + "'");
     int midi = *key + state_.transpose;
-    if (midi < 12 || midi > 107)
+    if (midi < lowest_key || midi > highest_key)
         throw error(at, "note '" + text + "' is MIDI " + std::to_string(midi) +
-                            "; the chip plays MIDI 12 to 107");
+                            "; the chip plays MIDI " + std::to_string(lowest_key) + " to " +
+                            std::to_string(highest_key));
     return midi;
 }
 
