@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/new_file_check.h"
+#include "platform/host/new_file_check.h"
 #include "tools/analysis/capture_notes.h"
 #include "tools/analysis/loudness.h"
 #include "tools/analysis/render.h"

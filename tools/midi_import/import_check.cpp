@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/pc/vgm_output.h"
+#include "platform/emulated_pc/vgm_output.h"
 #include "tools/analysis/player_run.h"
 #include "tools/midi_import/voice_allocation.h"
 

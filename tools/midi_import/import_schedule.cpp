@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/machine.h"
 #include "tools/midi_import/tick_work.h"
 
 namespace songtool {

@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "clock/clock.h"
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/machine.h"
 #include "tools/midi_import/general_midi_bank.h"
 #include "tools/midi_import/import_schedule.h"
 #include "tools/midi_import/midi_performance.h"

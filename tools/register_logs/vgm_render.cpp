@@ -5,8 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/pc/sample_sink.h"
-#include "platform/pc/sound_file_sink.h"
+#include "platform/emulated_pc/sample_sink.h"
+#include "platform/emulated_pc/sound_file_sink.h"
 #include "tools/register_logs/vgm_file.h"
 #include "tools/song_files/length_text.h"
 #include "tools/song_files/song_file.h"
