@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/child_program.h"
 #include "platform/host/new_file_check.h"
 #include "tools/analysis/capture_notes.h"
 #include "tools/analysis/loudness.h"
@@ -261,35 +262,19 @@ int play_command(std::vector<std::string> args) {
                 songtool::import_summary(converted->report()).c_str());
     }
     fflush(stdout);
-    // The break and the requests to end are the player's to answer; songtool
-    // ignores them from before the player starts, so that none can end it
-    // and leave the player running. The player gets them as they were.
-    struct sigaction ignore = {}, saved_int = {}, saved_term = {}, saved_hup = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &saved_int);
-    sigaction(SIGTERM, &ignore, &saved_term);
-    sigaction(SIGHUP, &ignore, &saved_hup);
-    pid_t child = fork();
-    if (child == 0) {
-        sigaction(SIGINT, &saved_int, nullptr);
-        sigaction(SIGTERM, &saved_term, nullptr);
-        sigaction(SIGHUP, &saved_hup, nullptr);
-        execl(player.c_str(), player.c_str(), song.c_str(), static_cast<char *>(nullptr));
-        fprintf(stderr, "songtool: cannot run the player %s: %s\n", player.c_str(),
-                strerror(errno));
-        _exit(127);
-    }
-    int status = 0;
-    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    const int fork_error = errno;
-    sigaction(SIGINT, &saved_int, nullptr);
-    sigaction(SIGTERM, &saved_term, nullptr);
-    sigaction(SIGHUP, &saved_hup, nullptr);
-    if (child < 0) {
-        fprintf(stderr, "songtool: cannot start the player: %s\n", strerror(fork_error));
+    // The break and the requests to end are the player's to answer, from
+    // before it starts, so that none can end songtool and leave the player
+    // running.
+    pc::ChildRun run(pc::EndRequests::ignored);
+    pc::ChildProgram child;
+    child.program = player;
+    child.arguments = {song};
+    child.cannot_run = "songtool: cannot run the player " + player;
+    if (int error = run.start(child)) {
+        fprintf(stderr, "songtool: cannot start the player: %s\n", strerror(error));
         return 1;
     }
+    const int status = run.wait_for_end();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     fprintf(stderr, "songtool: the player was stopped by signal %d\n", WTERMSIG(status));
     return 1;
