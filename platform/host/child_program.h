@@ -23,10 +23,10 @@ namespace pc {
 
 struct ChildProgram {
     std::string program;
-    std::vector<std::string> arguments; // after the program's name
+    std::vector<std::string> arguments;                           // after the program's name
     std::vector<std::pair<std::string, std::string>> environment; // set in the child's
-    bool input_from_null = false; // standard input from /dev/null
-    int output = -1;              // a descriptor that becomes its standard output
+    bool input_from_null = false;                                 // standard input from /dev/null
+    int output = -1;               // a descriptor that becomes its standard output
     bool ends_with_parent = false; // killed when this program goes, however it goes
     // Written to standard error, with the reason, when the program cannot run.
     std::string cannot_run;
