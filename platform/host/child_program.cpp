@@ -30,7 +30,7 @@ void note_end_request(int number) {
 
 } // namespace
 
-ChildRun::ChildRun(EndRequests requests) : requests_(requests) {
+ChildRun::ChildRun(EndRequests requests) {
     end_request_number = 0;
     end_requests = 0;
     struct sigaction taken = {};

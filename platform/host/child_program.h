@@ -60,7 +60,6 @@ class ChildRun {
     void restore();
     void pass_on_requests();
 
-    EndRequests requests_;
     pid_t child_ = -1;
     bool restored_ = false;
     int passed_on_ = 0;
