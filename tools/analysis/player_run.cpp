@@ -65,8 +65,7 @@ void hand_over_next_image() {
 // did. It takes no virtual time of its own.
 void watch_timer_interrupt() {
     bool counts = playing != 0;
-    // The clock driver calls the sequencer when its countdown runs out.
-    bool sequencer_due = clock_countdown == 1 && clock_busy == 0;
+    bool sequencer_due = clock_sequencer_due();
     uint64_t time = pc::now();
     // At the interrupt that would play the end of an image, the next image
     // takes its place, before the sequencer is called.
@@ -78,7 +77,7 @@ void watch_timer_interrupt() {
     if (!sequencer_due) return;
     SequencerStep step{time, {}};
     for (int track = 0; track < track_capacity; ++track)
-        step.cursors[track] = track_table.cursor[track];
+        step.cursors[track] = track_cursor(track);
     if (watched->steps.empty() || watched->steps.back().cursors != step.cursors)
         watched->steps.push_back(step);
 }
@@ -86,6 +85,14 @@ void watch_timer_interrupt() {
 void watch_timer() { dos_set_vector(timer_vector, watch_timer_interrupt); }
 
 } // namespace
+
+void power_on() {
+    pc::machine_reset();
+    player_reset();
+    clock_reset();
+    fm_reset();
+    pc::console_use_host(false);
+}
 
 PlaybackTimes play_song(SongImage image, const std::vector<TimedKey> &keys, void (*installed)()) {
     PlaybackTimes times;
@@ -115,10 +122,7 @@ PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits)
 
 PlayerRun run_player_chain(const std::vector<std::vector<uint8_t>> &images,
                            const PlayLimits &limits, const ChainRun &how) {
-    pc::machine_reset();
-    player_reset();
-    clock_reset();
-    fm_reset();
+    power_on();
     pc::console_use_host(how.host_console);
     pc::card_log_writes(how.log_writes);
     if (!how.outputs.empty() && !pc::card_use_outputs(how.outputs.c_str()))

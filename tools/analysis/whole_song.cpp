@@ -16,6 +16,7 @@
 #include "tools/analysis/loudness.h"
 #include "tools/analysis/player_run.h"
 #include "tools/analysis/render.h"
+#include "tools/song_files/length_text.h"
 #include "tools/song_files/temporary_output.h"
 
 namespace songtool {

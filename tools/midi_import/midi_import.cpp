@@ -32,9 +32,6 @@ constexpr double shortest_note_seconds = 0.01;
 // The bytes of the song's title that a song thinned of its names keeps.
 constexpr size_t longest_thinned_title = 80;
 
-constexpr int lowest_key = 12;
-constexpr int highest_key = 107;
-
 constexpr int tom_tuning_key = 36; // the tom-tom's pitch after the mode switch
 
 // A note moved into the range of the chip's pitches by octaves.
