@@ -2,7 +2,8 @@
 // The import converter on fuzzed MIDI files. A file with nothing to play is
 // refused with a MidiError (which names the byte); any other is converted into
 // a song that keeps the player's limits: at most 65535 bytes, no wait longer
-// than the player takes, and a layout the loader's check lets through.
+// than the player takes, and a layout the loader's check lets through; and
+// so is every image of the whole song.
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -11,6 +12,24 @@
 #include "tools/midi_import/midi_file.h"
 #include "tools/midi_import/midi_import.h"
 #include "tools/song_files/song_writer.h"
+
+namespace {
+
+void check_image(const std::vector<uint8_t> &song) {
+    const std::string problem = songtool::player_limits_problem(song);
+    if (!problem.empty()) {
+        fprintf(stderr, "midi_import_fuzz: the song breaks the player's limits: %s\n",
+                problem.c_str());
+        abort();
+    }
+    SongImage image = {song.data(), static_cast<uint16_t>(song.size())};
+    if (!song_layout_fits(image)) {
+        fprintf(stderr, "midi_import_fuzz: the song does not pass the loader's layout check\n");
+        abort();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<uint8_t> midi(data, data + size);
@@ -24,16 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const std::runtime_error &) {
         return 0; // too large even when ended early
     }
-    const std::string problem = songtool::player_limits_problem(result.song);
-    if (!problem.empty()) {
-        fprintf(stderr, "midi_import_fuzz: the song breaks the player's limits: %s\n",
-                problem.c_str());
-        abort();
-    }
-    SongImage image = {result.song.data(), static_cast<uint16_t>(result.song.size())};
-    if (!song_layout_fits(image)) {
-        fprintf(stderr, "midi_import_fuzz: the song does not pass the loader's layout check\n");
-        abort();
+    check_image(result.song);
+    // The whole song, cut into images, keeps the limits in every one.
+    songtool::ImportOptions whole;
+    whole.whole = true;
+    try {
+        for (const std::vector<uint8_t> &image : songtool::import_midi(midi, whole).images)
+            check_image(image);
+    } catch (const std::runtime_error &) {
+        return 0; // a player never idle over a whole image's events
     }
     return 0;
 }

@@ -25,6 +25,7 @@ std::string export_images(const SongImages &images, const std::string &kind,
                           const std::string &output, double longest_seconds) {
     PlayLimits limits;
     limits.clocks = static_cast<uint64_t>(longest_seconds * pc::timer_clock_hz);
+    limits.interrupts = UINT64_MAX; // the song's length alone is the limit
     PlayerRun run;
     try {
         run = run_player_chain(images, limits, {false, false, kind + ":" + output});
@@ -52,6 +53,7 @@ std::string describe_images(const SongImages &images, double longest_seconds) {
     text += " bytes)\n";
     PlayLimits limits;
     limits.clocks = static_cast<uint64_t>(longest_seconds * pc::timer_clock_hz);
+    limits.interrupts = UINT64_MAX;
     const PlayerRun run = run_player_chain(images, limits);
     if (!run.played) throw std::runtime_error("the player refused one of the song's images");
     if (!run.to_its_end)

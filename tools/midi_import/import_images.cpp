@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "tools/midi_import/midi_performance.h"
 #include "tools/song_files/song_writer.h"
@@ -177,13 +178,36 @@ std::vector<uint32_t> image_ends(const ImportedEvents &events, const PlayerCosts
     return ends;
 }
 
+// The latest of `ends` after `from` at which the image from `from` fits in
+// `largest` bytes, found by halving (the bytes grow with the span), and the
+// image; none (an empty image) when even the first does not fit.
+std::pair<uint32_t, std::vector<uint8_t>> latest_end(const ImportedEvents &events,
+                                                     const SongHeading &heading, uint32_t from,
+                                                     const std::vector<uint32_t> &ends,
+                                                     size_t largest) {
+    std::pair<uint32_t, std::vector<uint8_t>> best{0, {}};
+    size_t low =
+        static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), from) - ends.begin());
+    size_t high = ends.size(); // the first that does not fit, or the end
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        std::vector<uint8_t> image = write_image(events, heading, from, ends[mid], false);
+        if (image.size() <= largest) {
+            best = {ends[mid], std::move(image)};
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 std::vector<std::vector<uint8_t>> cut_images(const ImportedEvents &events,
                                              const SongHeading &heading, size_t largest,
                                              const PlayerCosts &costs, uint32_t tick_clocks) {
-    const std::vector<uint32_t> ticks = image_ends(events, costs, tick_clocks);
-
+    const std::vector<uint32_t> ends = image_ends(events, costs, tick_clocks);
     std::vector<std::vector<uint8_t>> images;
     uint32_t from = 0;
     for (;;) {
@@ -192,28 +216,14 @@ std::vector<std::vector<uint8_t>> cut_images(const ImportedEvents &events,
             images.push_back(std::move(rest));
             return images;
         }
-        // The latest end that fits, by halving: the bytes grow with the span.
-        size_t fits = 0; // an index of `ticks`; 0: none yet
-        size_t low =
-            static_cast<size_t>(std::upper_bound(ticks.begin(), ticks.end(), from) - ticks.begin());
-        size_t high = ticks.size(); // the first that does not fit, or the end
-        std::vector<uint8_t> best;
-        while (low < high) {
-            const size_t mid = low + (high - low) / 2;
-            std::vector<uint8_t> image = write_image(events, heading, from, ticks[mid], false);
-            if (image.size() <= largest) {
-                fits = mid;
-                best = std::move(image);
-                low = mid + 1;
-            } else {
-                high = mid;
-            }
-        }
-        if (best.empty())
+        auto [end, image] = latest_end(events, heading, from, ends, largest);
+        // A player never idle for a tick over a whole image's events: the
+        // song cannot be cut where the next image is reached at its tick.
+        if (image.empty())
             throw std::runtime_error("no end of a song image within " + std::to_string(largest) +
-                                     " bytes");
-        images.push_back(std::move(best));
-        from = ticks[fits];
+                                     " bytes where the player is idle");
+        images.push_back(std::move(image));
+        from = end;
     }
 }
 

@@ -18,9 +18,15 @@ constexpr int most_tries = 5;
 // soft as the chip makes it.
 constexpr double widest_gain_db = 60;
 
+// The part of a song that its level is measured over: its first hour, so
+// that a file whose tracks run on for hours is levelled in moments.
+constexpr double measured_seconds = 3600;
+
 double render_loudness(const ImportResult &result) {
-    const PlayerRun run =
-        result.images.empty() ? run_player(result.song) : run_player_chain(result.images);
+    PlayLimits limits;
+    limits.clocks = static_cast<uint64_t>(measured_seconds * pc::timer_clock_hz);
+    const PlayerRun run = result.images.empty() ? run_player(result.song, limits)
+                                                : run_player_chain(result.images, limits);
     if (!run.played) return -HUGE_VAL;
     return writes_loudness(run.writes, run.end_clock);
 }
