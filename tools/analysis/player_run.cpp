@@ -69,7 +69,8 @@ void watch_timer_interrupt() {
     uint64_t time = pc::now();
     // At the interrupt that would play the end of an image, the next image
     // takes its place, before the sequencer is called.
-    if (sequencer_due && counts && chain && chain_next < chain->size() && image_at_its_end())
+    if (sequencer_due && counts && wait_left == 0 && chain && chain_next < chain->size() &&
+        image_at_its_end())
         hand_over_next_image();
     clock_interrupt();
     if (!counts) return;
