@@ -77,6 +77,7 @@ struct Totals {
     long notes = 0, heard = 0, drums = 0, drums_heard = 0;
     long fitting_notes = 0, fitting_heard = 0; // of the files that fit one image
     int fitting_files = 0, late_files = 0, levelled_files = 0, loud_enough_files = 0;
+    long clicks = 0, meant = 0; // notes of 50 ms or more sounding under 20 ms, of all such
     uint64_t dropped = 0;
     std::vector<double> errors_ms, loudness;
     std::vector<std::string> failures;
@@ -98,6 +99,8 @@ void print_totals(const Totals &t, size_t files) {
            t.errors_ms.size(), percentile(t.errors_ms, 0.5), percentile(t.errors_ms, 0.95),
            percentile(t.errors_ms, 0.99), percentile(t.errors_ms, 1.0), t.late_files,
            static_cast<unsigned long long>(t.dropped));
+    printf("clicks: %ld of the %ld melodic notes of 50 ms or more sound under 20 ms\n", t.clicks,
+           t.meant);
     if (!t.loudness.empty())
         printf("loudness of the imports: %.1f to %.1f LUFS, median %.1f; %d of %d within -23 +- 2 "
                "(%d held back by the chip's range)\n",
@@ -156,8 +159,11 @@ int main(int argc, char **argv) {
             r, songtool::key_ons(songtool::capture_notes(songtool::read_file(vgm.path))));
         const uint64_t file_dropped = songtool::play_import(result).dropped_ticks;
         int drums = 0;
-        for (const songtool::ImportedNote &n : r.notes)
+        for (const songtool::ImportedNote &n : r.notes) {
             drums += n.percussion;
+            t.meant += !n.percussion && n.length >= 0.05;
+        }
+        t.clicks += check.clicks;
         t.notes += r.notes_in;
         t.heard += check.heard;
         t.drums += drums;

@@ -235,19 +235,23 @@ TEST(MidiImport, AMergedNoteIsHeardOnlyInTheStrokeOfTheNoteStruckWithIt) {
 }
 
 // A key-on at its time but a semitone off is not the note; one a few cents
-// off, as the chip tunes, is.
-TEST(MidiImport, ANoteIsHeardOnlyAtItsPitch) {
+// off, as the chip tunes, is, and a note of 100 ms that sounds 10 ms is a
+// click.
+TEST(MidiImport, ANoteIsHeardOnlyAtItsPitchAndAShortSoundIsAClick) {
     songtool::ImportReport r;
     for (int i = 0; i < 2; ++i) {
         songtool::ImportedNote n;
         n.seconds = i;
+        n.length = 0.1;
         n.voice = 0;
         n.pitch = 60;
         r.notes.push_back(n);
     }
-    const songtool::TimingCheck check = songtool::check_timing(r, {{0.5, 0, 60.03}, {1.5, 0, 61}});
+    const songtool::TimingCheck check =
+        songtool::check_timing(r, {{0.5, 0, 60.03, 0.51}, {1.5, 0, 61, 1.6}});
     EXPECT_EQ(check.heard, 1);
     EXPECT_EQ(check.extra, 1);
+    EXPECT_EQ(check.clicks, 1);
 }
 
 TEST(MidiImport, RunningStatusAfterMetaEventsAndTwentyTracks) {

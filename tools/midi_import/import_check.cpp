@@ -22,11 +22,15 @@ constexpr double window = 0.02;
 std::vector<KeyOn> key_ons(const CaptureNotes &capture) {
     std::vector<KeyOn> result;
     for (const SoundingNote &n : capture.notes)
-        result.push_back({n.start, n.voice, n.drum ? NAN : n.pitch});
+        result.push_back({n.start, n.voice, n.drum ? NAN : n.pitch, n.end});
     return result;
 }
 
 namespace {
+
+// A note meant to be heard as one, and a sound too short to be.
+constexpr double meant_seconds = 0.05;
+constexpr double click_seconds = 0.02;
 
 // How far from a note's pitch its key-on may sound: the chip's tuning is
 // off by a few cents, a wrong note by a semitone or more.
@@ -87,6 +91,8 @@ TimingCheck check_timing(const ImportReport &report, const std::vector<KeyOn> &o
                 if (used[k] || !same_pitch(heard[v][k].pitch, e.note->pitch)) continue;
                 used[k] = true;
                 e.stroke = heard[v][k].seconds;
+                check.clicks += !e.note->percussion && e.note->length >= meant_seconds &&
+                                heard[v][k].end - heard[v][k].seconds < click_seconds;
                 count_heard(*e.note, e.stroke - e.seconds);
                 ++matched;
                 break;

@@ -19,6 +19,7 @@ struct KeyOn {
     double seconds = 0;
     int voice = 0;      // 0-8 melodic, 6-10 the drums in rhythm mode
     double pitch = NAN; // as a MIDI key, at the key-on; NaN for a drum stroke
+    double end = NAN;   // its key-off
 };
 
 std::vector<KeyOn> key_ons(const CaptureNotes &capture);
@@ -33,6 +34,9 @@ struct TimingCheck {
     double worst_error_ms = 0;
     int late_notes = 0;            // heard more than late_ms from their time
     std::vector<double> errors_ms; // of every note heard, in no order
+    // Notes of 50 ms or more in the source that sound less than 20 ms, a
+    // click where a note was meant (melodic voices only).
+    int clicks = 0;
 };
 
 // Matches, voice by voice, each note placed on a voice to the first key-on

@@ -480,6 +480,7 @@ void Importer::report_notes(const std::vector<Played> &played, const ImportedEve
         const PerformedNote &n = performance_.notes[i];
         ImportedNote note;
         note.seconds = n.on;
+        note.length = n.off - n.on;
         note.channel = n.channel;
         note.key = n.key;
         note.shortened = placements_[i].shortened;

@@ -35,6 +35,7 @@ struct ImportOptions {
 // One note of the source and what became of it.
 struct ImportedNote {
     double seconds = 0; // its start in the source
+    double length = 0;  // in the source, the sustain pedal's hold included
     int channel = 0;
     int key = 0;
     int voice = -1;    // -1: dropped
