@@ -22,6 +22,7 @@
 #include "platform/pc/program_folder.h"
 #include "platform/pc/sample_sink.h"
 #include "platform/pc/wall_clock.h"
+#include "platform/pc/wav_file_sink.h"
 #include "player/player_texts.h"
 #include "song_info.h"
 #include "vgm_file.h"
@@ -322,10 +323,11 @@ std::string render_song(const RenderRequest &request) {
         }
         if (request.progress && pc::wall_clock_ms() - last_shown_ms >= progress_interval_ms) {
             last_shown_ms = pc::wall_clock_ms();
-            double seconds =
-                request.kind == "wav"
-                    ? std::max<double>(0, double(file_size(growing)) - 44) / 2 / chip_rate
-                    : follower.seconds();
+            double seconds = request.kind == "wav"
+                                 ? std::max<double>(0, double(file_size(growing) -
+                                                              off_t{pc::wav_header_bytes})) /
+                                       2 / chip_rate
+                                 : follower.seconds();
             show_progress(seconds, total);
         }
     }
