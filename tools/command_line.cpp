@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "command_line.h"
+#include "tools/command_line.h"
 
 namespace songtool {
 

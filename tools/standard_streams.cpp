@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "standard_streams.h"
+#include "tools/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/pc/song_search.h"
-#include "song_file.h"
+#include "platform/features/song_search.h"
+#include "tools/song_files/song_file.h"
 
 namespace songtool {
 

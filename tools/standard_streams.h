@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "temporary_output.h"
+#include "tools/song_files/temporary_output.h"
 
 namespace songtool {
 
