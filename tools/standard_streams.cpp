@@ -27,8 +27,8 @@ std::string ending_of(const std::vector<uint8_t> &bytes) {
     if (starts("Vgm ")) return ".vgm";
     if (!starts("MThd")) return ".dat";
     const uint8_t ours[] = {0xFF, 0x7F};
-    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), ours, ours + 2)) != bytes.end();
-         ++at) {
+    for (auto at = bytes.begin();
+         (at = std::search(at, bytes.end(), ours, ours + 2)) != bytes.end(); ++at) {
         // FF 7F, a length, then the identifier 00 00 3F.
         if (bytes.end() - at >= 6 && at[3] == 0 && at[4] == 0 && at[5] == 0x3F) return ".dat";
     }
@@ -56,8 +56,7 @@ std::string input_path(const std::string &name, std::unique_ptr<TemporaryOutput>
         ssize_t got = read(0, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0)
-            throw std::runtime_error(std::string("cannot read standard input: ") +
-                                     strerror(errno));
+            throw std::runtime_error(std::string("cannot read standard input: ") + strerror(errno));
         if (got == 0) break;
         bytes.insert(bytes.end(), block, block + got);
     }
