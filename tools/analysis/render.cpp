@@ -174,6 +174,8 @@ class RenderTarget {
     RenderTarget &operator=(const RenderTarget &) = delete;
 
     const std::string &path() const { return written_; }
+    // Whether the render goes straight into the target, a device.
+    bool in_place() const { return place_.empty(); }
 
     // What a player `pid` that was killed left of its own temporary file.
     void remove_left_by(pid_t pid) const {
@@ -355,7 +357,8 @@ std::string render_song(const RenderRequest &request) {
         return "the player did not play the song to its end; it said \"" + shown +
                "\" (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     }
-    if (file_size(target.path()) == 0) return "the player wrote nothing to " + request.output;
+    if (!target.in_place() && file_size(target.path()) == 0)
+        return "the player wrote nothing to " + request.output;
     return target.commit();
 }
 
