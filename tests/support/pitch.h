@@ -10,8 +10,7 @@
 // The period of the 80 ms from `from` seconds, by autocorrelation, as a
 // frequency in Hz (60 Hz to 1 kHz): the first peak that comes close to the
 // highest (a multiple of the period correlates as well as the period itself).
-template <typename Sample>
-double pitch_hz(const std::vector<Sample> &s, double rate, double from) {
+template <typename Sample> double pitch_hz(const std::vector<Sample> &s, double rate, double from) {
     const size_t a = size_t(from * rate), n = size_t(0.08 * rate);
     const size_t shortest = size_t(rate / 1000), longest = size_t(rate / 60);
     if (a + n + longest + 1 >= s.size()) return 0;

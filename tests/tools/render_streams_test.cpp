@@ -64,10 +64,10 @@ TEST(RenderStreams, FormatFlacGoesToStandardOutputAndADeviceTakesARender) {
 
 TEST(RenderStreams, StandardInputTakesASongAndAVgmFile) {
     const std::string tool = "'" SONGTOOL_PATH "'";
-    ProgramResult piped = shell(tool + " render - piped.wav <'" + song + "' && " + tool +
-                                " vgm - - <'" + song + "' >piped.vgm && " + tool +
-                                " render - from-vgm.wav <piped.vgm && " + tool + " info - <'" +
-                                song + "'");
+    ProgramResult piped =
+        shell(tool + " render - piped.wav <'" + song + "' && " + tool + " vgm - - <'" + song +
+              "' >piped.vgm && " + tool + " render - from-vgm.wav <piped.vgm && " + tool +
+              " info - <'" + song + "'");
     ASSERT_EQ(piped.status, 0) << piped.err;
     ASSERT_EQ(run_program(SONGTOOL_PATH, {"render", song, scratch_path("named.wav")}).status, 0);
     EXPECT_EQ(songtool::read_file(scratch_path("piped.wav")),

@@ -24,8 +24,10 @@
 #include "platform/host/program_folder.h"
 #include "platform/host/wall_clock.h"
 #include "player/player_texts.h"
+#include "tools/analysis/progress.h"
 #include "tools/analysis/song_info.h"
 #include "tools/register_logs/vgm_file.h"
+#include "tools/song_files/time_text.h"
 
 namespace songtool {
 
@@ -87,15 +89,10 @@ off_t file_size(const std::string &path) {
     return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
-void show_progress(double done, double total) {
-    if (total > 0) {
-        double share = std::min(1.0, done / total);
-        int filled = static_cast<int>(share * 30);
-        fprintf(stderr, "\r[%s%s] %5.1f s of %.1f s", std::string(filled, '#').c_str(),
-                std::string(30 - filled, '.').c_str(), std::min(done, total), total);
-    } else {
-        fprintf(stderr, "\r%.1f s", done);
-    }
+// The progress line in place of the last one, the rest of the row cleared.
+void show_progress(double done, double total, uint64_t started_ms) {
+    const double elapsed = double(pc::wall_clock_ms() - started_ms) / 1000;
+    fprintf(stderr, "\r%s\x1b[K", progress_line(done, total, elapsed).c_str());
     fflush(stderr);
 }
 
@@ -210,19 +207,6 @@ class RenderTarget {
 
 int render_end_request() { return end_request; }
 
-std::string describe_length(double seconds) {
-    auto tenths = static_cast<uint64_t>(seconds * 10 + 0.5);
-    uint64_t hours = tenths / 36000, minutes = tenths / 600 % 60;
-    double rest = double(tenths % 600) / 10;
-    char text[64];
-    if (hours > 0)
-        snprintf(text, sizeof text, "%llu:%02llu:%04.1f", static_cast<unsigned long long>(hours),
-                 static_cast<unsigned long long>(minutes), rest);
-    else
-        snprintf(text, sizeof text, "%llu:%04.1f", static_cast<unsigned long long>(minutes), rest);
-    return text;
-}
-
 std::string default_player() {
     std::string folder = pc::program_folder();
     return folder.empty() ? "tunbox" : folder + "/tunbox";
@@ -244,7 +228,7 @@ std::string render_song(const RenderRequest &request) {
             return "the song's length cannot be told: the player was still playing after " +
                    std::to_string(limits.interrupts) + " timer interrupts";
         if (!info.to_its_end)
-            return "the song lasts longer than the " + describe_length(request.longest_seconds) +
+            return "the song lasts longer than the " + time_text(request.longest_seconds) +
                    " allowed (--longest HOURS allows more)";
         total = info.seconds;
     } catch (const SourceError &e) {
@@ -255,7 +239,7 @@ std::string render_song(const RenderRequest &request) {
     if (request.progress)
         fprintf(stderr, "%s lasts %s\n",
                 (request.name.empty() ? request.song : request.name).c_str(),
-                describe_length(total).c_str());
+                time_text(total).c_str());
 
     // A FLAC file grows unevenly, so its progress is read off a VGM capture
     // made alongside (none when no folder can be made for it).
@@ -307,6 +291,7 @@ std::string render_song(const RenderRequest &request) {
                          : side_capture        ? pc::temporary_path_of(side_capture->path, child)
                                                : std::string());
     uint64_t last_shown_ms = 0;
+    const uint64_t started_ms = pc::wall_clock_ms();
     sig_atomic_t passed_on = 0;
     const timespec interval = {0, static_cast<long>(progress_interval_ms) * 1000000};
     for (;;) {
@@ -330,7 +315,7 @@ std::string render_song(const RenderRequest &request) {
                                                               off_t{pc::wav_header_bytes})) /
                                        2 / chip_rate
                                  : follower.seconds();
-            show_progress(seconds, total);
+            show_progress(seconds, total, started_ms);
         }
     }
     int status = 0;
@@ -340,7 +325,7 @@ std::string render_song(const RenderRequest &request) {
     target.remove_left_by(child);
     side_capture.reset();
     if (request.progress) {
-        if (end_request == 0) show_progress(total, total);
+        if (end_request == 0) show_progress(total, total, started_ms);
         fputc('\n', stderr);
     }
 
