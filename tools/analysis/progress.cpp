@@ -23,7 +23,8 @@ std::string progress_line(double done, double total, double elapsed) {
     snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(share * 100));
     std::string line = "[" + std::string(filled, '#') + std::string(bar_width - filled, '.') +
                        "] " + percent + " " + time_text(done) + " of " + time_text(total);
-    if (done > 0 && elapsed > 0) line += ", " + time_text(elapsed * (total - done) / done) + " left";
+    if (done > 0 && elapsed > 0)
+        line += ", " + time_text(elapsed * (total - done) / done) + " left";
     return line;
 }
 
