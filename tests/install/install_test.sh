@@ -94,6 +94,9 @@ plays() {
     [ "$out" = "$played" ] || fail "$1/bin/tunbox did not play the installed song: '$out'"
 }
 plays "$prefix"
+# songtool's help names the installed score format.
+"$prefix/bin/songtool" --help | grep -qF "$prefix/share/doc/tunbox/score-format.md" ||
+    fail "songtool --help does not name $prefix/share/doc/tunbox/score-format.md"
 # songtool finds an installed song as tunbox does.
 info=$(cd "$scratch" && "$prefix/bin/songtool" info form-02.dat 2>&1) ||
     fail "songtool info of an installed song from another folder: $info"
