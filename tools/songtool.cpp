@@ -350,7 +350,7 @@ int export_song(const std::string &command, const std::vector<std::string> &args
     }
     if (line.has("--loudness")) print_loudness(target, to_standard_output ? stderr : stdout);
     if (to_standard_output) {
-        failure = songtool::copy_to_standard_output(target);
+        failure = songtool::copy_to_standard_output(target, output_kind(command, line) == "wav");
         if (!failure.empty()) {
             fprintf(stderr, "songtool: %s\n", failure.c_str());
             return 1;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/emulated_pc/wav_file_sink.h"
 #include "platform/features/song_search.h"
 #include "tools/song_files/song_file.h"
 
@@ -65,13 +66,15 @@ std::string input_path(const std::string &name, std::unique_ptr<TemporaryOutput>
     return copy->path;
 }
 
-std::string copy_to_standard_output(const std::string &path) {
+std::string copy_to_standard_output(const std::string &path, bool wav) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return "cannot read " + path + ": " + strerror(errno);
     uint8_t block[65536];
     std::string failure;
-    for (;;) {
+    for (bool first = true;; first = false) {
         ssize_t got = read(fd, block, sizeof block);
+        if (first && wav && got >= static_cast<ssize_t>(pc::wav_header_bytes))
+            pc::make_stream_header(block);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failure = "cannot read " + path + ": " + strerror(errno);
         if (got <= 0) break;

@@ -20,8 +20,8 @@ inline constexpr const char *standard_stream = "-";
 // .mid, or .dat for a song file); throws std::runtime_error when it cannot.
 std::string input_path(const std::string &name, std::unique_ptr<TemporaryOutput> &copy);
 
-// Writes the file at `path` to standard output; an empty text, or what
-// went wrong.
-std::string copy_to_standard_output(const std::string &path);
+// Writes the file at `path` to standard output, a WAV file's header as a
+// stream takes it (wav_file_sink.h); an empty text, or what went wrong.
+std::string copy_to_standard_output(const std::string &path, bool wav);
 
 } // namespace songtool

@@ -59,6 +59,19 @@ void make_header(uint8_t *header, int rate, uint64_t data_bytes) {
     put32(format + 28, rf64 ? unknown_size : static_cast<uint32_t>(data_bytes));
 }
 
+} // namespace
+
+void make_stream_header(uint8_t *header) {
+    if (memcmp(header, "RF64", 4) != 0) return;
+    memcpy(header, "RIFF", 4);
+    put32(header + 4, unknown_size);
+    memcpy(header + 12, "JUNK", 4);
+    memset(header + 20, 0, 28);
+    put32(header + 48 + 28, unknown_size);
+}
+
+namespace {
+
 class WavFileSink final : public SampleSink {
   public:
     WavFileSink(std::unique_ptr<OutputFile> file, int rate) : file_(std::move(file)), rate_(rate) {
