@@ -15,8 +15,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/host/child_program.h"
 #include "platform/host/new_file_check.h"
 #include "platform/host/program_folder.h"
 #include "tools/analysis/capture_notes.h"
@@ -39,55 +41,8 @@ namespace {
 using songtool::CommandLine;
 using songtool::OptionSpec;
 
-const char *usage_text =
-    "usage: songtool compile SCORE OUT.dat [--bank FILE]...\n"
-    "       songtool import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
-    "                       [--end-early]\n"
-    "       songtool info SONG [--player TUNBOX] [--longest HOURS]\n"
-    "       songtool render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness]\n"
-    "                       [--longest HOURS] [--rate HZ] [--format wav|flac]\n"
-    "       songtool render IN.vgm OUT.wav|OUT.flac|- [--loudness] [--longest HOURS]\n"
-    "                       [--rate HZ] [--format wav|flac]\n"
-    "       songtool vgm SONG OUT.vgm|- [--player TUNBOX] [--longest HOURS]\n"
-    "       songtool play SONG [--player TUNBOX]\n"
-    "       songtool notes SONG [--every TICKS] [--player TUNBOX]\n"
-    "       songtool timbre BANK NAME [NOTE] [--player TUNBOX]\n"
-    "       songtool --help | -h | --version\n";
-
-const char *help_text =
-    "\n"
-    "  compile  turns a text score into a song file for tunbox (the score\n"
-    "           format is described in %s); --bank reads a\n"
-    "           timbre bank before the score's own 'bank' lines\n"
-    "  import   turns a MIDI file (.mid, .midi, .kar, .rmi) into a song file:\n"
-    "           its notes on the chip's voices, its programs and drums from\n"
-    "           our General MIDI bank (--bank reads a bank of the same form\n"
-    "           over it), rhythm mode's drums when it has percussion (--rhythm\n"
-    "           chooses); --report tells what became of the notes, and how the\n"
-    "           player plays the song: the ticks it drops, and how far its\n"
-    "           notes are from their times. A file too large for the player\n"
-    "           is thinned, each step told; if it still does not fit it is\n"
-    "           refused, saying where it would have to end, and --end-early\n"
-    "           writes it ending there\n"
-    "  info     lists a song file's tracks, events by kind, instruments,\n"
-    "           rhythm mode, bend ranges and tempo changes, how long the\n"
-    "           player takes over it, and the loudness of its render\n"
-    "           (EBU R 128: integrated loudness, loudness range, true peak)\n"
-    "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
-    "           file (the kind follows the file name's ending, or --format);\n"
-    "           --loudness prints the loudness of what it wrote; --rate HZ\n"
-    "           resamples the chip's 49,716 samples a second (44100, 48000...)\n"
-    "           with libsoxr at its high quality. A VGM file (ours, or any\n"
-    "           with a YM3812 at any clock) is played by the chip model alone,\n"
-    "           once to its end\n"
-    "  vgm      the same into a VGM capture of every chip register write\n"
-    "  play     plays the song with tunbox on this terminal and its sound\n"
-    "           device (Escape stops it, S switches the sound off and on)\n"
-    "  notes    plays the song through tunbox and lists the notes that each\n"
-    "           track sounds at every step of TICKS (a quarter note unless\n"
-    "           given), read back from the chip's registers\n"
-    "  timbre   plays one note (c4 unless given) of a bank's timbre and prints\n"
-    "           its partials and its envelope\n"
+// The usage of every command, then their descriptions and this.
+const char *help_closing =
     "\n"
     "render, vgm and play take a MIDI file too (.mid, .midi, .kar, .rmi), through\n"
     "the import; a file too large for the player then ends where it fits. All but\n"
@@ -102,8 +57,11 @@ const char *help_text =
     "unless --format flac) or captures to standard output:\n"
     "    songtool render form-01.dat - --rate 48000 | sox - form-01.ogg\n";
 
+std::string usage_text();
+int print_help();
+
 int usage_error(const std::string &message) {
-    fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text);
+    fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text().c_str());
     return 2;
 }
 
@@ -124,12 +82,6 @@ std::string score_format_document() {
     }
     std::string installed = (folder.empty() ? "" : folder) + "/" + relative;
     return access(installed.c_str(), R_OK) == 0 ? installed : "docs/score-format.md";
-}
-
-int print_help() {
-    printf("%s", usage_text);
-    printf(help_text, score_format_document().c_str());
-    return 0;
 }
 
 const OptionSpec player_option = {"--player", "a program"};
@@ -162,7 +114,7 @@ bool read_longest(const CommandLine &line, double &seconds) {
     return true;
 }
 
-int describe(const std::vector<std::string> &args) {
+int describe(std::vector<std::string> args) {
     CommandLine line(args, {player_option, longest_option});
     int status = 0;
     if (!read_command_line(line, status)) return status;
@@ -178,7 +130,7 @@ int describe(const std::vector<std::string> &args) {
     return 0;
 }
 
-int list_notes(const std::vector<std::string> &args) {
+int list_notes(std::vector<std::string> args) {
     CommandLine line(args, {player_option, {"--every", "a number of ticks"}});
     int status = 0;
     if (!read_command_line(line, status)) return status;
@@ -201,7 +153,7 @@ int list_notes(const std::vector<std::string> &args) {
     return 0;
 }
 
-int describe_timbre(const std::vector<std::string> &args) {
+int describe_timbre(std::vector<std::string> args) {
     CommandLine line(args, {player_option});
     int status = 0;
     if (!read_command_line(line, status)) return status;
@@ -285,7 +237,7 @@ std::string render_into(const std::string &command, const std::string &name,
     return songtool::render_song(request);
 }
 
-int export_song(const std::string &command, const std::vector<std::string> &args) {
+int export_song(const std::string &command, std::vector<std::string> args) {
     std::vector<OptionSpec> known = {player_option, longest_option};
     if (command == "render")
         known.insert(known.end(), {{"--loudness", nullptr},
@@ -363,7 +315,7 @@ int export_song(const std::string &command, const std::vector<std::string> &args
 // terminal: its sound, its keys (Escape stops it), its texts and its exit
 // status. A break or a request to end reaches tunbox, which stops the song
 // as Escape does; songtool waits for it and removes what it converted.
-int play_command(const std::vector<std::string> &args) {
+int play_command(std::vector<std::string> args) {
     CommandLine line(args, {player_option});
     int command_status = 0;
     if (!read_command_line(line, command_status)) return command_status;
@@ -379,35 +331,19 @@ int play_command(const std::vector<std::string> &args) {
                 songtool::import_summary(converted->report()).c_str());
     }
     fflush(stdout);
-    // The break and the requests to end are the player's to answer; songtool
-    // ignores them from before the player starts, so that none can end it
-    // and leave the player running. The player gets them as they were.
-    struct sigaction ignore = {}, saved_int = {}, saved_term = {}, saved_hup = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &saved_int);
-    sigaction(SIGTERM, &ignore, &saved_term);
-    sigaction(SIGHUP, &ignore, &saved_hup);
-    pid_t child = fork();
-    if (child == 0) {
-        sigaction(SIGINT, &saved_int, nullptr);
-        sigaction(SIGTERM, &saved_term, nullptr);
-        sigaction(SIGHUP, &saved_hup, nullptr);
-        execl(player.c_str(), player.c_str(), song.c_str(), static_cast<char *>(nullptr));
-        fprintf(stderr, "songtool: cannot run the player %s: %s\n", player.c_str(),
-                strerror(errno));
-        _exit(127);
-    }
-    int status = 0;
-    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    const int fork_error = errno;
-    sigaction(SIGINT, &saved_int, nullptr);
-    sigaction(SIGTERM, &saved_term, nullptr);
-    sigaction(SIGHUP, &saved_hup, nullptr);
-    if (child < 0) {
-        fprintf(stderr, "songtool: cannot start the player: %s\n", strerror(fork_error));
+    // The break and the requests to end are the player's to answer, from
+    // before it starts, so that none can end songtool and leave the player
+    // running.
+    pc::ChildRun run(pc::EndRequests::ignored);
+    pc::ChildProgram child;
+    child.program = player;
+    child.arguments = {song};
+    child.cannot_run = "songtool: cannot run the player " + player;
+    if (int error = run.start(child)) {
+        fprintf(stderr, "songtool: cannot start the player: %s\n", strerror(error));
         return 1;
     }
+    const int status = run.wait_for_end();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     fprintf(stderr, "songtool: the player was stopped by signal %d\n", WTERMSIG(status));
     return 1;
@@ -418,7 +354,7 @@ std::string file_stem(const std::string &path) {
     return name.substr(0, name.rfind('.'));
 }
 
-int import_command(const std::vector<std::string> &args) {
+int import_command(std::vector<std::string> args) {
     CommandLine line(args, {{"--bank", "a file"},
                             {"--rhythm", "auto, on or off"},
                             {"--report", nullptr},
@@ -460,6 +396,105 @@ int import_command(const std::vector<std::string> &args) {
     return 0;
 }
 
+int compile_command(std::vector<std::string> args) {
+    CommandLine line(args, {{"--bank", "a file"}});
+    int status = 0;
+    if (!read_command_line(line, status)) return status;
+    if (line.operands.size() != 2) return usage_error("compile takes a score and an output file");
+    std::vector<uint8_t> song =
+        songtool::compile_score_file(line.operands[0], line.values("--bank"));
+    songtool::write_file(line.operands[1], song);
+    return 0;
+}
+
+int render_command(std::vector<std::string> args) { return export_song("render", std::move(args)); }
+int vgm_command(std::vector<std::string> args) { return export_song("vgm", std::move(args)); }
+
+struct Command {
+    const char *name;
+    const char *usage; // its lines of the usage, each after "songtool "
+    const char *help;  // what it does, as --help gives it
+    int (*run)(std::vector<std::string> args);
+};
+
+const Command commands[] = {
+    {"compile", "compile SCORE OUT.dat [--bank FILE]...\n",
+     "  compile  turns a text score into a song file for tunbox (the score\n"
+     "           format is described in docs/score-format.md); --bank reads a\n"
+     "           timbre bank before the score's own 'bank' lines\n",
+     compile_command},
+    {"import",
+     "import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
+     "                       [--end-early]\n",
+     "  import   turns a MIDI file (.mid, .midi, .kar, .rmi) into a song file:\n"
+     "           its notes on the chip's voices, its programs and drums from\n"
+     "           our General MIDI bank (--bank reads a bank of the same form\n"
+     "           over it), rhythm mode's drums when it has percussion (--rhythm\n"
+     "           chooses); --report tells what became of the notes, and how the\n"
+     "           player plays the song: the ticks it drops, and how far its\n"
+     "           notes are from their times. A file too large for the player\n"
+     "           is thinned, each step told; if it still does not fit it is\n"
+     "           refused, saying where it would have to end, and --end-early\n"
+     "           writes it ending there\n",
+     import_command},
+    {"info", "info SONG [--player TUNBOX] [--longest HOURS]\n",
+     "  info     lists a song file's tracks, events by kind, instruments,\n"
+     "           rhythm mode, bend ranges and tempo changes, how long the\n"
+     "           player takes over it, and the loudness of its render\n"
+     "           (EBU R 128: integrated loudness, loudness range, true peak)\n",
+     describe},
+    {"render",
+     "render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness]\n"
+     "                       [--longest HOURS] [--rate HZ] [--format wav|flac]\n"
+     "       songtool render IN.vgm OUT.wav|OUT.flac|- [--loudness] [--longest HOURS]\n"
+     "                       [--rate HZ] [--format wav|flac]\n",
+     "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
+     "           file (the kind follows the file name's ending, or --format);\n"
+     "           --loudness prints the loudness of what it wrote; --rate HZ\n"
+     "           resamples the chip's 49,716 samples a second (44100, 48000...)\n"
+     "           with libsoxr at its high quality. A VGM file (ours, or any\n"
+     "           with a YM3812 at any clock) is played by the chip model alone,\n"
+     "           once to its end\n",
+     render_command},
+    {"vgm", "vgm SONG OUT.vgm|- [--player TUNBOX] [--longest HOURS]\n",
+     "  vgm      the same into a VGM capture of every chip register write\n", vgm_command},
+    {"play", "play SONG [--player TUNBOX]\n",
+     "  play     plays the song with tunbox on this terminal and its sound\n"
+     "           device (Escape stops it, S switches the sound off and on)\n",
+     play_command},
+    {"notes", "notes SONG [--every TICKS] [--player TUNBOX]\n",
+     "  notes    plays the song through tunbox and lists the notes that each\n"
+     "           track sounds at every step of TICKS (a quarter note unless\n"
+     "           given), read back from the chip's registers\n",
+     list_notes},
+    {"timbre", "timbre BANK NAME [NOTE] [--player TUNBOX]\n",
+     "  timbre   plays one note (c4 unless given) of a bank's timbre and prints\n"
+     "           its partials and its envelope\n",
+     describe_timbre},
+};
+
+std::string usage_text() {
+    std::string text;
+    for (const Command &command : commands)
+        text += std::string(text.empty() ? "usage: songtool " : "       songtool ") + command.usage;
+    return text + "       songtool --help | -h | --version\n";
+}
+
+std::string help_text() {
+    std::string text = "\n";
+    for (const Command &command : commands)
+        text += command.help;
+    // The score format is named where it lies: installed, or in the sources.
+    const std::string sources_path = "docs/score-format.md";
+    text.replace(text.find(sources_path), sources_path.size(), score_format_document());
+    return text + help_closing;
+}
+
+int print_help() {
+    printf("%s%s", usage_text().c_str(), help_text().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -474,23 +509,8 @@ int main(int argc, char **argv) {
     }
     if (command.size() > 1 && command[0] == '-') return usage_error("unknown option " + command);
     try {
-        if (command == "compile") {
-            CommandLine line(args, {{"--bank", "a file"}});
-            int status = 0;
-            if (!read_command_line(line, status)) return status;
-            if (line.operands.size() != 2)
-                return usage_error("compile takes a score and an output file");
-            std::vector<uint8_t> song =
-                songtool::compile_score_file(line.operands[0], line.values("--bank"));
-            songtool::write_file(line.operands[1], song);
-            return 0;
-        }
-        if (command == "import") return import_command(args);
-        if (command == "play") return play_command(args);
-        if (command == "info") return describe(args);
-        if (command == "notes") return list_notes(args);
-        if (command == "timbre") return describe_timbre(args);
-        if (command == "render" || command == "vgm") return export_song(command, args);
+        for (const Command &known : commands)
+            if (command == known.name) return known.run(args);
     } catch (const songtool::WriteError &e) {
         fprintf(stderr, "songtool: %s\n", e.what());
         return 1;

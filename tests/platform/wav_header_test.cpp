@@ -26,11 +26,12 @@ std::vector<uint8_t> written_wav(size_t samples) {
 TEST(WavHeader, IsPlainPcmWithRoomForRf64) {
     const std::vector<uint8_t> wav = written_wav(3);
     ASSERT_EQ(wav.size(), pc::wav_header_bytes + 6);
-    const uint8_t expected[] = {
-        'R', 'I', 'F', 'F', 78, 0, 0, 0, 'W', 'A', 'V', 'E', 'J', 'U', 'N', 'K', 28, 0, 0, 0};
+    const uint8_t expected[] = {'R', 'I', 'F', 'F', 78,  0,   0,  0, 'W', 'A',
+                                'V', 'E', 'J', 'U', 'N', 'K', 28, 0, 0,   0};
     EXPECT_EQ(memcmp(wav.data(), expected, sizeof expected), 0);
-    const uint8_t format[] = {'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0,
-                              0x88, 0x58, 0x01, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 6, 0, 0, 0};
+    const uint8_t format[] = {'f', 'm',  't',  ' ', 16,  0,    0,    0,    1, 0, 1,
+                              0,   0x44, 0xAC, 0,   0,   0x88, 0x58, 0x01, 0, 2, 0,
+                              16,  0,    'd',  'a', 't', 'a',  6,    0,    0, 0};
     EXPECT_EQ(memcmp(wav.data() + 48, format, sizeof format), 0);
 }
 

@@ -10,7 +10,7 @@
 #include "support/song_bytes.h"
 #include "tools/analysis/song_info.h"
 #include "tools/score/score.h"
-#include "tools/song_files/time_text.h"
+#include "tools/song_files/length_text.h"
 
 using namespace songtool;
 
@@ -218,6 +218,8 @@ struct Malformed {
     int column;
     const char *message;
 };
+
+void PrintTo(const Malformed &c, std::ostream *os) { *os << c.name; }
 
 // Every case starts after this header, so its first line is line 4.
 const char *header = "division 480\nmeter 4/4\nbendrange 2\n";

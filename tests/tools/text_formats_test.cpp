@@ -4,7 +4,7 @@
 
 #include "tools/analysis/progress.h"
 #include "tools/song_files/counted.h"
-#include "tools/song_files/time_text.h"
+#include "tools/song_files/length_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/song_files/time_text.h"
+#include "tools/song_files/length_text.h"
 
 namespace songtool {
 

@@ -8,7 +8,7 @@
 #include "clock/clock.h"
 #include "platform/emulated_pc/machine.h"
 #include "tools/song_files/counted.h"
-#include "tools/song_files/time_text.h"
+#include "tools/song_files/length_text.h"
 
 namespace songtool {
 

@@ -17,8 +17,8 @@
 #include "tools/midi_import/note_loudness.h"
 #include "tools/midi_import/voice_allocation.h"
 #include "tools/song_files/counted.h"
+#include "tools/song_files/length_text.h"
 #include "tools/song_files/song_writer.h"
-#include "tools/song_files/time_text.h"
 
 namespace songtool {
 
@@ -44,9 +44,6 @@ constexpr double shortest_note_seconds = 0.01;
 constexpr size_t longest_thinned_title = 80;
 // The longest wait the player takes between two events, less a margin.
 constexpr uint32_t longest_rest_ticks = 60000;
-
-constexpr int lowest_key = 12;
-constexpr int highest_key = 107;
 
 constexpr int tom_tuning_key = 36; // the tom-tom's pitch after the mode switch
 

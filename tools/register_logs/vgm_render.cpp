@@ -8,8 +8,8 @@
 #include "platform/emulated_pc/sample_sink.h"
 #include "platform/emulated_pc/sound_file_sink.h"
 #include "tools/register_logs/vgm_file.h"
+#include "tools/song_files/length_text.h"
 #include "tools/song_files/song_file.h"
-#include "tools/song_files/time_text.h"
 #include "ym3812/chip.h"
 
 namespace songtool {
@@ -24,17 +24,18 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
     } catch (const std::exception &e) {
         return e.what();
     }
-    const std::string allowed =
-        "longer than the " + time_text(longest_seconds) + " allowed (--longest HOURS allows more)";
+    const std::string allowed = "longer than the " + describe_length(longest_seconds) +
+                                " allowed (--longest HOURS allows more)";
     const double seconds = double(part.samples) / vgm_sample_rate;
-    if (seconds > longest_seconds) return "the file lasts " + time_text(seconds) + ", " + allowed;
+    if (seconds > longest_seconds)
+        return "the file lasts " + describe_length(seconds) + ", " + allowed;
     // A clock far above the chip's own makes many more samples of each
     // second: the render may make as many as the longest at the chip's own.
     const double chip_seconds = seconds * part.sample_rate / pc::chip_sample_rate;
     if (chip_seconds > longest_seconds)
-        return "the file's " + time_text(seconds) + " at its YM3812's clock of " +
+        return "the file's " + describe_length(seconds) + " at its YM3812's clock of " +
                std::to_string(part.clock) + " Hz make as many samples as " +
-               time_text(chip_seconds) + " at the chip's own clock, " + allowed;
+               describe_length(chip_seconds) + " at the chip's own clock, " + allowed;
     std::string error;
     std::unique_ptr<pc::SampleSink> sink = pc::open_sound_file(
         output, kind == "flac" ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav, error,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/song_files/time_text.h"
+#include "tools/song_files/length_text.h"
 
 #include <algorithm>
 #include <cmath>
