@@ -303,6 +303,13 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (line.has("--loudness")) print_loudness(target, to_standard_output ? stderr : stdout);
     if (to_standard_output) {
         failure = songtool::copy_to_standard_output(target, output_kind(command, line) == "wav");
+        if (songtool::standard_output_closed(failure)) {
+            streamed.reset();
+            chip_render.reset();
+            input_copy.reset();
+            signal(SIGPIPE, SIG_DFL);
+            raise(SIGPIPE);
+        }
         if (!failure.empty()) {
             fprintf(stderr, "songtool: %s\n", failure.c_str());
             return 1;

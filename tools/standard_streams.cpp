@@ -2,6 +2,7 @@
 #include "tools/standard_streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,22 +70,33 @@ std::string input_path(const std::string &name, std::unique_ptr<TemporaryOutput>
 std::string copy_to_standard_output(const std::string &path, bool wav) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return "cannot read " + path + ": " + strerror(errno);
+    // A reader that is gone fails the write with EPIPE instead of ending
+    // songtool before it has removed its scratch files.
+    struct sigaction ignore = {}, saved = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);
     uint8_t block[65536];
     std::string failure;
-    for (bool first = true;; first = false) {
+    for (bool header = wav;;) {
         ssize_t got = read(fd, block, sizeof block);
-        if (first && wav && got >= static_cast<ssize_t>(pc::wav_header_bytes))
-            pc::make_stream_header(block);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failure = "cannot read " + path + ": " + strerror(errno);
         if (got <= 0) break;
+        if (header && got >= static_cast<ssize_t>(pc::wav_header_bytes))
+            pc::make_stream_header(block);
+        header = false;
         if (!write_all(1, block, static_cast<size_t>(got))) {
             failure = std::string("cannot write standard output: ") + strerror(errno);
             break;
         }
     }
+    sigaction(SIGPIPE, &saved, nullptr);
     close(fd);
     return failure;
+}
+
+bool standard_output_closed(const std::string &failure) {
+    return failure.find(strerror(EPIPE)) != std::string::npos;
 }
 
 } // namespace songtool

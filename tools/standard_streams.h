@@ -24,4 +24,9 @@ std::string input_path(const std::string &name, std::unique_ptr<TemporaryOutput>
 // stream takes it (wav_file_sink.h); an empty text, or what went wrong.
 std::string copy_to_standard_output(const std::string &path, bool wav);
 
+// Whether that failure is a reader that has gone (a broken pipe): songtool
+// then ends as a program in a pipeline does, by SIGPIPE, once it has
+// cleared up.
+bool standard_output_closed(const std::string &failure);
+
 } // namespace songtool

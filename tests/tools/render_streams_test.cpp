@@ -76,6 +76,19 @@ TEST(RenderStreams, StandardInputTakesASongAndAVgmFile) {
     EXPECT_NE(piped.out.find("The Entertainer"), std::string::npos) << piped.out;
 }
 
+// A reader that goes early ends songtool by SIGPIPE, as a program in a
+// pipeline ends, with its scratch files removed.
+TEST(RenderStreams, AReaderThatGoesLeavesNoScratchFiles) {
+    const std::string scratch = scratch_path("tmp");
+    ASSERT_EQ(run_program("mkdir", {"-p", scratch}).status, 0);
+    ProgramResult cut =
+        run_program("bash", {"-c", "TMPDIR='" + scratch + "' '" SONGTOOL_PATH "' render - - <'" +
+                                       song + "' | head -c 100 >/dev/null; echo ${PIPESTATUS[0]}"});
+    EXPECT_EQ(cut.out, "141\n") << cut.err; // 128 + SIGPIPE
+    EXPECT_EQ(cut.err, "");
+    EXPECT_EQ(run_program("ls", {"-A", scratch}).out, "");
+}
+
 // One A4 of two seconds on a flute, whose partials are the note's own.
 std::string a4_song() {
     const std::string score = scratch_path("a4.score");
