@@ -6,16 +6,12 @@
 
 #include "tools/midi_import/import_level.h"
 #include "tools/midi_import/midi_import.h"
+#include "tools/song_files/counted.h"
+#include "tools/song_files/length_text.h"
 
 namespace songtool {
 
-std::string seconds_text(double s) {
-    const double ms = std::round(s * 1000);
-    const double minutes = std::floor(ms / 60000);
-    char text[64];
-    snprintf(text, sizeof text, "%.0f:%06.3f", minutes, (ms - minutes * 60000) / 1000);
-    return text;
-}
+std::string seconds_text(double s) { return time_text(s, 3); }
 
 std::string level_text(const ImportReport &r) {
     char text[96];
@@ -28,8 +24,8 @@ std::string level_text(const ImportReport &r) {
 }
 
 std::string import_summary(const ImportReport &r) {
-    std::string text = std::to_string(r.notes_in) +
-                       " notes: " + std::to_string(r.placed - r.left_out_to_fit) + " placed, " +
+    std::string text = counted(r.notes_in, "note") + ": " +
+                       std::to_string(r.placed - r.left_out_to_fit) + " placed, " +
                        std::to_string(r.dropped) + " dropped, " + std::to_string(r.shortened) +
                        " shortened";
     if (r.merged)
@@ -41,10 +37,9 @@ std::string import_summary(const ImportReport &r) {
     if (r.ends_early_seconds > 0)
         text += ", ends at " + seconds_text(r.ends_early_seconds) + " to fit";
     text += "; " + std::string(r.rhythm_mode ? "rhythm mode" : "melodic mode") + ", " +
-            std::to_string(r.instruments.size()) + " instruments, " +
-            seconds_text(r.source_seconds) + " played in " + seconds_text(r.result_seconds) + ", " +
-            std::to_string(r.bytes) + " bytes";
-    if (r.images > 1) text += " in " + std::to_string(r.images) + " song images";
+            counted(r.instruments.size(), "instrument") + ", " + seconds_text(r.source_seconds) +
+            " played in " + seconds_text(r.result_seconds) + ", " + counted(r.bytes, "byte");
+    if (r.images > 1) text += " in " + counted(r.images, "song image");
     if (r.loudness != 0) text += "; " + level_text(r);
     return text;
 }
@@ -88,8 +83,7 @@ std::string describe_import(const ImportReport &r) {
                                       : "melodic (9 voices)") +
             "\n";
     text += "bend range:     " +
-            (r.bend_range ? std::to_string(r.bend_range) + " semitones" : std::string("no bends")) +
-            "\n";
+            (r.bend_range ? counted(r.bend_range, "semitone") : std::string("no bends")) + "\n";
     int in[16] = {}, placed[16] = {}, shortened[16] = {};
     for (const ImportedNote &n : r.notes) {
         ++in[n.channel];
@@ -110,8 +104,8 @@ std::string describe_import(const ImportReport &r) {
     text += "\n";
     if (r.loudness != 0) text += "level:          " + level_text(r) + "\n";
     text += "source:         " + seconds_text(r.source_seconds) + "\n";
-    text += "result:         " + seconds_text(r.result_seconds) + " (" + std::to_string(r.bytes) +
-            " bytes, " + std::to_string(r.tracks) + " tracks)\n";
+    text += "result:         " + seconds_text(r.result_seconds) + " (" + counted(r.bytes, "byte") +
+            ", " + counted(r.tracks, "track") + ")\n";
     return text;
 }
 
