@@ -30,6 +30,8 @@
 #include "tools/analysis/timbre_sound.h"
 #include "tools/analysis/whole_song.h"
 #include "tools/command_line.h"
+#include "tools/import_messages.h"
+#include "tools/info_command.h"
 #include "tools/midi_import/converted_song.h"
 #include "tools/midi_import/import_check.h"
 #include "tools/midi_import/import_level.h"
@@ -42,7 +44,9 @@
 namespace {
 
 using songtool::CommandLine;
+using songtool::import_failed;
 using songtool::OptionSpec;
+using songtool::tell_warnings;
 
 // The usage of every command, then their descriptions and this.
 const char *help_closing =
@@ -73,20 +77,6 @@ int usage_error(const std::string &message) {
 bool ends_with(const std::string &text, const std::string &ending) {
     return text.size() >= ending.size() &&
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
-// The warnings about a MIDI file, each on a line of its own, told before
-// what became of it.
-void tell_warnings(const std::string &file, const std::vector<std::string> &warnings) {
-    for (const std::string &w : warnings)
-        fprintf(stderr, "songtool: %s: warning: %s\n", file.c_str(), w.c_str());
-}
-
-// A MIDI file that could not be imported: its warnings, then why.
-template <class Error> int import_failed(const std::string &file, const Error &e) {
-    tell_warnings(file, e.warnings);
-    fprintf(stderr, "songtool: %s: %s\n", file.c_str(), e.what());
-    return 1;
 }
 
 // Where the score format is described: the installed document, seen from
@@ -142,16 +132,6 @@ bool read_longest(const CommandLine &line, double &seconds) {
     return true;
 }
 
-// info of a song file, named as `name`.
-int describe_song_file(const std::string &song, const std::string &name, const std::string &player,
-                       double longest) {
-    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(song));
-    fputs(songtool::describe_song(info, name).c_str(), stdout);
-    songtool::Loudness loudness = songtool::measure_song(song, player, longest);
-    printf("%s\n", songtool::describe_loudness(loudness).c_str());
-    return 0;
-}
-
 int describe(std::vector<std::string> args) {
     CommandLine line(args, {player_option, longest_option, no_level_option});
     int status = 0;
@@ -163,15 +143,9 @@ int describe(std::vector<std::string> args) {
     std::unique_ptr<songtool::TemporaryOutput> copy;
     const std::string song = songtool::input_path(name, copy);
     const std::string player = line.value("--player");
-    if (!songtool::is_midi_file_name(song)) return describe_song_file(song, name, player, longest);
-    // A MIDI file is told as play, render and vgm take it: whole.
-    songtool::ConvertedSong converted(song, import_options(line));
-    tell_warnings(name, converted.report().warnings);
-    printf("%s: %s\n", name.c_str(), songtool::import_summary(converted.report()).c_str());
-    if (converted.in_one_image())
-        return describe_song_file(converted.path(), name, player, longest);
-    fputs(songtool::describe_images(converted.images(), longest).c_str(), stdout);
-    return 0;
+    if (!songtool::is_midi_file_name(song))
+        return songtool::describe_song_file(song, name, player, longest);
+    return songtool::describe_midi_file(song, name, import_options(line), player, longest);
 }
 
 int list_notes(std::vector<std::string> args) {
