@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/host/child_program.h"
+#include "platform/host/host_signals.h"
 #include "platform/host/new_file_check.h"
 #include "platform/host/program_folder.h"
 #include "tools/analysis/capture_notes.h"
@@ -239,7 +240,10 @@ int read_rate(const CommandLine &line) {
 // made is gone; returns 1 when there was none.
 int failed_render(const std::string &song, const std::string &failure) {
     fprintf(stderr, "songtool: %s: %s\n", song.c_str(), failure.c_str());
-    if (int request_to_end = songtool::render_end_request()) {
+    // The request that reached tunbox, or the break of songtool's own run.
+    int request_to_end = songtool::render_end_request();
+    if (!request_to_end) request_to_end = pc::signals_break_signal();
+    if (request_to_end) {
         signal(request_to_end, SIG_DFL);
         raise(request_to_end);
     }
@@ -339,13 +343,9 @@ int export_song(const std::string &command, std::vector<std::string> args) {
         input_copy.reset();
         return failed_render(name, failure);
     }
-    if (!std::isnan(loudness_target)) {
+    if (!std::isnan(loudness_target))
         failure = songtool::scale_to_loudness(target, loudness_target);
-        if (!failure.empty()) {
-            fprintf(stderr, "songtool: %s: %s\n", name.c_str(), failure.c_str());
-            return 1;
-        }
-    }
+    if (!failure.empty()) return failed_render(name, failure);
     if (line.has("--loudness")) print_loudness(target, to_standard_output ? stderr : stdout);
     if (to_standard_output) {
         failure = songtool::copy_to_standard_output(target, output_kind(command, line) == "wav");

@@ -12,6 +12,7 @@ namespace pc {
 namespace {
 
 volatile sig_atomic_t break_noted = 0;
+volatile sig_atomic_t break_signal = 0; // the first signal noted as the break
 volatile sig_atomic_t resize_noted = 0;
 // A signal that ends the program once it has finished its files (0: none).
 volatile sig_atomic_t ending_noted = 0;
@@ -131,7 +132,10 @@ void on_signal_for_job(int number) {
     errno = saved_errno;
 }
 
-void on_break(int) { break_noted = 1; }
+void on_break(int number) {
+    break_noted = 1;
+    if (!break_signal) break_signal = number;
+}
 void on_deferred_signal(int number) {
     if (!ending_noted) ending_noted = number;
     break_noted = 1;
@@ -193,6 +197,8 @@ void signals_end_as_noted() {
 bool signals_break_pending() { return break_noted != 0; }
 
 void signals_note_break() { break_noted = 1; }
+
+int signals_break_signal() { return break_signal; }
 
 bool signals_take_break() {
     if (!break_noted) return false;
@@ -260,6 +266,7 @@ unsigned signals_continues() { return static_cast<unsigned>(continue_count); }
 
 void signals_reset() {
     break_noted = 0;
+    break_signal = 0;
     ending_noted = 0;
     continue_noted = 0;
     resize_noted = 0;

@@ -44,6 +44,10 @@ bool signals_break_pending();
 void signals_note_break();
 // Takes the noted break: whether there was one.
 bool signals_take_break();
+// The signal (SIGINT, SIGTERM or SIGHUP) of the first break noted since
+// the machine's power-on, taken or not; 0 when none came. A program that
+// stopped its work for a break ends by it once its files are in order.
+int signals_break_signal();
 
 // From now on changes of the terminal's size are noted.
 void signals_watch_resize();

@@ -14,6 +14,7 @@
 #include "hardening/edge_songs.h"
 #include "platform/host/output_file.h"
 #include "support/background_program.h"
+#include "support/midi_fixtures.h"
 #include "support/processes.h"
 #include "support/scratch_folder.h"
 #include "support/tmux_session.h"
@@ -88,5 +89,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, ExportEnded,
                                          Ending{"SongtoolHungUp", false, SIGHUP},
                                          Ending{"SongtoolKilled", false, SIGKILL}),
                          [](const testing::TestParamInfo<Ending> &p) { return p.param.name; });
+
+// A MIDI file of several song images is exported by songtool's own run of
+// the player: a request to end half-way fails it as it fails tunbox's run,
+// songtool ending by it with the earlier file as it was and nothing beside.
+TEST(ExportEnded, AWholeSongInProcessLeavesTheEarlierFile) {
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.folder().empty());
+    scratch.write("long.mid", equal_notes_fixture(24000));
+    scratch.write("out.wav", earlier);
+    BackgroundProgram songtool({SONGTOOL_PATH, "render", "long.mid", "out.wav", "--no-level"},
+                               scratch.folder());
+    ASSERT_TRUE(eventually(
+        [&] {
+            struct stat info;
+            return stat(pc::temporary_path_of(scratch.path("out.wav"), songtool.pid()).c_str(),
+                        &info) == 0;
+        },
+        std::chrono::seconds(90)));
+    kill(songtool.pid(), SIGTERM);
+    ASSERT_TRUE(songtool.wait());
+    EXPECT_TRUE(ended_by(songtool.status(), SIGTERM)) << songtool.status();
+    EXPECT_EQ(read_text_file(scratch.path("out.wav")), earlier);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "long.mid", "out", "out.wav"}))
+        << read_text_file(scratch.path("err"));
+}
 
 } // namespace

@@ -26,6 +26,10 @@ std::string export_images(const SongImages &images, const std::string &kind,
     PlayLimits limits;
     limits.clocks = static_cast<uint64_t>(longest_seconds * pc::timer_clock_hz);
     limits.interrupts = UINT64_MAX; // the song's length alone is the limit
+    // A break or a request to end (SIGINT, SIGTERM, SIGHUP) stops the song
+    // as Escape does, and fails the export: the outputs are dropped, no
+    // earlier file replaced, no temporary file left.
+    pc::signals_watch_break();
     PlayerRun run;
     try {
         run = run_player_chain(images, limits, {false, false, kind + ":" + output});
@@ -39,11 +43,15 @@ std::string export_images(const SongImages &images, const std::string &kind,
     }
     if (!run.to_its_end) {
         pc::card_close(false);
+        pc::signals_end_as_noted();
+        if (run.end_clock - run.start_clock < limits.clocks)
+            return "stopped by a break or a request to end; nothing was written";
         return "the song lasts longer than the " + describe_length(longest_seconds) +
                " allowed (--longest HOURS allows more)";
     }
-    if (!pc::card_close(true)) return "cannot write " + output;
-    return "";
+    const bool written = pc::card_close(true);
+    pc::signals_end_as_noted();
+    return written ? "" : "cannot write " + output;
 }
 
 std::string describe_images(const SongImages &images, double longest_seconds) {
