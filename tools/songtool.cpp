@@ -37,8 +37,9 @@ const char *usage_text =
     "                       [--end-early]\n"
     "       songtool info SONG [--player TUNBOX] [--longest HOURS]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
+    "                       [--raw] [--longest HOURS]\n"
+    "       songtool render IN.vgm OUT.wav|OUT.flac [--loudness] [--raw]\n"
     "                       [--longest HOURS]\n"
-    "       songtool render IN.vgm OUT.wav|OUT.flac [--loudness] [--longest HOURS]\n"
     "       songtool vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS]\n"
     "       songtool play SONG [--player TUNBOX]\n"
     "       songtool notes SONG [--every TICKS] [--player TUNBOX]\n"
@@ -66,9 +67,10 @@ const char *help_text =
     "           (EBU R 128: integrated loudness, loudness range, true peak)\n"
     "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
     "           file (the kind follows the file name's ending); --loudness\n"
-    "           prints the loudness of what it wrote. A VGM file (ours, or any\n"
-    "           with a YM3812 at any clock) is played by the chip model alone,\n"
-    "           once to its end\n"
+    "           prints the loudness of what it wrote; --raw writes the chip's\n"
+    "           own output, without the card's high-pass of 5 Hz. A VGM file\n"
+    "           (ours, or any with a YM3812 at any clock) is played by the chip\n"
+    "           model alone, once to its end\n"
     "  vgm      the same into a VGM capture of every chip register write\n"
     "  play     plays the song with tunbox on this terminal and its sound\n"
     "           device (Escape stops it, S switches the sound off and on)\n"
@@ -187,6 +189,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (!take_longest(args, request.longest_seconds))
         return usage_error("--longest needs a number of hours");
     bool loudness = command == "render" && take_flag(args, "--loudness");
+    request.raw = command == "render" && take_flag(args, "--raw");
     if (args.size() != 2) return usage_error(command + " takes a song file and an output file");
     request.song = args[0];
     request.output = args[1];
@@ -210,7 +213,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     // A VGM file is rendered by the chip model alone: no player runs.
     if (command == "render" && ends_with(args[0], ".vgm")) {
         std::string failure =
-            songtool::render_vgm(args[0], request.output, request.longest_seconds);
+            songtool::render_vgm(args[0], request.output, request.longest_seconds, request.raw);
         if (!failure.empty()) {
             fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
             return 1;
