@@ -109,11 +109,10 @@ TEST_P(Song, ScoreCompilesToTheCommittedFile) {
         << ".dat is not what its score compiles to; rebuild it with `ninja songs`";
 }
 
-TEST_P(Song, LastsLongEnoughWithSeveralVoicesBendsAndATempoChange) {
+TEST_P(Song, LastsLongEnoughWithSeveralVoicesAndATempoChange) {
     const SongInfo &song = play().info;
     EXPECT_GE(song.seconds, 45.0);
     EXPECT_GE(song.tempos.size(), 2u);
-    EXPECT_GT(song.events.at("pitch bend"), 0);
     std::set<int> voices;
     for (const TrackInfo &t : song.tracks)
         voices.insert(t.channels.begin(), t.channels.end());
@@ -255,10 +254,13 @@ INSTANTIATE_TEST_SUITE_P(All, Song, ::testing::Range(1, 14),
                              return "form" + name.substr(5);
                          });
 
-TEST(Songs, AtLeastEightUseRhythmModeWithDrums) {
-    int with_drums = 0;
+// Most songs bend a note, each on a timbre that can (a wind, a bowed
+// string, a voice): a song of struck and plucked timbres alone does not.
+TEST(Songs, AtLeastEightUseRhythmModeWithDrumsAndEightBend) {
+    int with_drums = 0, bending = 0;
     for (int number = 1; number <= 13; ++number) {
         SongInfo song = analyse_song(read_file(song_path(number, ".dat")));
+        if (song.events.count("pitch bend") && song.events.at("pitch bend") > 0) ++bending;
         bool rhythm = !song.rhythm_modes.empty() && song.rhythm_modes[0].value != 0;
         bool drums = false;
         for (const TrackInfo &t : song.tracks)
@@ -267,6 +269,7 @@ TEST(Songs, AtLeastEightUseRhythmModeWithDrums) {
         if (rhythm && drums) ++with_drums;
     }
     EXPECT_GE(with_drums, 8);
+    EXPECT_GE(bending, 8);
 }
 
 } // namespace
