@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "clock/clock.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/sample_sink.h"
+#include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/sample_sink.h"
 
 namespace songtool {
 

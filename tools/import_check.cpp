@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/pc/vgm_output.h"
+#include "platform/emulated_pc/vgm_output.h"
 #include "player_run.h"
 #include "voice_allocation.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/machine.h"
 #include "tick_work.h"
 
 namespace songtool {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/pc/sound_file_library.h"
+#include "platform/host/sound_file_library.h"
 #include "render.h"
 
 namespace songtool {

@@ -14,7 +14,7 @@
 #include "import_schedule.h"
 #include "midi_performance.h"
 #include "note_loudness.h"
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/machine.h"
 #include "song_writer.h"
 #include "voice_allocation.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/emulated_pc.h"
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/emulated_pc.h"
+#include "platform/emulated_pc/machine.h"
 #include "player/song_image.h"
 
 namespace songtool {

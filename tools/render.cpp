@@ -17,11 +17,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/pc/machine.h"
-#include "platform/pc/output_file.h"
-#include "platform/pc/program_folder.h"
-#include "platform/pc/sample_sink.h"
-#include "platform/pc/wall_clock.h"
+#include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/sample_sink.h"
+#include "platform/host/output_file.h"
+#include "platform/host/program_folder.h"
+#include "platform/host/wall_clock.h"
 #include "player/player_texts.h"
 #include "song_info.h"
 #include "vgm_file.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/pc/output_file.h"
+#include "platform/host/output_file.h"
 
 namespace songtool {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "clock/clock.h"
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/machine.h"
 
 namespace songtool {
 

@@ -22,7 +22,7 @@
 #include "loudness.h"
 #include "midi_file.h"
 #include "midi_import.h"
-#include "platform/pc/new_file_check.h"
+#include "platform/host/new_file_check.h"
 #include "render.h"
 #include "score.h"
 #include "song_info.h"

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "platform/emulated_pc/output_stage.h"
-#include "platform/pc/sample_sink.h"
-#include "platform/pc/sound_file_sink.h"
+#include "platform/emulated_pc/sample_sink.h"
+#include "platform/emulated_pc/sound_file_sink.h"
 #include "render.h"
 #include "song_file.h"
 #include "vgm_file.h"

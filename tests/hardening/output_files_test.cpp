@@ -16,7 +16,7 @@
 #include <fstream>
 
 #include "edge_songs.h"
-#include "platform/pc/output_file.h"
+#include "platform/host/output_file.h"
 #include "player/player_texts.h"
 #include "support/background_program.h"
 #include "support/scratch_folder.h"

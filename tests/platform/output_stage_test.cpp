@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/emulated_pc/output_stage.h"
-#include "platform/pc/sample_sink.h"
+#include "platform/emulated_pc/sample_sink.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fm/fm.h"
+#include "platform/emulated_pc/fm_card.h"
+#include "platform/emulated_pc/machine.h"
 #include "platform/emulated_pc/output_stage.h"
-#include "platform/pc/fm_card.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/sample_sink.h"
+#include "platform/emulated_pc/sample_sink.h"
 #include "support/emulated_pc_test.h"
 #include "support/scratch_folder.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "program_folder.h"
+#include "platform/host/program_folder.h"
 
 namespace pc {
 

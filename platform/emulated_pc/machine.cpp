@@ -4,11 +4,11 @@
 #include "bios.h"
 #include "console.h"
 #include "fm_card.h"
-#include "host_signals.h"
-#include "host_wait.h"
 #include "pic.h"
 #include "pit.h"
-#include "wall_clock.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/host_wait.h"
+#include "platform/host/wall_clock.h"
 
 namespace pc {
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "emulated_pc.h"
-#include "host_signals.h"
 #include "machine.h"
 #include "outputs.h"
-#include "program_folder.h"
-#include "song_search.h"
-#include "status_line.h"
+#include "platform/features/song_search.h"
+#include "platform/features/status_line.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/program_folder.h"
 #include "ym3812/timers.h"
 
 namespace pc {

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "output_file.h"
-#include "sound_file_library.h"
+#include "platform/host/output_file.h"
+#include "platform/host/sound_file_library.h"
 
 namespace pc {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "card_output.h"
-#include "platform/emulated_pc/output_stage.h"
+#include "output_stage.h"
 #include "sample_sink.h"
 #include "ym3812/chip.h"
 

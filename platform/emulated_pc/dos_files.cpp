@@ -25,8 +25,8 @@
 #include <string>
 
 #include "emulated_pc.h"
+#include "platform/features/song_search.h"
 #include "platform/platform.h"
-#include "song_search.h"
 
 namespace pc {
 

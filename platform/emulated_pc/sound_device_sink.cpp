@@ -9,11 +9,11 @@
 #include <atomic>
 #include <cstring>
 
-#include "host_signals.h"
 #include "machine.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/sound_library.h"
+#include "platform/host/wall_clock.h"
 #include "sample_ring.h"
-#include "sound_library.h"
-#include "wall_clock.h"
 
 namespace pc {
 

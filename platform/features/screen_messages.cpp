@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
-#include "screen.h"
-#include "screen_display.h"
+#include "platform/emulated_pc/cp437.h"
+#include "platform/emulated_pc/screen.h"
+#include "platform/emulated_pc/screen_display.h"
 
 namespace pc {
 

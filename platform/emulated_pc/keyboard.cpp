@@ -12,8 +12,8 @@
 #include "console.h"
 #include "emulated_pc.h"
 #include "machine.h"
+#include "platform/features/playing_checks.h"
 #include "platform/platform.h"
-#include "playing_checks.h"
 #include "screen.h"
 
 namespace pc {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "chip_output.h"
-#include "new_file_check.h"
-#include "output_file.h"
+#include "platform/host/new_file_check.h"
+#include "platform/host/output_file.h"
 #include "sound_device_sink.h"
 #include "sound_file_sink.h"
 #include "vgm_output.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "card_output.h"
-#include "output_file.h"
+#include "platform/host/output_file.h"
 
 namespace pc {
 

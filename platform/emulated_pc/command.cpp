@@ -28,16 +28,16 @@
 #include <string>
 #include <vector>
 
-#include "child_job.h"
 #include "emulated_pc.h"
-#include "host_signals.h"
-#include "lifeline.h"
+#include "platform/features/screen_messages.h"
+#include "platform/features/song_search.h"
+#include "platform/host/child_job.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/lifeline.h"
+#include "platform/host/program_folder.h"
+#include "platform/host/terminal.h"
 #include "platform/platform.h"
-#include "program_folder.h"
 #include "screen.h"
-#include "screen_messages.h"
-#include "song_search.h"
-#include "terminal.h"
 
 extern char **environ;
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "cp437.h"
-#include "host_signals.h"
+#include "platform/host/host_signals.h"
 #include "platform/platform.h"
 #include "screen.h"
 

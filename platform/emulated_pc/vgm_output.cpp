@@ -6,8 +6,8 @@
 #include "dos_files.h"
 #include "gd3_tag.h"
 #include "machine.h"
+#include "platform/features/song_title.h"
 #include "platform/platform.h"
-#include "song_title.h"
 
 namespace pc {
 

@@ -9,12 +9,12 @@
 #include "bios.h"
 #include "emulated_pc.h"
 #include "fm_card.h"
-#include "host_signals.h"
-#include "lifeline.h"
 #include "machine.h"
-#include "status_line.h"
-#include "terminal.h"
-#include "wall_clock.h"
+#include "platform/features/status_line.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/lifeline.h"
+#include "platform/host/terminal.h"
+#include "platform/host/wall_clock.h"
 
 namespace pc {
 

@@ -12,15 +12,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "bios.h"
-#include "console.h"
-#include "dos_files.h"
-#include "emulated_pc.h"
-#include "host_signals.h"
-#include "machine.h"
+#include "platform/emulated_pc/bios.h"
+#include "platform/emulated_pc/console.h"
+#include "platform/emulated_pc/dos_files.h"
+#include "platform/emulated_pc/emulated_pc.h"
+#include "platform/emulated_pc/machine.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/terminal.h"
+#include "platform/host/wall_clock.h"
 #include "song_title.h"
-#include "terminal.h"
-#include "wall_clock.h"
 
 namespace pc {
 

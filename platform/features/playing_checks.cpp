@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "command.h"
-#include "outputs.h"
+#include "platform/emulated_pc/command.h"
+#include "platform/emulated_pc/outputs.h"
 #include "screen_messages.h"
 #include "song_search.h"
 

@@ -6,15 +6,15 @@
 #include "dos_files.h"
 #include "emulated_pc.h"
 #include "fm_card.h"
-#include "host_signals.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "pic.h"
 #include "pit.h"
+#include "platform/features/screen_messages.h"
+#include "platform/features/status_line.h"
+#include "platform/host/host_signals.h"
 #include "port_bus.h"
 #include "screen.h"
-#include "screen_messages.h"
-#include "status_line.h"
 
 namespace pc {
 
