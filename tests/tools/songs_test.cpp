@@ -202,6 +202,7 @@ TEST_P(Song, StruckAndPluckedTimbresDoNotBend) {
     const Played &p = play();
     uint8_t registers[256] = {};
     size_t next_write = 0;
+    double last_told[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1}; // one failure for each glide
     for (const PitchChange &change : p.capture.changes) {
         // The registers as they stand just before the change's writes.
         while (next_write < p.writes.size() &&
@@ -209,9 +210,12 @@ TEST_P(Song, StruckAndPluckedTimbresDoNotBend) {
             registers[p.writes[next_write].reg] = p.writes[next_write].value;
             ++next_write;
         }
-        EXPECT_FALSE(struck(registers, change.voice))
-            << "voice " << change.voice << " " << key_name(change.from) << " to "
-            << key_name(change.to) << " at " << change.time << " s";
+        if (!struck(registers, change.voice)) continue;
+        if (change.time > last_told[change.voice] + 0.25)
+            ADD_FAILURE() << "a struck or plucked timbre bends: voice " << change.voice << " "
+                          << key_name(change.from) << " to " << key_name(change.to) << " at "
+                          << change.time << " s";
+        last_told[change.voice] = change.time;
     }
 }
 
