@@ -13,7 +13,7 @@
 #include "platform/emulated_pc/fm_card.h"
 #include "platform/emulated_pc/machine.h"
 #include "player/player_state.h"
-#include "tools/player_run.h"
+#include "tools/analysis/player_run.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "platform/emulated_pc/emulated_pc.h"
 #include "player/player_state.h"
 #include "player/song_image.h"
-#include "tools/player_run.h"
+#include "tools/analysis/player_run.h"
 
 namespace {
 

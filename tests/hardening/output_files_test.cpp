@@ -22,8 +22,8 @@
 #include "support/scratch_folder.h"
 #include "support/tmux_session.h"
 #include "support/vgm_reader.h"
-#include "tools/song_file.h"
-#include "tools/song_info.h"
+#include "tools/analysis/song_info.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // rings.
 #include <gtest/gtest.h>
 
-#include "timbre_sound.h"
+#include "tools/analysis/timbre_sound.h"
 
 using namespace songtool;
 
