@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/command_line.h"
 
+#include <cstdlib>
+
 namespace songtool {
 
 CommandLine::CommandLine(const std::vector<std::string> &args,
@@ -53,6 +55,16 @@ std::vector<std::string> CommandLine::values(const std::string &name) const {
     for (const auto &[option, value] : given_)
         if (option == name) found.push_back(value);
     return found;
+}
+
+bool CommandLine::number(const std::string &name, double lowest, double highest,
+                         double &number) const {
+    const std::string text = value(name);
+    char *end = nullptr;
+    const double read = strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != 0 || !(read >= lowest && read <= highest)) return false;
+    number = read;
+    return true;
 }
 
 } // namespace songtool

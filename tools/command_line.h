@@ -30,6 +30,9 @@ class CommandLine {
     std::string value(const std::string &name, const std::string &fallback = "") const;
     // Every value the option was given, in order.
     std::vector<std::string> values(const std::string &name) const;
+    // The option's value as a number from `lowest` to `highest` into
+    // `number`; false when it is none.
+    bool number(const std::string &name, double lowest, double highest, double &number) const;
 
   private:
     std::vector<std::pair<std::string, std::string>> given_;

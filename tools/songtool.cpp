@@ -213,17 +213,6 @@ std::string output_kind(const std::string &command, const CommandLine &line) {
     return stream_or_device ? "wav" : "";
 }
 
-// The value of "--loudness-target LUFS"; false when it is not a loudness
-// from -70 to 0 LUFS.
-bool read_loudness_target(const CommandLine &line, double &target) {
-    const std::string value = line.value("--loudness-target");
-    char *end = nullptr;
-    const double lufs = strtod(value.c_str(), &end);
-    if (end == value.c_str() || *end != 0 || !(lufs >= -70 && lufs <= 0)) return false;
-    target = lufs;
-    return true;
-}
-
 // The rate of "--rate HZ"; 0 when not given, -1 when not a rate.
 int read_rate(const CommandLine &line) {
     if (!line.has("--rate")) return 0;
@@ -258,7 +247,8 @@ std::string render_into(const std::string &command, const std::string &name,
                         const songtool::ImportOptions &options) {
     request.song = song;
     if (command == "render" && ends_with(song, ".vgm"))
-        return songtool::render_vgm(song, request.output, request.kind, request.longest_seconds);
+        return songtool::render_vgm(song, request.output, request.kind, request.longest_seconds,
+                                    request.raw);
     std::unique_ptr<songtool::ConvertedSong> converted;
     if (songtool::is_midi_file_name(song)) {
         converted = std::make_unique<songtool::ConvertedSong>(song, options);
@@ -269,7 +259,7 @@ std::string render_into(const std::string &command, const std::string &name,
         // Past one song image the whole is played in process.
         if (!converted->in_one_image())
             return songtool::export_images(converted->images(), request.kind, request.output,
-                                           request.longest_seconds);
+                                           request.longest_seconds, request.raw);
     }
     request.name = name;
     request.progress = isatty(2);
@@ -281,6 +271,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (command == "render")
         known.insert(known.end(), {{"--loudness", nullptr},
                                    {"--loudness-target", "a loudness in LUFS"},
+                                   {"--raw", nullptr},
                                    {"--rate", "a number of samples a second"},
                                    {"--format", "wav or flac"}});
     CommandLine line(args, known);
@@ -288,6 +279,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (!read_command_line(line, status)) return status;
     songtool::RenderRequest request;
     request.player = line.value("--player");
+    request.raw = line.has("--raw");
     if (!read_longest(line, request.longest_seconds))
         return usage_error("--longest needs a number of hours");
     const int rate = read_rate(line);
@@ -296,7 +288,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
                            std::to_string(songtool::lowest_rate) + " to " +
                            std::to_string(songtool::highest_rate));
     double loudness_target = NAN;
-    if (line.has("--loudness-target") && !read_loudness_target(line, loudness_target))
+    if (line.has("--loudness-target") && !line.number("--loudness-target", -70, 0, loudness_target))
         return usage_error("--loudness-target needs a loudness in LUFS, -70 to 0");
     if (line.operands.size() != 2)
         return usage_error(command + " takes a song file and an output file");
@@ -510,19 +502,21 @@ const Command commands[] = {
      "           (EBU R 128: integrated loudness, loudness range, true peak)\n",
      describe},
     {"render",
-     "render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness]\n"
+     "render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness] [--raw]\n"
      "                       [--loudness-target LUFS] [--longest HOURS] [--rate HZ]\n"
      "                       [--format wav|flac] [--no-level]\n"
-     "       songtool render IN.vgm OUT.wav|OUT.flac|- [--loudness] [--loudness-target LUFS]\n"
-     "                       [--longest HOURS] [--rate HZ] [--format wav|flac]\n",
+     "       songtool render IN.vgm OUT.wav|OUT.flac|- [--loudness] [--raw]\n"
+     "                       [--loudness-target LUFS] [--longest HOURS] [--rate HZ]\n"
+     "                       [--format wav|flac]\n",
      "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
      "           file (the kind follows the file name's ending, or --format);\n"
      "           --loudness prints the loudness of what it wrote;\n"
      "           --loudness-target LUFS scales its samples to that loudness;\n"
      "           --rate HZ resamples the chip's 49,716 samples a second (44100,\n"
-     "           48000...) with libsoxr at its high quality. A VGM file (ours, or\n"
-     "           any with a YM3812 at any clock) is played by the chip model\n"
-     "           alone, once to its end\n",
+     "           48000...) with libsoxr at its high quality; --raw writes the\n"
+     "           chip's own output, without the card's high-pass of 5 Hz. A VGM\n"
+     "           file (ours, or any with a YM3812 at any clock) is played by the\n"
+     "           chip model alone, once to its end\n",
      render_command},
     {"vgm", "vgm SONG OUT.vgm|- [--player TUNBOX] [--longest HOURS] [--no-level]\n",
      "  vgm      the same into a VGM capture of every chip register write\n", vgm_command},

@@ -22,7 +22,7 @@
 namespace songtool {
 
 std::string export_images(const SongImages &images, const std::string &kind,
-                          const std::string &output, double longest_seconds) {
+                          const std::string &output, double longest_seconds, bool raw) {
     PlayLimits limits;
     limits.clocks = static_cast<uint64_t>(longest_seconds * pc::timer_clock_hz);
     limits.interrupts = UINT64_MAX; // the song's length alone is the limit
@@ -32,7 +32,8 @@ std::string export_images(const SongImages &images, const std::string &kind,
     pc::signals_watch_break();
     PlayerRun run;
     try {
-        run = run_player_chain(images, limits, {false, false, kind + ":" + output});
+        run = run_player_chain(images, limits,
+                               {false, false, kind + ":" + output + (raw ? ",raw" : "")});
     } catch (const std::runtime_error &e) {
         pc::card_close(false);
         return e.what();

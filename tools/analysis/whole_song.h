@@ -16,10 +16,11 @@ using SongImages = std::vector<std::vector<uint8_t>>;
 
 // Writes the whole song into `output` as `kind` ("wav", "flac" or "vgm"),
 // the file taking its place only when all of it was written; a song longer
-// than `longest_seconds` is refused and nothing is written. Returns an empty
+// than `longest_seconds` is refused and nothing is written. `raw`: the
+// chip's own output, without the card's output stage. Returns an empty
 // text on success, else what went wrong.
 std::string export_images(const SongImages &images, const std::string &kind,
-                          const std::string &output, double longest_seconds);
+                          const std::string &output, double longest_seconds, bool raw = false);
 
 // What `songtool info` tells of a whole song in several images: the images,
 // how long the player takes over it, its register writes and dropped ticks,
