@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/pc/new_file_check.h"
 #include "platform/pc/output_file.h"
 
 namespace songtool {
@@ -86,6 +87,13 @@ std::vector<uint8_t> read_file(const std::string &path) {
     if (failed) throw SourceError(path, 0, 0, "cannot be read");
     if (bytes.size() > largest_input) throw too_large;
     return bytes;
+}
+
+std::vector<uint8_t> read_regular_file(const std::string &path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw SourceError(path, 0, 0, pc::why_not_a_file(info.st_mode));
+    return read_file(path);
 }
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {

@@ -23,6 +23,7 @@
 #include "midi_file.h"
 #include "midi_import.h"
 #include "platform/pc/new_file_check.h"
+#include "platform/pc/output_file.h"
 #include "render.h"
 #include "score.h"
 #include "song_info.h"
@@ -130,6 +131,34 @@ bool take_longest(std::vector<std::string> &args, double &seconds) {
     return true;
 }
 
+// An input of a command with what it is in messages ("the score being
+// compiled").
+struct Input {
+    std::string path;
+    std::string what;
+};
+
+// An output that is one of the files it is made from would destroy that
+// file: it is refused, by device and number and so through links, before
+// anything is written. True (and said) when `output` is one of `inputs`.
+bool output_is_an_input(const std::string &output, const std::vector<Input> &inputs) {
+    for (const Input &input : inputs)
+        if (pc::same_output_file(input.path, output)) {
+            fprintf(stderr, "songtool: %s is %s; nothing was written\n", output.c_str(),
+                    input.what.c_str());
+            return true;
+        }
+    return false;
+}
+
+// The banks that a command reads as its inputs.
+std::vector<Input> bank_inputs(const std::vector<std::string> &banks) {
+    std::vector<Input> inputs;
+    for (const std::string &bank : banks)
+        inputs.push_back({bank, "a bank that the command reads"});
+    return inputs;
+}
+
 int describe(std::vector<std::string> args) {
     std::string player;
     if (!take_player(args, player)) return usage_error("--player needs a program");
@@ -207,6 +236,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
                 unmakeable.c_str());
         return 1;
     }
+    if (output_is_an_input(request.output, {{args[0], "the song being exported"}})) return 1;
     // A VGM file is rendered by the chip model alone: no player runs.
     if (command == "render" && ends_with(args[0], ".vgm")) {
         std::string failure =
@@ -327,6 +357,9 @@ int import_command(const std::vector<std::string> &args) {
         }
     }
     if (files.size() != 2) return usage_error("import takes a MIDI file and an output file");
+    std::vector<Input> inputs = bank_inputs(options.banks);
+    inputs.push_back({files[0], "the MIDI file being imported"});
+    if (output_is_an_input(files[1], inputs)) return 1;
     options.title = file_stem(files[0]);
     try {
         songtool::ImportResult result =
@@ -370,7 +403,11 @@ int main(int argc, char **argv) {
                 }
             }
             if (files.size() != 2) return usage_error("compile takes a score and an output file");
-            std::vector<uint8_t> song = songtool::compile_score_file(files[0], banks);
+            if (output_is_an_input(files[1], {{files[0], "the score being compiled"}})) return 1;
+            // The score's own banks are known once it is read.
+            std::vector<std::string> banks_read;
+            std::vector<uint8_t> song = songtool::compile_score_file(files[0], banks, &banks_read);
+            if (output_is_an_input(files[1], bank_inputs(banks_read))) return 1;
             songtool::write_file(files[1], song);
             return 0;
         }

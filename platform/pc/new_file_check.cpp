@@ -32,4 +32,12 @@ std::string why_not_written_in_place(mode_t mode) {
     return "";
 }
 
+const char *why_not_a_file(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder";
+    if (S_ISFIFO(mode)) return "is a named pipe, not a file";
+    if (S_ISSOCK(mode)) return "is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
+    return "is not a regular file";
+}
+
 } // namespace pc

@@ -18,6 +18,10 @@ std::string why_file_cannot_be_made(const std::string &path);
 // written last. Empty for the other kinds.
 std::string why_not_written_in_place(mode_t mode);
 
+// What a path of kind `mode` that is not a regular file is ("is a named
+// pipe, not a file"), said where only a file is read.
+const char *why_not_a_file(mode_t mode);
+
 // What is said of a device that turns out not to seek.
 inline constexpr const char *device_cannot_seek =
     "is a device that cannot seek back to write the header";
