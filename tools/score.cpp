@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "score_division.h"
 #include "score_reader.h"
 #include "score_settle.h"
 #include "song_writer.h"
@@ -73,6 +74,7 @@ std::vector<uint8_t> compile_score(const std::string &path, const std::string &t
                                    std::vector<std::string> *banks_read) {
     Score score = read_score(path, text, extra_banks);
     if (banks_read) *banks_read = score.banks;
+    fit_division(score);
     settle_score(score);
     SongWriter song(score.division);
     write_conductor(score, song.add_track());

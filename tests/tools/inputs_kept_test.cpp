@@ -47,50 +47,49 @@ TEST_P(OwnInputRefused, LeavesTheInputAsItWas) {
         arguments.push_back(a.find('.') == std::string::npos || a[0] == '/' ? a : scratch.path(a));
     ProgramResult result = run_program(SONGTOOL_PATH, arguments);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "songtool: " + arguments[2] + " is " + GetParam().said +
-                              "; nothing was written\n");
+    EXPECT_EQ(result.err,
+              "songtool: " + arguments[2] + " is " + GetParam().said + "; nothing was written\n");
     EXPECT_EQ(songtool::read_file(output), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnInputRefused,
-    ::testing::Values(
-        OwnInput{"CompileOverTheScore",
-                 {"compile", "own.score", "own.score"},
-                 "own.score",
-                 "the score being compiled"},
-        OwnInput{"CompileThroughALink",
-                 {"compile", "own.score", "link.score"},
-                 "own.score",
-                 "the score being compiled"},
-        OwnInput{"CompileOverTheScoresBank",
-                 {"compile", "own.score", "own.bank"},
-                 "own.bank",
-                 "a bank that the command reads"},
-        OwnInput{"CompileOverAGivenBank",
-                 {"compile", "own.score", "extra.bank", "--bank", "extra.bank"},
-                 "extra.bank",
-                 "a bank that the command reads"},
-        OwnInput{"ImportOverTheMidiFile",
-                 {"import", "own.mid", "own.mid"},
-                 "own.mid",
-                 "the MIDI file being imported"},
-        OwnInput{"ImportOverAHardLink",
-                 {"import", "hard.mid", "own.mid"},
-                 "own.mid",
-                 "the MIDI file being imported"},
-        OwnInput{"ImportOverItsBank",
-                 {"import", "own.mid", "extra.bank", "--bank", "extra.bank"},
-                 "extra.bank",
-                 "a bank that the command reads"},
-        OwnInput{"RenderOverTheSongThroughALink",
-                 {"render", "own.dat", "song.wav"},
-                 "own.dat",
-                 "the song being exported"},
-        OwnInput{"RenderTheMidiFileOverItself",
-                 {"render", "own.mid", "midi.flac"},
-                 "own.mid",
-                 "the song being exported"}),
+    ::testing::Values(OwnInput{"CompileOverTheScore",
+                               {"compile", "own.score", "own.score"},
+                               "own.score",
+                               "the score being compiled"},
+                      OwnInput{"CompileThroughALink",
+                               {"compile", "own.score", "link.score"},
+                               "own.score",
+                               "the score being compiled"},
+                      OwnInput{"CompileOverTheScoresBank",
+                               {"compile", "own.score", "own.bank"},
+                               "own.bank",
+                               "a bank that the command reads"},
+                      OwnInput{"CompileOverAGivenBank",
+                               {"compile", "own.score", "extra.bank", "--bank", "extra.bank"},
+                               "extra.bank",
+                               "a bank that the command reads"},
+                      OwnInput{"ImportOverTheMidiFile",
+                               {"import", "own.mid", "own.mid"},
+                               "own.mid",
+                               "the MIDI file being imported"},
+                      OwnInput{"ImportOverAHardLink",
+                               {"import", "hard.mid", "own.mid"},
+                               "own.mid",
+                               "the MIDI file being imported"},
+                      OwnInput{"ImportOverItsBank",
+                               {"import", "own.mid", "extra.bank", "--bank", "extra.bank"},
+                               "extra.bank",
+                               "a bank that the command reads"},
+                      OwnInput{"RenderOverTheSongThroughALink",
+                               {"render", "own.dat", "song.wav"},
+                               "own.dat",
+                               "the song being exported"},
+                      OwnInput{"RenderTheMidiFileOverItself",
+                               {"render", "own.mid", "midi.flac"},
+                               "own.mid",
+                               "the song being exported"}),
     [](const ::testing::TestParamInfo<OwnInput> &p) { return std::string(p.param.name); });
 
 // A named pipe given as a bank would wait for a writer for ever: it is
@@ -106,8 +105,8 @@ TEST(Songtool, ABankThatIsNotAFileIsRefusedAtOnce) {
     for (const std::vector<std::string> &arguments :
          {std::vector<std::string>{"compile", scratch.path("own.score"), scratch.path("x.dat"),
                                    "--bank", pipe},
-          std::vector<std::string>{"import", scratch.path("x.mid"), scratch.path("x.dat"),
-                                   "--bank", pipe}}) {
+          std::vector<std::string>{"import", scratch.path("x.mid"), scratch.path("x.dat"), "--bank",
+                                   pipe}}) {
         ProgramResult result = run_program(SONGTOOL_PATH, arguments);
         EXPECT_EQ(result.status, 1) << arguments[0];
         EXPECT_EQ(result.err, "songtool: " + pipe + ": is a named pipe, not a file\n");
