@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "song_file.h"
 #include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 
