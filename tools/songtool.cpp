@@ -165,7 +165,8 @@ int describe(std::vector<std::string> args) {
     double longest = songtool::default_longest_seconds;
     if (!take_longest(args, longest)) return usage_error("--longest needs a number of hours");
     if (args.size() != 1) return usage_error("info takes one song file");
-    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
+    songtool::SongInfo info =
+        songtool::analyse_song(songtool::read_file(args[0]), songtool::play_limits_for(longest));
     fputs(songtool::describe_song(info, args[0]).c_str(), stdout);
     songtool::Loudness loudness = songtool::measure_song(args[0], player, longest);
     printf("%s\n", songtool::describe_loudness(loudness).c_str());

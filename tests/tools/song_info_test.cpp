@@ -43,6 +43,30 @@ TEST(SongInfo, TrackZerosFirstEventPlaysAtTheFirstTickWhateverItsDelta) {
     EXPECT_EQ(info.interrupts, 101u);
 }
 
+// A note struck again every 60000 ticks until `ticks` have passed.
+Bytes notes_for(uint32_t ticks) {
+    Bytes track = {0, 0x90, 60, 100};
+    for (uint32_t left = ticks; left > 0; left -= std::min(left, 60000u))
+        track = join({track, quantity(std::min(left, 60000u)), {0x90, 60, 100}});
+    return join({track, {0}, end_of_track});
+}
+
+// A song plays to its end within the longest asked for, a day by default,
+// in virtual time and in interrupts alike: past four hours at 48 ticks a
+// second, and a minute at the fastest rate a score of ours ticks (division
+// 960 at 400 beats a minute, every 186 timer clocks).
+TEST(SongInfo, TheLimitsFollowTheLongestSongAskedFor) {
+    const uint32_t four_hours_on = 48 * (4 * 3600 + 300);
+    SongInfo slow = analyse_song(song(24, {join({{0}, tempo_500000, notes_for(four_hours_on)})}));
+    EXPECT_TRUE(slow.to_its_end);
+    EXPECT_NEAR(slow.seconds, (4 * 3600 + 300) * 1.00069, 1); // ticks 0.069 % long
+    const Bytes fast = song(960, {join({{0}, tempo_event(150000), notes_for(6415 * 60)})});
+    for (auto [seconds, to_its_end] : {std::pair{70.0, true}, {50.0, false}}) {
+        SongInfo info = analyse_song(fast, play_limits_for(seconds));
+        EXPECT_EQ(info.to_its_end, to_its_end) << seconds;
+    }
+}
+
 TEST(SongInfo, TempoChangesTakeEffectFromTheirTick) {
     // 240 ticks at 120 bpm, then 240 at 60 bpm, at division 480.
     Bytes slow = {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}; // 1000000

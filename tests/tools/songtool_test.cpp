@@ -307,6 +307,10 @@ TEST(Songtool, ExportRefusesASongLongerThanTheLimit) {
         EXPECT_NE(result.err.find(r.said), std::string::npos) << result.err;
         if (r.arguments[0] != "info") {
             EXPECT_FALSE(std::ifstream(r.arguments[2]).good()) << r.arguments[2];
+        } else {
+            // The description too plays the song no longer than allowed.
+            EXPECT_NE(result.out.find("1800.0"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find("still playing when stopped there"), std::string::npos);
         }
     }
 }

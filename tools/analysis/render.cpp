@@ -207,6 +207,17 @@ class RenderTarget {
 
 int render_end_request() { return end_request; }
 
+std::string song_too_long(const SongInfo &info, const PlayLimits &limits, double longest_seconds) {
+    if (info.to_its_end) return "";
+    if (info.interrupts >= limits.interrupts)
+        return "the song's length cannot be told: the player was still playing after " +
+               std::to_string(limits.interrupts) + " timer interrupts (" +
+               describe_length(longest_seconds) +
+               " of interrupts at the fastest rate of our songs; --longest HOURS allows more)";
+    return "the song lasts longer than the " + describe_length(longest_seconds) +
+           " allowed (--longest HOURS allows more)";
+}
+
 std::string describe_length(double seconds) {
     auto tenths = static_cast<uint64_t>(seconds * 10 + 0.5);
     uint64_t hours = tenths / 36000, minutes = tenths / 600 % 60;
@@ -234,15 +245,10 @@ std::string render_song(const RenderRequest &request) {
     // the limit.
     double total = 0;
     try {
-        PlayLimits limits;
-        limits.clocks = static_cast<uint64_t>(request.longest_seconds * pc::timer_clock_hz);
+        const PlayLimits limits = play_limits_for(request.longest_seconds);
         SongInfo info = analyse_song(read_file(request.song), limits);
-        if (!info.to_its_end && info.interrupts >= limits.interrupts)
-            return "the song's length cannot be told: the player was still playing after " +
-                   std::to_string(limits.interrupts) + " timer interrupts";
-        if (!info.to_its_end)
-            return "the song lasts longer than the " + describe_length(request.longest_seconds) +
-                   " allowed (--longest HOURS allows more)";
+        std::string too_long = song_too_long(info, limits, request.longest_seconds);
+        if (!too_long.empty()) return too_long;
         total = info.seconds;
     } catch (const SourceError &e) {
         return e.message; // the caller names the song

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/analysis/player_run.h"
 #include "tools/song_files/temporary_output.h"
 
 namespace songtool {
-
-// The longest song exported unless asked otherwise: a day.
-inline constexpr double default_longest_seconds = 24 * 3600.0;
 
 struct RenderRequest {
     std::string song;      // the song file
@@ -31,6 +29,13 @@ std::string describe_length(double seconds);
 
 // The player that sits beside the running program.
 std::string default_player();
+
+struct SongInfo;
+
+// Why a song analysed up to `limits` (those of a song lasting
+// `longest_seconds`) is refused: it was still playing at the limit. Empty
+// when it ended by itself.
+std::string song_too_long(const SongInfo &info, const PlayLimits &limits, double longest_seconds);
 
 // Runs the player; returns an empty text on success, else what went wrong.
 // The player writes a hidden file beside the output, which replaces the
