@@ -67,6 +67,26 @@ TEST(SongInfo, TheLimitsFollowTheLongestSongAskedFor) {
     }
 }
 
+// Names read from a song reach the terminal without their control
+// characters: no clearing of the screen, colours or window title from a
+// file, as the status line shows the title.
+TEST(SongInfo, NamesAreShownWithoutControlCharacters) {
+    auto text_event = [](uint8_t type, const std::string &text) {
+        return join(
+            {{0, 0xFF, type}, quantity(uint32_t(text.size())), Bytes(text.begin(), text.end())});
+    };
+    const std::string hostile = "\033[2J\033[31mred\033[0m\033]0;owned\007\x7f\tend";
+    Bytes t0 = join({text_event(0x03, hostile), {0}, tempo_500000, {0}, end_of_track});
+    Bytes t1 = join({text_event(0x03, hostile), text_event(0x04, hostile), {0}, end_of_track});
+    const std::string out = describe_song(analyse_song(song(96, {t0, t1})), "names.dat");
+    for (char c : out)
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F))
+            << "byte " << int(c) << " in\n"
+            << out;
+    EXPECT_NE(out.find("title: [2J[31mred[0m]0;ownedend\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("track 1 \"[2J[31mred[0m]0;ownedend\""), std::string::npos) << out;
+}
+
 TEST(SongInfo, TempoChangesTakeEffectFromTheirTick) {
     // 240 ticks at 120 bpm, then 240 at 60 bpm, at division 480.
     Bytes slow = {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}; // 1000000
