@@ -10,6 +10,7 @@
 #include "emulated_pc.h"
 #include "fm_card.h"
 #include "machine.h"
+#include "outputs.h"
 #include "platform/features/status_line.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/lifeline.h"
@@ -31,7 +32,8 @@ struct Console {
     uint64_t next_terminal_look_ns = 0; // in fast mode, after a look that found no key
     // The host's terminal, standard output and break are the program's.
     bool host = true;
-    std::string output; // standard output, kept while the host is not used
+    std::string output;  // standard output, kept while the host is not used
+    bool broken = false; // the break was taken as an Escape key
 };
 
 Console console;
@@ -104,6 +106,12 @@ void console_reset() {
     console.next_terminal_look_ns = 0;
     console.host = true;
     console.output.clear();
+    console.broken = false;
+}
+
+bool console_outputs_kept() {
+    const char *whole = getenv(whole_outputs_variable);
+    return !(console.broken && whole && std::string(whole) == "1");
 }
 
 } // namespace pc
@@ -150,19 +158,23 @@ uint8_t console_read_char() {
         pc::idle();
         pc::watch_for_the_end();
     }
-    if (pc::signals_take_break()) return pc::escape_key;
+    if (pc::signals_take_break()) {
+        pc::console.broken = true;
+        return pc::escape_key;
+    }
     uint8_t key = pc::take_key();
     pc::status_line_key(key);
     return key;
 }
 
 // The card's files take their targets' places only when the program played
-// (it took over the timer) and ends well; an output that could not be
-// written ends it with status 1. A signal that asked the program to end
+// (it took over the timer) and ends well, and for a render only when no
+// break ended it early; an output that could not be written ends it with
+// status 1. A signal that asked the program to end
 // while it played ends it now, as it would have.
 void dos_exit(int status) {
     pc::status_line_end();
-    bool keep = status == 0 && pc::timer_vector_replaced();
+    bool keep = status == 0 && pc::timer_vector_replaced() && pc::console_outputs_kept();
     if (!pc::machine_shutdown(keep)) status = 1;
     pc::signals_end_as_noted();
     exit(status);

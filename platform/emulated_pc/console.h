@@ -19,6 +19,9 @@ uint8_t take_key();
 // acts on the outputs.
 bool machine_shutdown(bool keep_outputs);
 
+// Whether the card's files may take their targets' places: not when the
+// break ended a render early (whole_outputs_variable).
+bool console_outputs_kept();
 // Whether the console is the host's (console_use_host).
 bool console_uses_host();
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // An export that fails or is ended half-way, through the real songtool and
 // player: the earlier file under the target's name stays byte for byte,
-// nothing is left beside it, and the player does not outlive songtool.
+// nothing is left beside it, and the player does not outlive songtool, nor
+// leave its file when songtool is killed.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,11 +57,10 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
     ASSERT_TRUE(eventually(
         [&] {
             player = child_of(songtool.pid());
-            // The player's own temporary file of the hidden one songtool gave it.
-            std::string hidden = pc::temporary_path_of(scratch.path("out.vgm"), songtool.pid());
+            // The player writes the output under its one temporary name.
             struct stat info;
             return player > 0 && process_info(player).name == "tunbox" &&
-                   stat(pc::temporary_path_of(hidden, player).c_str(), &info) == 0;
+                   stat(pc::temporary_path_of(scratch.path("out.vgm"), player).c_str(), &info) == 0;
         },
         std::chrono::seconds(90)));
     kill(c.to_the_player ? player : songtool.pid(), c.number);
@@ -73,11 +73,10 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
         return state == 0 || state == 'Z';
     }));
     EXPECT_EQ(read_text_file(scratch.path("out.vgm")), earlier);
-    // A killed songtool cannot clear up; its killed player's file stays.
-    if (c.number != SIGKILL || c.to_the_player) {
-        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "out", "out.vgm", "rest.dat"}))
-            << read_text_file(scratch.path("err"));
-    }
+    // Even a killed songtool's player ends, as by the break, and removes
+    // its file.
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "out", "out.vgm", "rest.dat"}))
+        << read_text_file(scratch.path("err"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ExportEnded,

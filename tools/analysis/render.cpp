@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/outputs.h"
 #include "platform/emulated_pc/sample_sink.h"
 #include "platform/host/output_file.h"
 #include "platform/host/program_folder.h"
@@ -151,58 +152,6 @@ class EndRequestWatch {
     sigset_t waking_;
 };
 
-// The file that the player writes for a render: a hidden one beside the
-// target, which takes the target's place only when the render succeeded and
-// is removed otherwise, so that an earlier file survives a failed render. A
-// target that exists and is not a regular file (a device) is written in place.
-class RenderTarget {
-  public:
-    explicit RenderTarget(const std::string &target) : target_(target), written_(target) {
-        struct stat info;
-        bool exists = stat(target.c_str(), &info) == 0;
-        if (exists && !S_ISREG(info.st_mode)) return;
-        replaces_ = exists;
-        mode_ = info.st_mode & 07777;
-        place_ = pc::file_written_for(target);
-        written_ = pc::temporary_path_of(target, getpid());
-    }
-    ~RenderTarget() {
-        if (!place_.empty()) unlink(written_.c_str());
-    }
-    RenderTarget(const RenderTarget &) = delete;
-    RenderTarget &operator=(const RenderTarget &) = delete;
-
-    const std::string &path() const { return written_; }
-
-    // What a player `pid` that was killed left of its own temporary file.
-    void remove_left_by(pid_t pid) const {
-        if (!place_.empty()) unlink(pc::temporary_path_of(written_, pid).c_str());
-    }
-
-    // Puts the render in the target's place, with the permissions of the
-    // file it replaces and safe on the disk first; an empty text, or what failed.
-    std::string commit() {
-        if (place_.empty()) return "";
-        if (replaces_) {
-            int fd = open(written_.c_str(), O_RDONLY | O_CLOEXEC);
-            bool safe = fd >= 0 && fchmod(fd, mode_) == 0 && fsync(fd) == 0;
-            if (fd >= 0) close(fd);
-            if (!safe) return "cannot write " + target_ + ": " + strerror(errno);
-        }
-        if (rename(written_.c_str(), place_.c_str()) != 0)
-            return "cannot replace " + target_ + ": " + strerror(errno);
-        place_.clear();
-        return "";
-    }
-
-  private:
-    std::string target_;
-    std::string written_;
-    std::string place_; // empty: written in place, or already in place
-    bool replaces_ = false;
-    mode_t mode_ = 0;
-};
-
 } // namespace
 
 int render_end_request() { return end_request; }
@@ -263,8 +212,7 @@ std::string render_song(const RenderRequest &request) {
     // A FLAC file grows unevenly, so its progress is read off a VGM capture
     // made alongside (none when no folder can be made for it).
     std::unique_ptr<TemporaryOutput> side_capture;
-    RenderTarget target(request.output);
-    std::string outputs = request.kind + ":" + target.path();
+    std::string outputs = request.kind + ":" + request.output;
     if (request.kind == "flac" && request.progress) {
         try {
             side_capture = std::make_unique<TemporaryOutput>(".vgm");
@@ -284,8 +232,9 @@ std::string render_song(const RenderRequest &request) {
         return std::string("cannot start the player: ") + strerror(errno);
     }
     if (child == 0) {
-        // The player does not outlive songtool, even one that is killed.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The player does not outlive songtool, even one that is killed: it
+        // is then ended as by the break, and drops what it was writing.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
         watch.restore();
         int null_in = open("/dev/null", O_RDONLY);
@@ -294,6 +243,7 @@ std::string render_song(const RenderRequest &request) {
         close(out_pipe[0]);
         close(out_pipe[1]);
         setenv("TUNBOX_OUTPUT", outputs.c_str(), 1);
+        setenv(pc::whole_outputs_variable, "1", 1);
         execl(player.c_str(), player.c_str(), request.song.c_str(), static_cast<char *>(nullptr));
         fprintf(stderr, "cannot run %s: %s\n", player.c_str(), strerror(errno));
         _exit(127);
@@ -305,7 +255,7 @@ std::string render_song(const RenderRequest &request) {
     // passed on. Then its status is waited for.
     std::string said;
     // The player writes its files under temporary names until they are complete.
-    std::string growing = pc::temporary_path_of(target.path(), child);
+    std::string growing = pc::temporary_path_of(request.output, child);
     VgmFollower follower(request.kind == "vgm" ? growing
                          : side_capture        ? pc::temporary_path_of(side_capture->path, child)
                                                : std::string());
@@ -339,7 +289,8 @@ std::string render_song(const RenderRequest &request) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     close(out_pipe[0]);
-    target.remove_left_by(child);
+    // What a player killed by a signal left of its file.
+    if (WIFSIGNALED(status)) unlink(growing.c_str());
     side_capture.reset();
     if (request.progress) {
         if (end_request == 0) show_progress(total, total);
@@ -359,8 +310,9 @@ std::string render_song(const RenderRequest &request) {
         return "the player did not play the song to its end; it said \"" + shown +
                "\" (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     }
-    if (file_size(target.path()) == 0) return "the player wrote nothing to " + request.output;
-    return target.commit();
+    if (access(request.output.c_str(), F_OK) != 0)
+        return "the player wrote nothing to " + request.output;
+    return "";
 }
 
 std::vector<uint8_t> render_to_memory(const std::string &song, const std::string &kind,

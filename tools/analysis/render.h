@@ -39,8 +39,10 @@ std::string song_too_long(const SongInfo &info, const PlayLimits &limits, double
 
 // Runs the player; returns an empty text on success, else what went wrong.
 // The player writes a hidden file beside the output, which replaces the
-// output only when the render succeeded. A break, SIGTERM or SIGHUP during
-// the render is passed on to the player and fails the render.
+// output only when the song played to its end. A break, SIGTERM or SIGHUP
+// during the render is passed on to the player and fails the render; the
+// end of songtool, however it comes (SIGKILL too), ends the player as a
+// break does, and it removes its file.
 std::string render_song(const RenderRequest &request);
 
 // The request to end (a signal number) that failed the last render, or 0;
