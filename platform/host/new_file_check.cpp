@@ -15,6 +15,8 @@ std::string why_file_cannot_be_made(const std::string &path) {
         if (S_ISDIR(info.st_mode)) return strerror(EISDIR);
         std::string why = why_not_written_in_place(info.st_mode);
         if (!why.empty()) return why;
+    } else if (errno == ELOOP) {
+        return strerror(ELOOP); // symbolic links that go round
     }
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "."
@@ -23,6 +25,9 @@ std::string why_file_cannot_be_made(const std::string &path) {
     if (stat(folder.c_str(), &info) != 0) return strerror(errno);
     if (!S_ISDIR(info.st_mode)) return strerror(ENOTDIR);
     if (access(folder.c_str(), W_OK) != 0) return strerror(errno);
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest > 0 && path.size() - (slash == std::string::npos ? 0 : slash + 1) > size_t(longest))
+        return strerror(ENAMETOOLONG);
     return "";
 }
 

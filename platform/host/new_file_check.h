@@ -10,7 +10,8 @@ namespace pc {
 
 // Why no file could be made at `path`, in the system's words (no such
 // folder, no permission to write in it, a folder of that name, a pipe or a
-// socket of that name), or an empty text when one can. Nothing is created.
+// socket of that name, symbolic links that go round, a name too long for
+// the folder), or an empty text when one can. Nothing is created.
 std::string why_file_cannot_be_made(const std::string &path);
 
 // Why an existing file of kind `mode` cannot take an output written in

@@ -272,6 +272,38 @@ TEST(Songtool, ACompileThatCannotBeWrittenLeavesTheEarlierFile) {
     EXPECT_EQ(text("listing"), "x.dat\n");
 }
 
+// Past the file-size limit every write of songtool's fails as on a full
+// disk, with status 1 and a line that names the file, not by SIGXFSZ; the
+// earlier file stays and nothing is left beside it.
+TEST(Songtool, AFileSizeLimitFailsTheWriteWithALine) {
+    ScratchFolder scratch;
+    scratch.write("in.mid", large_fixture());
+    const struct {
+        std::string arguments;
+        const char *output;
+        const char *said; // after "songtool: "
+    } cases[] = {
+        {"compile '" SONGS_DIR "/form-02.score' x.dat", "x.dat", "cannot write x.dat"},
+        {"import in.mid x.dat", "x.dat", "cannot write x.dat"},
+        {"render '" SONGS_DIR "/form-01.dat' x.wav", "x.wav",
+         SONGS_DIR "/form-01.dat: the player did not play the song to its end (exit status 1)\n"},
+    };
+    for (const auto &c : cases) {
+        scratch.write(c.output, "earlier");
+        const std::string command = "cd '" + scratch.folder() + "' && ulimit -f 2 && '" +
+                                    SONGTOOL_PATH + "' " + c.arguments +
+                                    " >/dev/null 2>err; echo $? >status";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(read_text_file(scratch.path("status")), "1\n") << c.arguments;
+        const std::string err = read_text_file(scratch.path("err"));
+        EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+        EXPECT_NE(err.find(std::string("songtool: ") + c.said), std::string::npos) << err;
+        EXPECT_EQ(read_text_file(scratch.path(c.output)), "earlier");
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "in.mid", "status", c.output}));
+        std::remove(scratch.path(c.output).c_str());
+    }
+}
+
 // A song whose one wait lasts hours: refused before the player starts
 // unless the limit allows it, and nothing is written.
 TEST(Songtool, ExportRefusesASongLongerThanTheLimit) {

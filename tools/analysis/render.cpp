@@ -303,6 +303,9 @@ std::string render_song(const RenderRequest &request) {
     if (!WIFEXITED(status))
         return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) == 127) return "the player could not be started";
+    if (said != played_to_end && said.find_first_not_of(" \n") == std::string::npos)
+        return "the player did not play the song to its end (exit status " +
+               std::to_string(WEXITSTATUS(status)) + ")";
     if (said != played_to_end) {
         std::string shown;
         for (char c : said)
