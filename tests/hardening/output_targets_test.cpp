@@ -27,7 +27,7 @@ struct TargetRun {
 };
 
 TargetRun play_into(const ScratchFolder &scratch, const std::string &target,
-              const std::string &song = "song.dat") {
+                    const std::string &song = "song.dat") {
     BackgroundProgram player({TUNBOX_PATH, song}, scratch.folder(),
                              {{"TUNBOX_OUTPUT", "vgm:" + target}});
     if (!player.wait()) return {-1, "still running"};
@@ -62,8 +62,8 @@ TEST_P(OutputThroughLinks, WritesTheFileTheLinkNamesAndKeepsTheLink) {
 INSTANTIATE_TEST_SUITE_P(
     Links, OutputThroughLinks,
     testing::Values(LinkCase{"Dangling", {{"dang", "new.vgm"}}, "dang", "new.vgm"},
-                    LinkCase{"DanglingIntoAFolder", {{"dang", "sub/new.vgm"}}, "dang",
-                             "sub/new.vgm"},
+                    LinkCase{
+                        "DanglingIntoAFolder", {{"dang", "sub/new.vgm"}}, "dang", "sub/new.vgm"},
                     LinkCase{"ChainEndingDangling",
                              {{"first", "sub/second"}, {"sub/second", "../last.vgm"}},
                              "first",
@@ -129,9 +129,9 @@ TEST(OutputTargets, AFileSizeLimitEndsTheRunWithStatusOne) {
     for (const char *kind : {"wav", "vgm"}) {
         const std::string target = std::string("x.") + kind;
         scratch.write(target, "earlier");
-        const std::string command = "cd '" + scratch.folder() + "' && ulimit -f 8 && TUNBOX_OUTPUT=" +
-                                    kind + ":" + target + " '" TUNBOX_PATH
-                                    "' song.dat >/dev/null 2>err; echo $? >status";
+        const std::string command = "cd '" + scratch.folder() +
+                                    "' && ulimit -f 8 && TUNBOX_OUTPUT=" + kind + ":" + target +
+                                    " '" TUNBOX_PATH "' song.dat >/dev/null 2>err; echo $? >status";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(read_text_file(scratch.path("status")), "1\n") << kind;
         EXPECT_EQ(read_text_file(scratch.path("err")),
