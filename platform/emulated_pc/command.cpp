@@ -137,6 +137,15 @@ void show_until_ended(int said) {
         show(text, got);
 }
 
+// The name of the program that a command runs: its first word, without
+// its folder.
+std::string program_of(const std::string &command) {
+    size_t start = command.find_first_not_of(' ');
+    if (start == std::string::npos) return "";
+    std::string word = command.substr(start, command.find(' ', start) - start);
+    return word.substr(word.rfind('/') + 1);
+}
+
 // Starts the interpreter and waits for it; returns the host's error number
 // when it could not be started, 0 when it ran.
 int spawn_and_wait(const char *program, const char *const *arguments,
@@ -179,7 +188,7 @@ int spawn_and_wait(const char *program, const char *const *arguments,
     close(said[1]);
     lifeline_child_started();
     if (error == 0) {
-        child_job_started(child);
+        child_job_started(child, program_of(arguments[2]));
         show_until_ended(said[0]);
     }
     child_job_finished();
