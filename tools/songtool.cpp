@@ -201,8 +201,13 @@ int describe_timbre(std::vector<std::string> args) {
     if (args.size() != 2 && args.size() != 3)
         return usage_error("timbre takes a bank, a timbre's name and a note");
     std::string note = args.size() == 3 ? args[2] : "c4";
-    songtool::TimbreSound sound = songtool::measure_timbre(args[0], args[1], note, player);
-    fputs(songtool::describe_timbre(args[1], sound).c_str(), stdout);
+    try {
+        songtool::TimbreSound sound = songtool::measure_timbre(args[0], args[1], note, player);
+        fputs(songtool::describe_timbre(args[1], sound).c_str(), stdout);
+    } catch (const songtool::TimbreError &e) {
+        fprintf(stderr, "songtool: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
 
@@ -326,6 +331,15 @@ int play_command(std::vector<std::string> args) {
     return 1;
 }
 
+// A MIDI file that could not be imported: the warnings that explain it,
+// then the failure; status 1.
+int midi_failure(const std::string &file, const songtool::MidiError &e) {
+    for (const std::string &w : e.warnings)
+        fprintf(stderr, "songtool: %s: warning: %s\n", file.c_str(), w.c_str());
+    fprintf(stderr, "songtool: %s: %s\n", file.c_str(), e.what());
+    return 1;
+}
+
 std::string file_stem(const std::string &path) {
     std::string name = path.substr(path.rfind('/') + 1);
     return name.substr(0, name.rfind('.'));
@@ -374,8 +388,7 @@ int import_command(const std::vector<std::string> &args) {
                 fprintf(stderr, "songtool: %s: warning: %s\n", files[0].c_str(), w.c_str());
         printf("%s: %s\n", files[1].c_str(), songtool::import_summary(result.report).c_str());
     } catch (const songtool::MidiError &e) {
-        fprintf(stderr, "songtool: %s: %s\n", files[0].c_str(), e.what());
-        return 1;
+        return midi_failure(files[0], e);
     }
     return 0;
 }
@@ -418,6 +431,8 @@ int main(int argc, char **argv) {
         if (command == "notes") return list_notes(args);
         if (command == "timbre") return describe_timbre(args);
         if (command == "render" || command == "vgm") return export_song(command, args);
+    } catch (const songtool::MidiError &e) {
+        return midi_failure(args.empty() ? "" : args[0], e);
     } catch (const songtool::WriteError &e) {
         fprintf(stderr, "songtool: %s\n", e.what());
         return 1;
