@@ -100,7 +100,9 @@ TEST(OutputTargets, AReplacedFileKeepsItsOwnerAndItsHardLinks) {
     scratch.write("linked.vgm", "earlier");
     ASSERT_EQ(link(scratch.path("linked.vgm").c_str(), scratch.path("other.vgm").c_str()), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(scratch.path("owned.vgm").c_str(), 4321, 4322), 0);
+    if (root) {
+        ASSERT_EQ(chown(scratch.path("owned.vgm").c_str(), 4321, 4322), 0);
+    }
 
     ASSERT_EQ(play_into(scratch, "owned.vgm").status, 0);
     struct stat owned;
