@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,6 +177,14 @@ void print_loudness(const std::string &sound_file) {
            songtool::describe_loudness(songtool::measure_file_loudness(sound_file)).c_str());
 }
 
+// A render ended by a request to end (a signal number; 0: none) ends
+// songtool by it, as it would have, once everything is cleaned up.
+void end_as_requested(int request) {
+    if (request == 0) return;
+    signal(request, SIG_DFL);
+    raise(request);
+}
+
 int export_song(const std::string &command, std::vector<std::string> args) {
     songtool::RenderRequest request;
     if (!take_player(args, request.player)) return usage_error("--player needs a program");
@@ -209,6 +218,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
             songtool::render_vgm(args[0], request.output, request.longest_seconds);
         if (!failure.empty()) {
             fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
+            end_as_requested(songtool::vgm_render_end_request());
             return 1;
         }
         if (loudness) print_loudness(request.output);
@@ -227,12 +237,9 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     std::string failure = songtool::render_song(request);
     if (!failure.empty()) {
         fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
-        if (int request_to_end = songtool::render_end_request()) {
-            // Ended as asked, once what was converted is gone.
-            converted.reset();
-            signal(request_to_end, SIG_DFL);
-            raise(request_to_end);
-        }
+        // Ended as asked, once what was converted is gone.
+        converted.reset();
+        end_as_requested(songtool::render_end_request());
         return 1;
     }
     if (loudness) print_loudness(request.output);
@@ -435,6 +442,18 @@ std::string help_text() {
     return text + help_closing;
 }
 
+// What a command does to its first file, as a failure tells it.
+const char *doing(const std::string &command) {
+    const std::pair<const char *, const char *> doings[] = {
+        {"compile", "compiling"}, {"import", "importing"},
+        {"info", "describing"},   {"render", "rendering"},
+        {"vgm", "capturing"},     {"play", "playing"},
+        {"notes", "listing"},     {"timbre", "reading a timbre of"}};
+    for (const auto &[name, text] : doings)
+        if (command == name) return text;
+    return "reading";
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -458,6 +477,10 @@ int main(int argc, char **argv) {
         // A place in a score begins the line, as a compiler gives it, so that
         // an editor finds it; a file as a whole is named as every failure.
         fprintf(stderr, "%s%s\n", e.line > 0 ? "" : "songtool: ", e.what());
+        return 1;
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "songtool: %s: out of memory while %s it\n",
+                args.empty() ? "" : args[0].c_str(), doing(command));
         return 1;
     } catch (const std::exception &e) {
         fprintf(stderr, "songtool: %s: %s\n", args.empty() ? "" : args[0].c_str(), e.what());

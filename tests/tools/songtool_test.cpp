@@ -252,6 +252,22 @@ TEST(Songtool, FailuresNameTheirFileOnceAndSayWhy) {
     EXPECT_NE(access(scratch_path("x.wav").c_str(), F_OK), 0);
 }
 
+// A command that runs out of memory says so, and what it was doing. (The
+// sanitizers reserve more address space than any such limit allows.)
+TEST(Songtool, OutOfMemoryIsSaidInWords) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under a limit of address space";
+#endif
+    ScratchFolder scratch;
+    std::ofstream(scratch.path("huge.mid")) << std::string(60000000, '\0');
+    const std::string command = "cd '" + scratch.folder() + "' && ulimit -v 100000 && '" +
+                                SONGTOOL_PATH + "' import huge.mid x.dat 2>err; echo $? >status";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_text_file(scratch.path("status")), "1\n");
+    EXPECT_EQ(read_text_file(scratch.path("err")),
+              "songtool: huge.mid: out of memory while importing it\n");
+}
+
 // A song file that cannot be written to its end, on a file system that
 // fills up: the earlier file of that name stays as it was, and no
 // temporary file is left beside it.
@@ -299,6 +315,7 @@ TEST(Songtool, AFileSizeLimitFailsTheWriteWithALine) {
         EXPECT_EQ(read_text_file(scratch.path("status")), "1\n") << c.arguments;
         const std::string err = read_text_file(scratch.path("err"));
         EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+        EXPECT_EQ(err.find(".tmp"), std::string::npos) << err; // the output by its own name
         EXPECT_NE(err.find(std::string("songtool: ") + c.said), std::string::npos) << err;
         EXPECT_EQ(read_text_file(scratch.path(c.output)), "earlier");
         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "in.mid", "status", c.output}));
