@@ -117,6 +117,7 @@ void show_until_ended(int said) {
     for (;;) {
         if (child_job_ended(!open)) break;
         if (!open) continue;
+        screen_look_while_handed_over();
         pollfd fd{said, POLLIN, 0};
         if (poll(&fd, 1, look_interval_ms) <= 0) {
             child_job_look();
