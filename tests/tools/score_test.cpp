@@ -360,6 +360,16 @@ TEST(ScoreCompiler, AScoreThatGrowsPastAnySongIsRefused) {
     }
 }
 
+// A word of megabytes is quoted by its first 40 characters.
+TEST(ScoreCompiler, AnOverlongWordIsQuotedByItsBeginning) {
+    try {
+        compile_score("case.score", "track a voice 0\n  " + std::string(5 << 20, 'q') + "\n");
+        ADD_FAILURE() << "compiled without an error";
+    } catch (const SourceError &e) {
+        EXPECT_EQ(e.message, "unknown word '" + std::string(40, 'q') + "...'");
+    }
+}
+
 TEST(ScoreCompiler, CommandLineNamesTheFileLineAndColumn) {
     std::string path = scratch_path("bad.score");
     std::ofstream(path) << "division 480\ntrack a voice 0\n  c4/4 h4/4\n";

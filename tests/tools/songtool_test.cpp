@@ -155,6 +155,28 @@ TEST(Songtool, ImportRefusesAFileWithNothingToPlayAndWarnsOfDamage) {
     EXPECT_NE(warned.err.find("songtool: " + cut + ": warning: at byte 14: track 0 is cut short"),
               std::string::npos)
         << warned.err;
+    // Notes in running status with no status before them: nothing to play,
+    // and the warning says why.
+    const std::string statusless = scratch_path("cli-statusless.mid");
+    songtool::write_file(statusless,
+                         midi_file(0, 480, {MidiTrackBuilder().at(0, {60, 100}).bytes(480)}));
+    ProgramResult nothing =
+        run_program(SONGTOOL_PATH, {"import", statusless, scratch_path("cli-statusless.dat")});
+    EXPECT_EQ(nothing.status, 1);
+    const size_t warning = nothing.err.find(
+        "songtool: " + statusless + ": warning: at byte 23: track 0 has the data byte 0x3C");
+    EXPECT_NE(warning, std::string::npos) << nothing.err;
+    EXPECT_GT(nothing.err.find("the file's tracks hold no note to play"), warning) << nothing.err;
+    // A tempo of 0 is passed over, and said.
+    const std::string still = scratch_path("cli-tempo0.mid");
+    songtool::write_file(
+        still, midi_file(0, 480, {MidiTrackBuilder().tempo(0, 0).note(0, 480, 0, 60).bytes()}));
+    ProgramResult told =
+        run_program(SONGTOOL_PATH, {"import", still, scratch_path("cli-tempo0.dat")});
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_NE(told.err.find("sets a tempo of 0 microseconds a quarter note; passed over"),
+              std::string::npos)
+        << told.err;
 }
 
 // A file too large for the player even thinned: the import writes nothing
