@@ -331,12 +331,14 @@ std::string temporary_path_of(const std::string &target, pid_t pid) {
 std::string file_written_for(const std::string &target) { return place_of(target).path; }
 
 bool same_output_file(const std::string &a, const std::string &b) {
-    // An existing file by its device and number; a file to be created by
-    // its folder's real path and its name.
-    auto identity = [](const std::string &path) {
+    // An existing file by its device and number; a file to be created
+    // (where a dangling link leads, too) by its folder's real path and its
+    // name.
+    auto identity = [](const std::string &given) {
         struct stat info;
-        if (stat(path.c_str(), &info) == 0)
+        if (stat(given.c_str(), &info) == 0)
             return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+        const std::string path = place_of(given).path;
         std::string folder = folder_of(path);
         char *real = realpath(folder.c_str(), nullptr);
         if (!real) return path;

@@ -27,9 +27,9 @@ struct TargetRun {
 };
 
 TargetRun play_into(const ScratchFolder &scratch, const std::string &target,
-                    const std::string &song = "song.dat") {
+                    const std::string &song = "song.dat", const std::string &more_outputs = "") {
     BackgroundProgram player({TUNBOX_PATH, song}, scratch.folder(),
-                             {{"TUNBOX_OUTPUT", "vgm:" + target}});
+                             {{"TUNBOX_OUTPUT", "vgm:" + target + more_outputs}});
     if (!player.wait()) return {-1, "still running"};
     return {WIFEXITED(player.status()) ? WEXITSTATUS(player.status()) : -1,
             read_text_file(scratch.path("err"))};
@@ -88,6 +88,12 @@ TEST(OutputTargets, LinksThatGoRoundAndOverlongNamesAreRefusedBeforePlay) {
         EXPECT_EQ(read_text_file(scratch.path("out")), board_not_found_text);
     }
     EXPECT_TRUE(std::filesystem::is_symlink(scratch.path("loop1")));
+    // A dangling link and the file it would make are one output.
+    std::filesystem::create_symlink("new.wav", scratch.path("dang"));
+    TargetRun twice = play_into(scratch, "new.wav", "long.dat", ",wav:dang");
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("two outputs name the same file, dang"), std::string::npos)
+        << twice.err;
 }
 
 // A replaced file keeps its owner and group (the tests may give them only
