@@ -7,6 +7,7 @@
 
 #include "platform/host/output_file.h"
 #include "platform/host/sound_file_library.h"
+#include "wav_file_sink.h"
 
 namespace pc {
 
@@ -66,8 +67,8 @@ std::vector<uint8_t> empty_flac(int rate) {
 class SoundFileSink final : public SampleSink {
   public:
     SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file, SNDFILE *sound,
-                  int flac_rate)
-        : sndfile_(sndfile), file_(std::move(file)), sound_(sound), flac_rate_(flac_rate) {}
+                  int rate)
+        : sndfile_(sndfile), file_(std::move(file)), sound_(sound), rate_(rate) {}
     ~SoundFileSink() override {
         if (sound_) sndfile_.sf_close(sound_);
     }
@@ -85,8 +86,8 @@ class SoundFileSink final : public SampleSink {
         if (error && !file_->failed())
             library_failure_ =
                 "cannot write " + file_->target() + ": " + sndfile_.sf_error_number(error);
-        if (flac_rate_ > 0 && taken_ == 0 && file_->length() == 0) {
-            const std::vector<uint8_t> empty = empty_flac(flac_rate_);
+        if (taken_ == 0 && file_->length() == 0) {
+            const std::vector<uint8_t> empty = empty_flac(rate_);
             file_->write(empty.data(), empty.size());
         }
         file_->complete();
@@ -102,7 +103,7 @@ class SoundFileSink final : public SampleSink {
     const SoundFileLibrary &sndfile_;
     std::unique_ptr<OutputFile> file_;
     SNDFILE *sound_;
-    int flac_rate_; // the rate of a FLAC file; 0 for WAV
+    int rate_;
     uint64_t taken_ = 0;
     std::string library_failure_;
 };
@@ -111,27 +112,23 @@ class SoundFileSink final : public SampleSink {
 
 std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFormat format,
                                             std::string &error, int rate) {
-    const SoundFileLibrary *sndfile = sound_file_library(error);
-    if (!sndfile) return nullptr;
+    // A WAV file is ours to write; a FLAC file is the library's.
+    const SoundFileLibrary *sndfile = nullptr;
+    if (format == SoundFileFormat::flac && !(sndfile = sound_file_library(error))) return nullptr;
     std::unique_ptr<OutputFile> file = OutputFile::create(path, error);
     if (!file) return nullptr;
+    if (format == SoundFileFormat::wav) return open_wav_file(std::move(file), rate);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
-    // A WAV file that outgrows the 4 GiB of its sizes becomes RF64 at its
-    // close; a smaller one stays plain WAV.
-    info.format =
-        (format == SoundFileFormat::wav ? SF_FORMAT_RF64 : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     SNDFILE *sound = sndfile->sf_open_virtual(&file_io, SFM_WRITE, &info, file.get());
     if (!sound) {
         error = file->failed() ? file->failure()
                                : "cannot create " + path + ": " + sndfile->sf_strerror(nullptr);
         return nullptr;
     }
-    if (format == SoundFileFormat::wav)
-        sndfile->sf_command(sound, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound,
-                                           format == SoundFileFormat::flac ? rate : 0);
+    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound, rate);
 }
 
 } // namespace pc
