@@ -125,10 +125,12 @@ struct Input {
 
 // An output that is one of the files it is made from would destroy that
 // file: it is refused, by device and number and so through links, before
-// anything is written. True (and said) when `output` is one of `inputs`.
+// anything is written. True (and said) when `output` is one of `inputs`;
+// the standard streams ("-") are never the same file.
 bool output_is_an_input(const std::string &output, const std::vector<Input> &inputs) {
+    if (output == songtool::standard_stream) return false;
     for (const Input &input : inputs)
-        if (pc::same_output_file(input.path, output)) {
+        if (input.path != songtool::standard_stream && pc::same_output_file(input.path, output)) {
             fprintf(stderr, "songtool: %s is %s; nothing was written\n", output.c_str(),
                     input.what.c_str());
             return true;

@@ -382,7 +382,7 @@ TEST(Songtool, ExportRefusesASongLongerThanTheLimit) {
             EXPECT_FALSE(std::ifstream(r.arguments[2]).good()) << r.arguments[2];
         } else {
             // The description too plays the song no longer than allowed.
-            EXPECT_NE(result.out.find("1800.0"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find("duration: 30:00.0"), std::string::npos) << result.out;
             EXPECT_NE(result.out.find("still playing when stopped there"), std::string::npos);
         }
     }
