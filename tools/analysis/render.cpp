@@ -214,6 +214,7 @@ std::string render_song(const RenderRequest &request) {
     // made alongside (none when no folder can be made for it).
     std::unique_ptr<TemporaryOutput> side_capture;
     std::string outputs = request.kind + ":" + request.output;
+    if (request.raw) outputs += ",raw";
     if (request.kind == "flac" && request.progress) {
         try {
             side_capture = std::make_unique<TemporaryOutput>(".vgm");
