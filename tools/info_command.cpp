@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/analysis/loudness.h"
+#include "tools/analysis/player_run.h"
 #include "tools/analysis/song_info.h"
 #include "tools/analysis/whole_song.h"
 #include "tools/import_messages.h"
@@ -14,7 +15,7 @@ namespace songtool {
 
 int describe_song_file(const std::string &song, const std::string &name, const std::string &player,
                        double longest_seconds) {
-    SongInfo info = analyse_song(read_file(song));
+    SongInfo info = analyse_song(read_file(song), play_limits_for(longest_seconds));
     fputs(describe_song(info, name).c_str(), stdout);
     Loudness loudness = measure_song(song, player, longest_seconds);
     printf("%s\n", describe_loudness(loudness).c_str());

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/host/child_program.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/new_file_check.h"
+#include "platform/host/output_file.h"
 #include "platform/host/program_folder.h"
 #include "tools/analysis/capture_notes.h"
 #include "tools/analysis/loudness.h"
@@ -133,6 +135,36 @@ bool read_longest(const CommandLine &line, double &seconds) {
     return true;
 }
 
+// An input of a command with what it is in messages ("the score being
+// compiled").
+struct Input {
+    std::string path;
+    std::string what;
+};
+
+// An output that is one of the files it is made from would destroy that
+// file: it is refused, by device and number and so through links, before
+// anything is written. True (and said) when `output` is one of `inputs`;
+// the standard streams ("-") are never the same file.
+bool output_is_an_input(const std::string &output, const std::vector<Input> &inputs) {
+    if (output == songtool::standard_stream) return false;
+    for (const Input &input : inputs)
+        if (input.path != songtool::standard_stream && pc::same_output_file(input.path, output)) {
+            fprintf(stderr, "songtool: %s is %s; nothing was written\n", output.c_str(),
+                    input.what.c_str());
+            return true;
+        }
+    return false;
+}
+
+// The banks that a command reads as its inputs.
+std::vector<Input> bank_inputs(const std::vector<std::string> &banks) {
+    std::vector<Input> inputs;
+    for (const std::string &bank : banks)
+        inputs.push_back({bank, "a bank that the command reads"});
+    return inputs;
+}
+
 int describe(std::vector<std::string> args) {
     CommandLine line(args, {player_option, longest_option, no_level_option});
     int status = 0;
@@ -180,9 +212,14 @@ int describe_timbre(std::vector<std::string> args) {
     if (operands.size() != 2 && operands.size() != 3)
         return usage_error("timbre takes a bank, a timbre's name and a note");
     std::string note = operands.size() == 3 ? operands[2] : "c4";
-    songtool::TimbreSound sound =
-        songtool::measure_timbre(operands[0], operands[1], note, line.value("--player"));
-    fputs(songtool::describe_timbre(operands[1], sound).c_str(), stdout);
+    try {
+        songtool::TimbreSound sound =
+            songtool::measure_timbre(operands[0], operands[1], note, line.value("--player"));
+        fputs(songtool::describe_timbre(operands[1], sound).c_str(), stdout);
+    } catch (const songtool::TimbreError &e) {
+        fprintf(stderr, "songtool: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
 
@@ -229,10 +266,12 @@ int read_rate(const CommandLine &line) {
 // made is gone; returns 1 when there was none.
 int failed_render(const std::string &song, const std::string &failure) {
     fprintf(stderr, "songtool: %s: %s\n", song.c_str(), failure.c_str());
-    // The request that reached tunbox, or the break of songtool's own run.
+    // The request that reached tunbox or the VGM render, or the break of
+    // songtool's own run of the player.
     int request_to_end = songtool::render_end_request();
-    if (!request_to_end) request_to_end = pc::signals_break_signal();
-    if (request_to_end) {
+    if (request_to_end == 0) request_to_end = songtool::vgm_render_end_request();
+    if (request_to_end == 0) request_to_end = pc::signals_break_signal();
+    if (request_to_end != 0) {
         signal(request_to_end, SIG_DFL);
         raise(request_to_end);
     }
@@ -308,6 +347,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
             return 1;
         }
     }
+    if (output_is_an_input(output, {{name, "the song being exported"}})) return 1;
     std::unique_ptr<songtool::TemporaryOutput> input_copy;
     const std::string song = songtool::input_path(name, input_copy);
     // Standard output takes a finished file; another rate is resampled from
@@ -427,6 +467,9 @@ int import_command(std::vector<std::string> args) {
     options.level = !line.has("--no-level");
     const std::vector<std::string> &files = line.operands;
     if (files.size() != 2) return usage_error("import takes a MIDI file and an output file");
+    std::vector<Input> inputs = bank_inputs(options.banks);
+    inputs.push_back({files[0], "the MIDI file being imported"});
+    if (output_is_an_input(files[1], inputs)) return 1;
     options.title = files[0] == songtool::standard_stream ? "standard input" : file_stem(files[0]);
     std::unique_ptr<songtool::TemporaryOutput> copy;
     const std::string midi = songtool::input_path(files[0], copy);
@@ -457,9 +500,14 @@ int compile_command(std::vector<std::string> args) {
     int status = 0;
     if (!read_command_line(line, status)) return status;
     if (line.operands.size() != 2) return usage_error("compile takes a score and an output file");
+    const std::string &score = line.operands[0], &output = line.operands[1];
+    if (output_is_an_input(output, {{score, "the score being compiled"}})) return 1;
+    // The score's own banks are known once it is read.
+    std::vector<std::string> banks_read;
     std::vector<uint8_t> song =
-        songtool::compile_score_file(line.operands[0], line.values("--bank"));
-    songtool::write_file(line.operands[1], song);
+        songtool::compile_score_file(score, line.values("--bank"), &banks_read);
+    if (output_is_an_input(output, bank_inputs(banks_read))) return 1;
+    songtool::write_file(output, song);
     return 0;
 }
 
@@ -552,6 +600,18 @@ std::string help_text() {
     return text + help_closing;
 }
 
+// What a command does to its first file, as a failure tells it.
+const char *doing(const std::string &command) {
+    const std::pair<const char *, const char *> doings[] = {
+        {"compile", "compiling"}, {"import", "importing"},
+        {"info", "describing"},   {"render", "rendering"},
+        {"vgm", "capturing"},     {"play", "playing"},
+        {"notes", "listing"},     {"timbre", "reading a timbre of"}};
+    for (const auto &[name, text] : doings)
+        if (command == name) return text;
+    return "reading";
+}
+
 int print_help() {
     printf("%s%s", usage_text().c_str(), help_text().c_str());
     return 0;
@@ -584,6 +644,10 @@ int main(int argc, char **argv) {
         // A place in a score begins the line, as a compiler gives it, so that
         // an editor finds it; a file as a whole is named as every failure.
         fprintf(stderr, "%s%s\n", e.line > 0 ? "" : "songtool: ", e.what());
+        return 1;
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "songtool: %s: out of memory while %s it\n",
+                args.empty() ? "" : args[0].c_str(), doing(command));
         return 1;
     } catch (const std::exception &e) {
         fprintf(stderr, "songtool: %s: %s\n", args.empty() ? "" : args[0].c_str(), e.what());

@@ -57,8 +57,8 @@ struct MidiFile {
 };
 
 // A file that holds nothing to play; what() reads "at byte N: message".
-// `warnings` are those about the file read before it was given up, to be
-// told before the error.
+// `warnings` are what the reading of the file warned of on the way, often
+// the reason, to be told before the error.
 class MidiError : public std::runtime_error {
   public:
     MidiError(size_t offset, const std::string &message, std::vector<std::string> warnings = {});
