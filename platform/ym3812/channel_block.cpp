@@ -152,6 +152,13 @@ void muted_modulator(Operator &mod, unsigned fb, uint32_t n, uint32_t increment,
     };
     auto output = [&](uint32_t k) { return -static_cast<int32_t>((index(k) >> 9) & 1); };
     auto feedback_moves = [&](uint32_t k) { return fb != 0 && (index(k) & 0x1FF) == 0; };
+    // With the phase standing still (F-number 0, as on a channel that never
+    // plays), every sample sees the same index, and the history steps as a
+    // function of itself alone. After two samples it holds only 0 and -1:
+    // four values, so a cycle within four more samples, and any cycle's
+    // length (1 to 4) divides 12. The samples past the sixth repeat every 12,
+    // and a few stand for the whole block.
+    if ((increment & phase_mask) == 0 && n > 18) n = 6 + (n - 6) % 12;
     uint32_t from = 0;
     for (uint32_t k = n - 1; k >= 1; --k) {
         if (!feedback_moves(k) && !feedback_moves(k - 1)) {
