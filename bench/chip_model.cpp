@@ -20,7 +20,9 @@ void *copy(const void *chip) { return new ym3812::Chip(*static_cast<const ym3812
 
 void destroy(void *chip) { delete static_cast<ym3812::Chip *>(chip); }
 
-void write(void *chip, uint8_t reg, uint8_t value) { ym3812::chip_write(chip_of(chip), reg, value); }
+void write(void *chip, uint8_t reg, uint8_t value) {
+    ym3812::chip_write(chip_of(chip), reg, value);
+}
 
 void render(void *chip, int16_t *out, size_t count) {
     ym3812::chip_render(chip_of(chip), out, count);

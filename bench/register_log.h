@@ -60,8 +60,8 @@ inline bool read_register_log(const std::string &path, RegisterLog &log) {
 // whichever comes first. `out` holds that many samples. Any chip model
 // serves: `write(chip, reg, value)`, `render(chip, out, count)`.
 template <typename Chip, typename WriteFunction, typename Render>
-void play_log(const RegisterLog &log, Chip &chip, int16_t *out, uint64_t limit,
-              WriteFunction write, Render render) {
+void play_log(const RegisterLog &log, Chip &chip, int16_t *out, uint64_t limit, WriteFunction write,
+              Render render) {
     uint64_t done = 0;
     const uint64_t end = log.end < limit ? log.end : limit;
     for (const Write &w : log.writes) {

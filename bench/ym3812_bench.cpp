@@ -132,9 +132,9 @@ RegisterLog song_log(const std::string &song, const std::string &folder) {
     try {
         const songtool::VgmChipPart part = songtool::read_vgm_chip_part(bytes);
         auto chip_sample = [&part](uint64_t vgm_sample) {
-            return static_cast<uint64_t>(static_cast<unsigned __int128>(vgm_sample) * part.clock /
-                                         (uint64_t{ym3812::master_clocks_per_sample} *
-                                          songtool::vgm_sample_rate));
+            return static_cast<uint64_t>(
+                static_cast<unsigned __int128>(vgm_sample) * part.clock /
+                (uint64_t{ym3812::master_clocks_per_sample} * songtool::vgm_sample_rate));
         };
         for (const songtool::ChipWrite &w : part.writes)
             log.writes.push_back({chip_sample(w.sample), w.reg, w.value});
@@ -156,8 +156,10 @@ std::vector<std::pair<std::string, RegisterLog>> song_logs() {
     if (!mkdtemp(folder)) return logs;
     for (const std::string &song : songs) {
         RegisterLog log = song_log(song, folder);
-        if (log.end > 0) logs.emplace_back(std::filesystem::path(song).stem().string(), log);
-        else std::fprintf(stderr, "ym3812_bench: no register log of %s\n", song.c_str());
+        if (log.end > 0)
+            logs.emplace_back(std::filesystem::path(song).stem().string(), log);
+        else
+            std::fprintf(stderr, "ym3812_bench: no register log of %s\n", song.c_str());
     }
     rmdir(folder);
     return logs;
@@ -218,8 +220,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (name.rfind("baseline/", 0) == 0) continue;
             const auto theirs = rates_.find("baseline/" + name);
             if (theirs == rates_.end()) continue;
-            if (!header) line("\n%-32s %12s %12s %7s\n", "figure (M samples/s)", "ours", "baseline",
-                              "ratio");
+            if (!header)
+                line("\n%-32s %12s %12s %7s\n", "figure (M samples/s)", "ours", "baseline",
+                     "ratio");
             header = true;
             const double a = median(ours), b = median(theirs->second);
             line("%-32s %12.2f %12.2f %7.2f\n", name.c_str(), a / 1e6, b / 1e6, a / b);
@@ -260,8 +263,8 @@ void register_figures(const std::string &prefix, const ChipModel *model) {
     for (int voices = 1; voices <= ym3812::channel_count; ++voices)
         benchmark::RegisterBenchmark((prefix + "voices/" + std::to_string(voices)).c_str(),
                                      render_steady, model, voices, false);
-    benchmark::RegisterBenchmark((prefix + "rhythm/6_voices_5_drums").c_str(), render_steady,
-                                 model, 6, true);
+    benchmark::RegisterBenchmark((prefix + "rhythm/6_voices_5_drums").c_str(), render_steady, model,
+                                 6, true);
     benchmark::RegisterBenchmark((prefix + "silent").c_str(), render_steady, model, 0, false);
 }
 

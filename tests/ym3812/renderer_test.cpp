@@ -115,7 +115,7 @@ TEST(Renderer, StandingMutedModulatorsKeepTheirFeedbackHistory) {
         unsigned index;
         int16_t newest, previous;
     };
-    const Case cases[] = {{0, 0, 0},      {0, -1, 0},      {0, 2000, -1}, {0x200, 0, 0},
+    const Case cases[] = {{0, 0, 0},       {0, -1, 0},      {0, 2000, -1},  {0x200, 0, 0},
                           {0x200, -1, -1}, {0x200, 300, 0}, {0x155, -1, -1}};
     for (const Case &c : cases) {
         Chip blocks = reset_chip();
