@@ -31,6 +31,11 @@ bool channel_silent(const Chip &chip, int c);
 // outside rhythm mode).
 void channels_block(Chip &chip, int channels, const Block &block);
 
+// A muted modulator's phase and feedback history (`newest`, `previous`)
+// through `n` samples of phase step `increment`, with feedback `fb`.
+void muted_modulator(Operator &mod, unsigned fb, uint32_t n, uint32_t increment, int32_t &newest,
+                     int32_t &previous);
+
 // Channels 6-8 in rhythm mode through a block, with the noise register.
 void rhythm_block(Chip &chip, const Block &block);
 

@@ -132,6 +132,43 @@ void held_groups(Chip &chip, const int *channels, int count, const Block &b) {
     }
 }
 
+// A channel with nothing to hear: both operators muted, or the carrier muted
+// with the modulator feeding only it. The phases run on, and the modulator
+// keeps its feedback history, which it will use after the next key-on.
+void silent_channel(Chip &chip, int c, const Block &b) {
+    Channel &ch = chip.channel[c];
+    Operator &mod = chip.slot[modulator_slot(c)];
+    Operator &car = chip.slot[carrier_slot(c)];
+    const uint32_t n = static_cast<uint32_t>(b.length);
+    const uint8_t *any_steps = envelope_step_table[b.steps[0]].data();
+    car.phase = (car.phase + n * car.increment[b.vibrato]) & phase_mask;
+    envelope_update(car, car.key, false, any_steps); // muted: settles at 511
+
+    const unsigned fb = feedback(ch);
+    int32_t newest = ch.feedback[0];
+    int32_t previous = ch.feedback[1];
+    if (!muted_at(mod)) {
+        // The modulator still sounds for its own feedback: run it alone.
+        OperatorRun m(mod, b);
+        for (size_t i = 0; i < b.length; ++i) {
+            int32_t kept;
+            const int32_t y =
+                m.sound(m.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb)),
+                        envelope_step_table[b.steps[i]].data(), kept);
+            previous = newest;
+            newest = y;
+        }
+        m.finish();
+    } else {
+        envelope_update(mod, mod.key, false, any_steps);
+        muted_modulator(mod, fb, n, mod.increment[b.vibrato], newest, previous);
+    }
+    ch.feedback[0] = static_cast<int16_t>(newest);
+    ch.feedback[1] = static_cast<int16_t>(previous);
+}
+
+} // namespace
+
 // A muted modulator through a block: its output is 0, or -1 in the sine's
 // negative half, and only its history matters. A feedback input (-1 at most)
 // changes an output only where the phase index sits at the start of a half
@@ -174,43 +211,6 @@ void muted_modulator(Operator &mod, unsigned fb, uint32_t n, uint32_t increment,
         newest = (p & 0x200) ? -1 : 0;
     }
 }
-
-// A channel with nothing to hear: both operators muted, or the carrier muted
-// with the modulator feeding only it. The phases run on, and the modulator
-// keeps its feedback history, which it will use after the next key-on.
-void silent_channel(Chip &chip, int c, const Block &b) {
-    Channel &ch = chip.channel[c];
-    Operator &mod = chip.slot[modulator_slot(c)];
-    Operator &car = chip.slot[carrier_slot(c)];
-    const uint32_t n = static_cast<uint32_t>(b.length);
-    const uint8_t *any_steps = envelope_step_table[b.steps[0]].data();
-    car.phase = (car.phase + n * car.increment[b.vibrato]) & phase_mask;
-    envelope_update(car, car.key, false, any_steps); // muted: settles at 511
-
-    const unsigned fb = feedback(ch);
-    int32_t newest = ch.feedback[0];
-    int32_t previous = ch.feedback[1];
-    if (!muted_at(mod)) {
-        // The modulator still sounds for its own feedback: run it alone.
-        OperatorRun m(mod, b);
-        for (size_t i = 0; i < b.length; ++i) {
-            int32_t kept;
-            const int32_t y =
-                m.sound(m.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb)),
-                        envelope_step_table[b.steps[i]].data(), kept);
-            previous = newest;
-            newest = y;
-        }
-        m.finish();
-    } else {
-        envelope_update(mod, mod.key, false, any_steps);
-        muted_modulator(mod, fb, n, mod.increment[b.vibrato], newest, previous);
-    }
-    ch.feedback[0] = static_cast<int16_t>(newest);
-    ch.feedback[1] = static_cast<int16_t>(previous);
-}
-
-} // namespace
 
 bool channel_silent(const Chip &chip, int c) {
     return muted_at(chip.slot[carrier_slot(c)]) &&
