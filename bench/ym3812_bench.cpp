@@ -28,7 +28,7 @@
 
 #include "chip_model.h"
 #include "register_log.h"
-#include "vgm_file.h"
+#include "tools/register_logs/vgm_file.h"
 #include "ym3812/chip.h"
 
 namespace {
