@@ -14,8 +14,9 @@
 
 namespace pc {
 
-// How far virtual time may run ahead of the sound that has been heard.
-inline constexpr int sound_latency_ms = 20;
+// How far virtual time may run ahead of the sound that has been heard: a
+// key is heard within this much and a device buffer.
+inline constexpr int sound_latency_ms = 10;
 
 // Opens the default sound device and makes it pace the machine; on failure
 // returns nullptr and sets `error`.
