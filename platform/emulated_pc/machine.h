@@ -30,8 +30,8 @@ inline constexpr uint64_t fast_idle_step = timer_clock_hz / 1000;
 // In real time an idle point waits until this much time may run (5 ms):
 // few enough wake-ups that a waiting program costs almost no processor time
 // (a key ends the wait at once), and half the sound device's latency
-// target, so that when the machine wakes the device still holds two of its
-// buffers: a machine woken a whole buffer late still refills it in time.
+// target, so that the device still holds sound for some milliseconds when
+// the machine wakes.
 inline constexpr uint64_t real_time_idle_step = timer_clock_hz / 200;
 // In real time a port access looks at the host every this many clocks (a
 // fifth of a millisecond): the pace is kept to within that much.

@@ -19,10 +19,13 @@ namespace pc {
 
 namespace {
 
-// The device takes sound in buffers of this many frames (2.6 ms at the
-// chip's rate): four fit in the latency target, so that the machine may
-// wake after two and still have one buffer's time to spare.
-constexpr int device_buffer_frames = 128;
+// The device takes sound in buffers of this many frames (3.0 ms at the
+// chip's rate): the machine, woken once the device has taken two (an idle
+// step), has the time of a third to refill the ring before the device asks
+// for more than it holds. (A device that waits whole milliseconds between
+// buffers, as SDL's disk driver does, then keeps within 1 % of the true
+// pace.)
+constexpr int device_buffer_frames = 150;
 constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_ms / 1000;
 // When the device takes nothing for device_stall_limit_ns, the end stops
 // waiting for it to play out the sound, and sound that finds no room is
