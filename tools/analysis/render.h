@@ -26,9 +26,6 @@ struct RenderRequest {
     double longest_seconds = default_longest_seconds;
 };
 
-// A length in hours, minutes and seconds ("1:02:03.4", "2:03.4").
-std::string describe_length(double seconds);
-
 // The player that sits beside the running program.
 std::string default_player();
 

@@ -7,8 +7,8 @@
 
 #include "platform/emulated_pc/sample_sink.h"
 #include "platform/emulated_pc/sound_file_sink.h"
-#include "tools/analysis/render.h"
 #include "tools/register_logs/vgm_file.h"
+#include "tools/song_files/length_text.h"
 #include "tools/song_files/song_file.h"
 #include "ym3812/chip.h"
 
