@@ -20,11 +20,11 @@ namespace pc {
 namespace {
 
 // The device takes sound in buffers of this many frames (3.0 ms at the
-// chip's rate): the machine, woken once the device has taken two (an idle
-// step), has the time of a third to refill the ring before the device asks
-// for more than it holds. (A device that waits whole milliseconds between
-// buffers, as SDL's disk driver does, then keeps within 1 % of the true
-// pace.)
+// chip's rate, an idle step): at the latency target the ring holds over
+// two and a half, so that the machine, woken once the device has taken one,
+// has two buffers' time to refill it. (A device that waits whole milliseconds
+// between buffers, as SDL's disk driver does, then keeps within 1 % of the
+// true pace.)
 constexpr int device_buffer_frames = 150;
 constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_ms / 1000;
 // When the device takes nothing for device_stall_limit_ns, the end stops
