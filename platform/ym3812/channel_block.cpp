@@ -219,7 +219,8 @@ bool channel_silent(const Chip &chip, int c) {
 
 void channels_block(Chip &chip, int channels, const Block &b) {
     // The sounding channels, those whose envelopes hold through the block
-    // apart: they run without looking at their envelopes. Each channel adds
+    // apart (at rate 0, or between two steps of a slow rate): they run
+    // without looking at their envelopes. Each channel adds
     // its own outputs to the mix, so the grouping leaves the sums as they are.
     int held[channel_count];
     int moving[channel_count];
@@ -228,8 +229,8 @@ void channels_block(Chip &chip, int channels, const Block &b) {
     for (int c = 0; c < channels; ++c) {
         if (channel_silent(chip, c))
             silent_channel(chip, c, b);
-        else if (envelope_holds(chip.slot[modulator_slot(c)]) &&
-                 envelope_holds(chip.slot[carrier_slot(c)]))
+        else if (envelope_holds_through(chip.slot[modulator_slot(c)], b.stepping_rates) &&
+                 envelope_holds_through(chip.slot[carrier_slot(c)], b.stepping_rates))
             held[held_count++] = c;
         else
             moving[moving_count++] = c;
