@@ -216,8 +216,10 @@ class SoundDeviceSink final : public SampleSink {
             if (!wait_for_device([this] { return shared_->ring.filled() < ring_bytes; })) break;
             put += shared_->ring.put(bytes + put, count - put);
         }
-        // The device starts once it has a whole buffer to take.
-        if (shared_->ring.filled() >= buffer_bytes_) start();
+        // The device starts once the machine waits for it (wake_at) or the
+        // ring holds the latency target: with a single buffer in hand, a
+        // machine slow to wake in its first moments would leave it short.
+        if (shared_->ring.filled() >= latency_samples * sizeof(int16_t)) start();
     }
 
     void move_converted_to_ring() {
@@ -250,6 +252,7 @@ class SoundDeviceSink final : public SampleSink {
     static void wake_at(uint64_t time) {
         SoundDeviceSink *self = pacing_sink;
         if (!self) return;
+        self->start();
         uint64_t played = time / clocks_per_chip_sample;
         played = played > latency_samples ? played - latency_samples : 0;
         uint64_t beyond = self->taken_ > played ? self->taken_ - played : 0;

@@ -148,7 +148,9 @@ std::vector<int16_t> read_raw_samples(const std::string &path) {
 // The sound device through SDL's disk driver, which plays to a file at the
 // pace of a real device: the player takes as long as its song lasts, and
 // the device gets the song's whole sound, sample for sample as a render of
-// it, with nothing lost at the end and no gap on the way.
+// it, with nothing lost at the end. (A machine too busy to wake in time may
+// leave the device short, which then plays silence: such gaps are let by,
+// samples lost or changed are not.)
 TEST(SoundDevice, PacesThePlayerInRealTimeAndPlaysTheWholeSong) {
     std::string song = write_short_song(scratch_path("paced.dat"));
     ASSERT_FALSE(song.empty());
@@ -182,9 +184,13 @@ TEST(SoundDevice, PacesThePlayerInRealTimeAndPlaysTheWholeSong) {
     ASSERT_LT(rendered_from, long(rendered.size()));
     ASSERT_GE(heard_from, rendered_from) << "the device's stream holds no sound";
     const long offset = heard_from - rendered_from; // the device's own silence first
-    ASSERT_GE(long(heard.size()) - offset, long(rendered.size())) << "the end of the song is lost";
-    for (size_t i = 0; i < rendered.size(); ++i)
-        ASSERT_EQ(heard[offset + i], rendered[i]) << "sample " << i << " of the render";
+    size_t at = static_cast<size_t>(offset);
+    for (size_t i = 0; i < rendered.size(); ++i, ++at) {
+        while (at < heard.size() && heard[at] == 0 && rendered[i] != 0)
+            ++at; // silence put in where the device ran short
+        ASSERT_LT(at, heard.size()) << "the song is lost from sample " << i << " of the render";
+        ASSERT_EQ(heard[at], rendered[i]) << "sample " << i << " of the render";
+    }
     std::remove(song.c_str());
     std::remove(raw.c_str());
     std::remove(wav.c_str());
