@@ -66,7 +66,8 @@ uint64_t dropped_ticks(const PlayerRun &run) {
     return run.to_its_end && run.interrupts > ticks ? run.interrupts - ticks : 0;
 }
 
-PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits) {
+PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits,
+                     const std::vector<TimedKey> &keys) {
     pc::machine_reset();
     player_reset();
     clock_reset();
@@ -85,7 +86,9 @@ PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits)
     // Its playback phase, watched from the start, stopped at the limit.
     watched = &run;
     interrupt_limit = limits.interrupts;
-    PlaybackTimes times = play_song(image, {{limits.clocks, escape_key}}, watch_timer);
+    std::vector<TimedKey> typed = keys;
+    typed.push_back({limits.clocks, escape_key});
+    PlaybackTimes times = play_song(image, typed, watch_timer);
     watched = nullptr;
 
     run.start_clock = times.start;

@@ -75,8 +75,10 @@ struct PlayLimits {
 };
 
 // Powers the emulated PC on, with the console kept from the host, and runs
-// the player's entry and playback phase on the song. Throws
+// the player's entry and playback phase on the song, with `keys` typed on
+// the way (after: timer input clocks from the start of play). Throws
 // std::runtime_error when the card does not answer.
-PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits = {});
+PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits = {},
+                     const std::vector<TimedKey> &keys = {});
 
 } // namespace songtool

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "platform/web/song_playback.h"
+
+#include <stdexcept>
+
+#include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/sample_sink.h"
+#include "platform/emulated_pc/screen.h"
+#include "platform/features/song_title.h"
+#include "platform/web/song_bytes_kind.h"
+#include "tools/midi_import/midi_import.h"
+
+namespace web {
+
+namespace {
+
+class KeptSamples final : public pc::SampleSink {
+  public:
+    explicit KeptSamples(std::vector<int16_t> &kept) : kept_(kept) {}
+    void take(const int16_t *samples, size_t count) override {
+        kept_.insert(kept_.end(), samples, samples + count);
+    }
+
+  private:
+    std::vector<int16_t> &kept_;
+};
+
+std::vector<uint8_t> song_of(std::vector<uint8_t> bytes) {
+    if (song_bytes_kind(bytes) == SongBytesKind::song) return bytes;
+    songtool::ImportOptions options;
+    // A song to be heard once plays what fits, as songtool's exports do.
+    options.end_early = true;
+    return songtool::import_midi(bytes, options).song;
+}
+
+// The player's run powers the emulated PC on afresh, as a new process
+// would; the menu's screen, which the page shows meanwhile, stays.
+class ScreenKept {
+  public:
+    ScreenKept() : cursor_(pc::screen_cursor()), attribute_(pc::screen_attribute()) {
+        for (int row = 1; row <= pc::screen_rows; ++row)
+            for (int column = 1; column <= pc::screen_columns; ++column)
+                cells_.push_back(pc::screen_at(row, column));
+    }
+    ~ScreenKept() {
+        size_t at = 0;
+        for (int row = 1; row <= pc::screen_rows; ++row)
+            for (int column = 1; column <= pc::screen_columns; ++column)
+                pc::screen_put(row, column, cells_[at++]);
+        move_cursor(cursor_.row, cursor_.column);
+        set_colours(attribute_ & 0x0F, attribute_ >> 4);
+    }
+
+  private:
+    std::vector<pc::Cell> cells_;
+    pc::ScreenPosition cursor_;
+    uint8_t attribute_;
+};
+
+} // namespace
+
+SongPlayback::SongPlayback(std::vector<uint8_t> bytes) : song_(song_of(std::move(bytes))) {
+    title_ = pc::song_title(song_.data(), song_.size());
+    chip_ = std::make_unique<pc::ChipOutput>();
+    chip_->add_sink(std::make_unique<KeptSamples>(made_));
+    play();
+}
+
+void SongPlayback::play() {
+    ScreenKept screen;
+    run_ = songtool::run_player(song_, {}, keys_);
+    if (!run_.played) throw std::runtime_error("the player does not take it as a song file");
+}
+
+const std::vector<int16_t> &SongPlayback::render_to(uint64_t target) {
+    made_.clear();
+    if (finished_) return made_;
+    uint64_t until = target * pc::clocks_per_chip_sample;
+    for (; next_write_ < run_.writes.size() && run_.writes[next_write_].time < until;
+         ++next_write_) {
+        const pc::RegisterWrite &write = run_.writes[next_write_];
+        chip_->write(write.time, write.reg, write.value);
+    }
+    fed_until_ = std::max(fed_until_, until);
+    if (until >= run_.end_clock) {
+        chip_->finish(run_.end_clock);
+        finished_ = true;
+    } else {
+        chip_->advance(until);
+    }
+    return made_;
+}
+
+void SongPlayback::type_key(uint8_t character) {
+    if (finished_) return;
+    uint64_t at = std::max(fed_until_, run_.start_clock);
+    keys_.push_back({at - run_.start_clock, character});
+    play();
+}
+
+} // namespace web
