@@ -27,6 +27,17 @@ std::vector<uint8_t> bytes_at(const uint8_t *bytes, int length) {
     return std::vector<uint8_t>(bytes, bytes + length);
 }
 
+// Each write as three numbers, time, register and value, for the page.
+std::vector<double> packed(const std::vector<pc::RegisterWrite> &writes) {
+    std::vector<double> numbers;
+    numbers.reserve(writes.size() * 3);
+    for (const pc::RegisterWrite &write : writes)
+        numbers.insert(numbers.end(),
+                       {static_cast<double>(write.time), double(write.reg), double(write.value)});
+    return numbers;
+}
+std::vector<double> playing_writes;
+
 template <typename Action> int reporting(Action action) {
     error.clear();
     try {
@@ -72,6 +83,14 @@ EMSCRIPTEN_KEEPALIVE int web_play_key(int character) {
     if (!playing) return 0;
     return reporting([&] { playing->type_key(static_cast<uint8_t>(character)); });
 }
+// The register writes of the song as it plays now, for the page's meters.
+EMSCRIPTEN_KEEPALIVE const double *web_play_writes() {
+    playing_writes = playing ? packed(playing->writes()) : std::vector<double>{};
+    return playing_writes.data();
+}
+EMSCRIPTEN_KEEPALIVE int web_play_write_count() {
+    return static_cast<int>(playing_writes.size() / 3);
+}
 
 // ---- Whole renders ----
 
@@ -81,10 +100,7 @@ EMSCRIPTEN_KEEPALIVE int web_render(const uint8_t *bytes, int length) {
         web::SongPlayback song(bytes_at(bytes, length));
         const std::vector<int16_t> &samples = song.render_to(song.length());
         rendered.samples = samples;
-        for (const pc::RegisterWrite &write : song.writes())
-            rendered.writes.insert(rendered.writes.end(),
-                                   {static_cast<double>(write.time), double(write.reg),
-                                    double(write.value)});
+        rendered.writes = packed(song.writes());
         rendered.title = song.title();
     });
 }

@@ -5,6 +5,9 @@
 // page is always 80 by 25, so nothing is ever handed over or resized.
 #include <emscripten.h>
 
+#include <string>
+
+#include "platform/emulated_pc/cp437.h"
 #include "platform/emulated_pc/screen.h"
 #include "platform/emulated_pc/screen_display.h"
 
@@ -36,4 +39,15 @@ void screen_redraw_if_resized() {}
 extern "C" EMSCRIPTEN_KEEPALIVE int web_screen_cell(int row, int column) {
     const pc::Cell &cell = pc::screen_at(row, column);
     return cell.character | cell.attribute << 8;
+}
+
+// One row's characters as UTF-8 text, as the terminal shows them.
+extern "C" EMSCRIPTEN_KEEPALIVE const char *web_screen_row_text(int row) {
+    static std::string text;
+    text.clear();
+    for (int column = 1; column <= pc::screen_columns; ++column) {
+        char bytes[4];
+        text.append(bytes, pc::cp437_to_utf8(pc::screen_at(row, column).character, bytes));
+    }
+    return text.c_str();
 }
