@@ -61,6 +61,11 @@ export async function openBrowser() {
       }
     }
   });
+  // A browser that ends fails whatever still waits for it.
+  chromium.once("exit", () => {
+    for (const { reject } of waiting.values()) reject(new Error("chromium ended"));
+    waiting.clear();
+  });
   const send = (method, params = {}, sessionId) => new Promise((resolve, reject) => {
     const id = nextId++;
     waiting.set(id, { resolve, reject });

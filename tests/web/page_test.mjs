@@ -73,6 +73,7 @@ test("C plays form-01 and Escape stops it; the menu then waits again", async () 
   await page.press("c");
   await page.waitFor("document.body.dataset.playing !== ''");
   assert.match(await playing(), /^The Entertainer/);
+  assert.equal(await page.evaluate("document.body.dataset.clock"), "audio");
   assert.equal((await row(22)).trim(), "Druk op Escape");
   await page.waitFor("document.getElementById('progress').value > 0", 5000);
   await page.press("Escape");

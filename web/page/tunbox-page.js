@@ -59,9 +59,13 @@
   // runs (no device, or a browser that holds it back), the wall clock
   // stands in at the same rate.
   const clock = {
-    context: null, node: null, timer: 0, heard: false, onPlayed: null,
-    async unlock() {
-      if (this.context) return;
+    context: null, node: null, timer: 0, heard: false, onPlayed: null, unlocked: null,
+    // Browsers start audio only after a key or a click: the first one opens it.
+    unlock() {
+      if (!this.unlocked) this.unlocked = this.open();
+      return this.unlocked;
+    },
+    async open() {
       try {
         this.context = new AudioContext({ sampleRate: rate });
         await this.context.audioWorklet.addModule("chip-worklet.js");
@@ -71,7 +75,9 @@
           if (event.data > 0) this.heard = true;
           if (!this.timer && this.onPlayed) this.onPlayed(event.data);
         };
-        await this.context.resume();
+        // A browser that holds the sound back may never resume: the wall
+        // clock then plays the song silently.
+        await Promise.race([this.context.resume(), new Promise((r) => setTimeout(r, 300))]);
       } catch (error) {
         console.warn("no audio: " + error);
         this.node = null;
@@ -151,7 +157,8 @@
     showStatus();
   }
 
-  function play(bytes, title, fromMenu) {
+  async function play(bytes, title, fromMenu) {
+    await clock.unlock();
     if (tune) finish();
     const loaded = (() => {
       const at = Module._malloc(Math.max(bytes.length, 1));
