@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A WAV or FLAC file of the chip's samples, through libsndfile.
+// A WAV file of the chip's samples (ours, wav_file_sink.h) or a FLAC file
+// (through libsndfile).
 #pragma once
 
 #include <memory>

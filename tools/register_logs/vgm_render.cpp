@@ -15,7 +15,7 @@
 namespace songtool {
 
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
-                       double longest_seconds) {
+                       const std::string &kind, double longest_seconds) {
     VgmChipPart part;
     try {
         part = read_vgm_chip_part(read_file(vgm_path));
@@ -36,11 +36,10 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
         return "the file's " + describe_length(seconds) + " at its YM3812's clock of " +
                std::to_string(part.clock) + " Hz make as many samples as " +
                describe_length(chip_seconds) + " at the chip's own clock, " + allowed;
-    bool flac = output.size() >= 5 && output.compare(output.size() - 5, 5, ".flac") == 0;
     std::string error;
-    std::unique_ptr<pc::SampleSink> sink =
-        pc::open_sound_file(output, flac ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav,
-                            error, static_cast<int>(part.sample_rate));
+    std::unique_ptr<pc::SampleSink> sink = pc::open_sound_file(
+        output, kind == "flac" ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav, error,
+        static_cast<int>(part.sample_rate));
     if (!sink) return error;
 
     ym3812::Chip chip;

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "wav_file_sink.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace pc {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the samples are written as the host holds them: little-endian");
+
+constexpr uint32_t unknown_size = 0xFFFFFFFF;
+
+void put16(uint8_t *at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void put32(uint8_t *at, uint32_t value) {
+    put16(at, static_cast<uint16_t>(value));
+    put16(at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+void put64(uint8_t *at, uint64_t value) {
+    put32(at, static_cast<uint32_t>(value));
+    put32(at + 4, static_cast<uint32_t>(value >> 32));
+}
+
+// The header for `data_bytes` of samples at `rate`. A file whose RIFF size
+// does not fit in 32 bits is RF64: its sizes stand in the ds64 chunk that
+// takes the JUNK chunk's place, and the 32-bit ones say so.
+void make_header(uint8_t *header, int rate, uint64_t data_bytes) {
+    const uint64_t riff_bytes = wav_header_bytes - 8 + data_bytes;
+    const bool rf64 = riff_bytes > std::numeric_limits<uint32_t>::max();
+    memset(header, 0, wav_header_bytes);
+    memcpy(header, rf64 ? "RF64" : "RIFF", 4);
+    put32(header + 4, rf64 ? unknown_size : static_cast<uint32_t>(riff_bytes));
+    memcpy(header + 8, "WAVE", 4);
+    memcpy(header + 12, rf64 ? "ds64" : "JUNK", 4);
+    put32(header + 16, 28);
+    if (rf64) {
+        put64(header + 20, riff_bytes);
+        put64(header + 28, data_bytes);
+        put64(header + 36, data_bytes / 2); // one 16-bit sample a frame
+    }
+    uint8_t *format = header + 48;
+    memcpy(format, "fmt ", 4);
+    put32(format + 4, 16);
+    put16(format + 8, 1); // PCM
+    put16(format + 10, 1);
+    put32(format + 12, static_cast<uint32_t>(rate));
+    put32(format + 16, static_cast<uint32_t>(rate) * 2);
+    put16(format + 20, 2);
+    put16(format + 22, 16);
+    memcpy(format + 24, "data", 4);
+    put32(format + 28, rf64 ? unknown_size : static_cast<uint32_t>(data_bytes));
+}
+
+} // namespace
+
+void make_stream_header(uint8_t *header) {
+    if (memcmp(header, "RF64", 4) != 0) return;
+    memcpy(header, "RIFF", 4);
+    put32(header + 4, unknown_size);
+    memcpy(header + 12, "JUNK", 4);
+    memset(header + 20, 0, 28);
+    put32(header + 48 + 28, unknown_size);
+}
+
+namespace {
+
+class WavFileSink final : public SampleSink {
+  public:
+    WavFileSink(std::unique_ptr<OutputFile> file, int rate) : file_(std::move(file)), rate_(rate) {
+        // Sizes of nothing until the close: a file cut short holds no samples.
+        uint8_t header[wav_header_bytes];
+        make_header(header, rate_, 0);
+        file_->write(header, sizeof header);
+    }
+
+    void take(const int16_t *samples, size_t count) override {
+        if (finished_ || file_->failed()) return;
+        file_->write(samples, count * sizeof *samples);
+        data_bytes_ += count * sizeof *samples;
+    }
+
+    void finish() override {
+        if (finished_) return;
+        finished_ = true;
+        uint8_t header[wav_header_bytes];
+        make_header(header, rate_, data_bytes_);
+        file_->seek(0);
+        file_->write(header, sizeof header);
+        file_->complete();
+    }
+
+    bool commit() override { return failure().empty() && file_->commit(); }
+
+    std::string failure() const override { return file_->failed() ? file_->failure() : ""; }
+
+  private:
+    std::unique_ptr<OutputFile> file_;
+    int rate_;
+    uint64_t data_bytes_ = 0;
+    bool finished_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<SampleSink> open_wav_file(std::unique_ptr<OutputFile> file, int rate) {
+    return std::make_unique<WavFileSink>(std::move(file), rate);
+}
+
+} // namespace pc
