@@ -4,8 +4,8 @@
 # user makes), with the web edition built beside it and its page tested in
 # headless Chromium; once with the address and undefined-behaviour
 # sanitizers; then runs each fuzz target for 25 seconds, built with clang
-# under the same sanitizers. Compiler warnings are errors in all three, and every C++ file
-# must be formatted as .clang-format says.
+# under the same sanitizers. Compiler warnings are errors in all of them,
+# and every C++ file must be formatted as .clang-format says.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-packages" test

@@ -5,7 +5,8 @@
 
 #include "platform/emulated_pc/machine.h"
 #include "platform/emulated_pc/sample_sink.h"
-#include "platform/emulated_pc/screen.h"
+#include "platform/emulated_pc/parts.h"
+#include "platform/emulated_pc/screen_display.h"
 #include "platform/features/song_title.h"
 #include "platform/web/song_bytes_kind.h"
 #include "tools/midi_import/midi_import.h"
@@ -37,24 +38,14 @@ std::vector<uint8_t> song_of(std::vector<uint8_t> bytes) {
 // would; the menu's screen, which the page shows meanwhile, stays.
 class ScreenKept {
   public:
-    ScreenKept() : cursor_(pc::screen_cursor()), attribute_(pc::screen_attribute()) {
-        for (int row = 1; row <= pc::screen_rows; ++row)
-            for (int column = 1; column <= pc::screen_columns; ++column)
-                cells_.push_back(pc::screen_at(row, column));
-    }
+    ScreenKept() : kept_(pc::parts.screen) {}
     ~ScreenKept() {
-        size_t at = 0;
-        for (int row = 1; row <= pc::screen_rows; ++row)
-            for (int column = 1; column <= pc::screen_columns; ++column)
-                pc::screen_put(row, column, cells_[at++]);
-        move_cursor(cursor_.row, cursor_.column);
-        set_colours(attribute_ & 0x0F, attribute_ >> 4);
+        pc::parts.screen = kept_;
+        pc::display_present();
     }
 
   private:
-    std::vector<pc::Cell> cells_;
-    pc::ScreenPosition cursor_;
-    uint8_t attribute_;
+    pc::Screen kept_;
 };
 
 } // namespace

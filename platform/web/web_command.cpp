@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "platform/emulated_pc/command.h"
 #include "platform/host/lifeline.h"
 #include "platform/platform.h"
 
@@ -37,9 +36,6 @@ std::string song_of(const std::string &command_line) {
 
 namespace pc {
 
-// The player's run powers its own machine on while the menu waits for the
-// tune: the menu's wait is not the machine's to end.
-void command_reset() {}
 // The menu and the player share the page: the player never outlives it.
 bool lifeline_menu_gone() { return false; }
 

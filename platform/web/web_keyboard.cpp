@@ -6,10 +6,7 @@
 #include <emscripten.h>
 
 #include <deque>
-#include <functional>
 
-#include "platform/emulated_pc/emulated_pc.h"
-#include "platform/emulated_pc/keyboard.h"
 #include "platform/platform.h"
 
 namespace pc {
@@ -20,34 +17,27 @@ constexpr int poll_pause_ms = 10;
 // One BIOS tick, 65,536 periods of the timer's input clock, in milliseconds.
 constexpr double tick_ms = 65536.0 * 1000.0 / 1193182.0;
 
-struct Keyboard {
-    std::deque<uint8_t> keys;
-    std::function<void()> on_poll;
-};
-
-Keyboard keyboard;
+// The keys that the page has handed in and the menu not yet taken: the
+// page's, not the machine's, so a player's power-on leaves them.
+std::deque<uint8_t> page_keys;
 
 } // namespace
-
-void keyboard_on_poll(std::function<void()> hook) { keyboard.on_poll = std::move(hook); }
-void keyboard_reset() { keyboard = Keyboard{}; }
 
 } // namespace pc
 
 // A key typed on the page or a row clicked: its character.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int character) {
-    pc::keyboard.keys.push_back(static_cast<uint8_t>(character));
+    pc::page_keys.push_back(static_cast<uint8_t>(character));
 }
 
 KeyText poll_key() {
-    if (pc::keyboard.on_poll) pc::keyboard.on_poll();
     KeyText key = {0, {0, 0}};
-    if (pc::keyboard.keys.empty()) {
+    if (pc::page_keys.empty()) {
         emscripten_sleep(pc::poll_pause_ms);
         return key;
     }
-    key.chars[0] = static_cast<char>(pc::keyboard.keys.front());
-    pc::keyboard.keys.pop_front();
+    key.chars[0] = static_cast<char>(pc::page_keys.front());
+    pc::page_keys.pop_front();
     key.length = 1;
     return key;
 }
