@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "platform/emulated_pc/machine.h"
-#include "platform/emulated_pc/sample_sink.h"
 #include "platform/emulated_pc/parts.h"
+#include "platform/emulated_pc/sample_sink.h"
 #include "platform/emulated_pc/screen_display.h"
 #include "platform/features/song_title.h"
 #include "platform/web/song_bytes_kind.h"
