@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/web/song_bytes_kind.h"
 
+#include <cstddef>
+
 namespace web {
 
 namespace {
