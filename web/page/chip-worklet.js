@@ -5,6 +5,9 @@
 "use strict";
 
 const report_every = 1024; // frames, about 20 ms at the chip's rate
+// The time spent in process, where this scope has a clock (for the
+// benchmark's share of the audio thread); else nothing is counted.
+const clock = globalThis.performance ? () => globalThis.performance.now() : null;
 
 class ChipPlayer extends AudioWorkletProcessor {
   constructor() {
@@ -13,6 +16,7 @@ class ChipPlayer extends AudioWorkletProcessor {
     this.offset = 0; // into the first block
     this.played = 0;
     this.unreported = 0;
+    this.busy = 0;
     this.port.onmessage = (event) => {
       if (event.data === "stop") {
         this.blocks = [];
@@ -25,6 +29,7 @@ class ChipPlayer extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
+    const began = clock ? clock() : 0;
     const out = outputs[0][0];
     for (let i = 0; i < out.length; ++i) {
       const block = this.blocks[0];
@@ -40,9 +45,10 @@ class ChipPlayer extends AudioWorkletProcessor {
       }
     }
     this.unreported += out.length;
+    if (clock) this.busy += clock() - began;
     if (this.unreported >= report_every) {
       this.unreported = 0;
-      this.port.postMessage(this.played);
+      this.port.postMessage({ played: this.played, busy: clock ? this.busy : null });
     }
     return true;
   }

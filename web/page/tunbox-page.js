@@ -72,8 +72,10 @@
         this.node = new AudioWorkletNode(this.context, "chip-player");
         this.node.connect(this.context.destination);
         this.node.port.onmessage = (event) => {
-          if (event.data > 0) this.heard = true;
-          if (!this.timer && this.onPlayed) this.onPlayed(event.data);
+          const { played, busy } = event.data;
+          tunbox.costs.workletMs = busy;
+          if (played > 0) this.heard = true;
+          if (!this.timer && this.onPlayed) this.onPlayed(played);
         };
         // A browser that holds the sound back may never resume: the wall
         // clock then plays the song silently.
@@ -131,6 +133,7 @@
   }
 
   function showStatus() {
+    $("status-line").style.visibility = tune ? "visible" : "hidden";
     const length = tune ? Module._web_play_length() : 0;
     $("title").textContent = tune ? tune.title : "";
     $("progress").value = tune && length ? Math.min(tune.played / length, 1) : 0;
@@ -143,8 +146,13 @@
     return Module.HEAPF64.slice(at, at + 3 * Module._web_play_write_count());
   }
 
+  // What the sound costs the page's threads, for the benchmark: the time
+  // spent feeding the worklet on the main thread, and in the worklet.
+  tunbox.costs = { pumpMs: 0, workletMs: null };
+
   function pump(played) {
     if (!tune) return;
+    const began = performance.now();
     tune.played = Math.min(played, tune.posted);
     const count = Module._web_play_render_to(tune.played + lead);
     if (count > 0) {
@@ -155,6 +163,7 @@
     }
     if (Module._web_play_ended() && played >= tune.posted) finish();
     showStatus();
+    tunbox.costs.pumpMs += performance.now() - began;
   }
 
   async function play(bytes, title, fromMenu) {
