@@ -224,7 +224,8 @@ std::string render_into(const std::string &command, const std::string &name,
                         const std::string &song, songtool::RenderRequest request) {
     request.song = song;
     if (command == "render" && ends_with(song, ".vgm"))
-        return songtool::render_vgm(song, request.output, request.kind, request.longest_seconds);
+        return songtool::render_vgm(song, request.output, request.kind, request.longest_seconds,
+                                    request.raw);
     std::unique_ptr<songtool::ConvertedSong> converted;
     if (songtool::is_midi_file_name(song)) {
         converted = std::make_unique<songtool::ConvertedSong>(song);
@@ -241,6 +242,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     std::vector<OptionSpec> known = {player_option, longest_option};
     if (command == "render")
         known.insert(known.end(), {{"--loudness", nullptr},
+                                   {"--raw", nullptr},
                                    {"--rate", "a number of samples a second"},
                                    {"--format", "wav or flac"}});
     CommandLine line(args, known);
@@ -248,6 +250,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (!read_command_line(line, status)) return status;
     songtool::RenderRequest request;
     request.player = line.value("--player");
+    request.raw = line.has("--raw");
     if (!read_longest(line, request.longest_seconds))
         return usage_error("--longest needs a number of hours");
     const int rate = read_rate(line);
@@ -451,17 +454,18 @@ const Command commands[] = {
      "           (EBU R 128: integrated loudness, loudness range, true peak)\n",
      describe},
     {"render",
-     "render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness]\n"
+     "render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness] [--raw]\n"
      "                       [--longest HOURS] [--rate HZ] [--format wav|flac]\n"
-     "       songtool render IN.vgm OUT.wav|OUT.flac|- [--loudness] [--longest HOURS]\n"
-     "                       [--rate HZ] [--format wav|flac]\n",
+     "       songtool render IN.vgm OUT.wav|OUT.flac|- [--loudness] [--raw]\n"
+     "                       [--longest HOURS] [--rate HZ] [--format wav|flac]\n",
      "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
      "           file (the kind follows the file name's ending, or --format);\n"
      "           --loudness prints the loudness of what it wrote; --rate HZ\n"
      "           resamples the chip's 49,716 samples a second (44100, 48000...)\n"
-     "           with libsoxr at its high quality. A VGM file (ours, or any\n"
-     "           with a YM3812 at any clock) is played by the chip model alone,\n"
-     "           once to its end\n",
+     "           with libsoxr at its high quality; --raw writes the chip's own\n"
+     "           output, without the card's high-pass of 5 Hz. A VGM file (ours,\n"
+     "           or any with a YM3812 at any clock) is played by the chip model\n"
+     "           alone, once to its end\n",
      render_command},
     {"vgm", "vgm SONG OUT.vgm|- [--player TUNBOX] [--longest HOURS]\n",
      "  vgm      the same into a VGM capture of every chip register write\n", vgm_command},

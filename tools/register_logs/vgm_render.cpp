@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/emulated_pc/output_stage.h"
 #include "platform/emulated_pc/sample_sink.h"
 #include "platform/emulated_pc/sound_file_sink.h"
 #include "tools/register_logs/vgm_file.h"
@@ -15,7 +16,7 @@
 namespace songtool {
 
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
-                       const std::string &kind, double longest_seconds) {
+                       const std::string &kind, double longest_seconds, bool raw) {
     VgmChipPart part;
     try {
         part = read_vgm_chip_part(read_file(vgm_path));
@@ -44,6 +45,7 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
 
     ym3812::Chip chip;
     ym3812::chip_reset(chip);
+    pc::OutputStage stage(static_cast<int>(part.sample_rate));
     uint64_t rendered = 0;
     // The chip's sample that a time of the file's grid falls in.
     auto chip_sample = [&](uint64_t vgm_sample) {
@@ -56,6 +58,7 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
         while (rendered < target) {
             size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
             ym3812::chip_render(chip, block, count);
+            if (!raw) stage.filter(block, count);
             sink->take(block, count);
             rendered += count;
         }

@@ -11,11 +11,12 @@
 namespace songtool {
 
 // Renders the file's YM3812 into a WAV or FLAC file (`kind` "wav" or
-// "flac"); returns an empty text, or what went wrong. A file that lasts
+// "flac"), through the card's output stage unless `raw`; returns an empty
+// text, or what went wrong. A file that lasts
 // longer than `longest_seconds`, or whose chip's clock makes more samples
 // than that at the chip's own clock, is refused: a few kilobytes of long
 // waits, or a clock of a gigahertz, would otherwise fill the disk.
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
-                       const std::string &kind, double longest_seconds);
+                       const std::string &kind, double longest_seconds, bool raw = false);
 
 } // namespace songtool
