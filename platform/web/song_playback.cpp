@@ -5,26 +5,15 @@
 
 #include "platform/emulated_pc/machine.h"
 #include "platform/emulated_pc/parts.h"
-#include "platform/emulated_pc/sample_sink.h"
 #include "platform/emulated_pc/screen_display.h"
 #include "platform/features/song_title.h"
+#include "platform/web/kept_samples.h"
 #include "platform/web/song_bytes_kind.h"
 #include "tools/midi_import/midi_import.h"
 
 namespace web {
 
 namespace {
-
-class KeptSamples final : public pc::SampleSink {
-  public:
-    explicit KeptSamples(std::vector<int16_t> &kept) : kept_(kept) {}
-    void take(const int16_t *samples, size_t count) override {
-        kept_.insert(kept_.end(), samples, samples + count);
-    }
-
-  private:
-    std::vector<int16_t> &kept_;
-};
 
 std::vector<uint8_t> song_of(std::vector<uint8_t> bytes) {
     if (song_bytes_kind(bytes) == SongBytesKind::song) return bytes;

@@ -14,27 +14,24 @@
 #include <vector>
 
 #include "platform/emulated_pc/chip_output.h"
+#include "platform/web/playback.h"
 #include "tools/analysis/player_run.h"
 
 namespace web {
 
-class SongPlayback {
+class SongPlayback final : public Playback {
   public:
     // Takes a song file, or a MIDI file through the import; throws
     // std::runtime_error with what is wrong with it.
     explicit SongPlayback(std::vector<uint8_t> bytes);
 
-    // Renders up to sample `target` (or the end) and returns the samples
-    // made since the last call: whole blocks, then the rest at the end.
-    const std::vector<int16_t> &render_to(uint64_t target);
-    const std::vector<int16_t> &made() const { return made_; }
-    bool ended() const { return finished_; }
-    // The song's length in samples as it plays now.
-    uint64_t length() const { return run_.end_clock / pc::clocks_per_chip_sample; }
-    void type_key(uint8_t character);
-
-    const std::vector<pc::RegisterWrite> &writes() const { return run_.writes; }
-    const std::string &title() const { return title_; }
+    const std::vector<int16_t> &render_to(uint64_t target) override;
+    const std::vector<int16_t> &made() const override { return made_; }
+    bool ended() const override { return finished_; }
+    uint64_t length() const override { return run_.end_clock / pc::clocks_per_chip_sample; }
+    void type_key(uint8_t character) override;
+    const std::vector<pc::RegisterWrite> &writes() const override { return run_.writes; }
+    const std::string &title() const override { return title_; }
 
   private:
     void play();

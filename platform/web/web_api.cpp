@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/web/song_playback.h"
+#include "platform/web/playback.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 
-std::unique_ptr<web::SongPlayback> playing;
+std::unique_ptr<web::Playback> playing;
 std::string error;
 
 struct Render {
@@ -43,6 +44,8 @@ template <typename Action> int reporting(Action action) {
     try {
         action();
         return 1;
+    } catch (const songtool::SourceError &e) {
+        error = e.message;
     } catch (const std::exception &e) {
         error = e.what();
     }
@@ -59,8 +62,7 @@ EMSCRIPTEN_KEEPALIVE const char *web_error() { return error.c_str(); }
 
 EMSCRIPTEN_KEEPALIVE int web_play_load(const uint8_t *bytes, int length) {
     playing.reset();
-    return reporting(
-        [&] { playing = std::make_unique<web::SongPlayback>(bytes_at(bytes, length)); });
+    return reporting([&] { playing = web::open_playback(bytes_at(bytes, length)); });
 }
 
 // Renders to sample `target`; the samples made stand at web_play_samples.
@@ -97,11 +99,10 @@ EMSCRIPTEN_KEEPALIVE int web_play_write_count() {
 EMSCRIPTEN_KEEPALIVE int web_render(const uint8_t *bytes, int length) {
     rendered = Render{};
     return reporting([&] {
-        web::SongPlayback song(bytes_at(bytes, length));
-        const std::vector<int16_t> &samples = song.render_to(song.length());
-        rendered.samples = samples;
-        rendered.writes = packed(song.writes());
-        rendered.title = song.title();
+        std::unique_ptr<web::Playback> song = web::open_playback(bytes_at(bytes, length));
+        rendered.samples = song->render_to(song->length());
+        rendered.writes = packed(song->writes());
+        rendered.title = song->title();
     });
 }
 EMSCRIPTEN_KEEPALIVE const int16_t *web_render_samples() { return rendered.samples.data(); }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The web edition in headless Chromium, held to the terminal programs: the
 // menu's screen cell for cell, a tune started by its letter and stopped by
-// Escape, a row clicked, every song's render and a MIDI file's bit for bit
-// against songtool render's samples.
+// Escape, a row clicked, every song's render, a MIDI file's and a VGM
+// file's bit for bit against songtool render's samples.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
@@ -107,6 +107,15 @@ test("a dropped MIDI file plays, and its render is songtool render's", async () 
   assert.equal(await page.evaluate("document.getElementById('download').download"), "chords.wav");
   await page.press("Escape");
   await page.waitFor("document.body.dataset.playing === ''");
+});
+
+test("a VGM file renders as songtool renders it", async () => {
+  const vgm = join(scratch, "form-04.vgm");
+  execFileSync(env("SONGTOOL"), ["vgm", join(songs, "form-04.dat"), vgm],
+               { stdio: ["ignore", "ignore", "pipe"] });
+  const expected = songtoolRender(vgm);
+  assert.deepEqual(await pageRender(bytesOf(vgm)),
+                   { bytes: expected.length, digest: digest(expected) });
 });
 
 test("a file that is neither song nor MIDI is refused with a reason", async () => {

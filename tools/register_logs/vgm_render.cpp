@@ -15,6 +15,34 @@
 
 namespace songtool {
 
+void render_vgm_part(const VgmChipPart &part, pc::SampleSink &sink, bool raw) {
+    ym3812::Chip chip;
+    ym3812::chip_reset(chip);
+    pc::OutputStage stage(static_cast<int>(part.sample_rate));
+    uint64_t rendered = 0;
+    // The chip's sample that a time of the file's grid falls in.
+    auto chip_sample = [&](uint64_t vgm_sample) {
+        return static_cast<uint64_t>(
+            static_cast<unsigned __int128>(vgm_sample) * part.clock /
+            (uint64_t{ym3812::master_clocks_per_sample} * vgm_sample_rate));
+    };
+    auto render_until = [&](uint64_t target) {
+        int16_t block[4096];
+        while (rendered < target) {
+            size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
+            ym3812::chip_render(chip, block, count);
+            if (!raw) stage.filter(block, count);
+            sink.take(block, count);
+            rendered += count;
+        }
+    };
+    for (const ChipWrite &write : part.writes) {
+        render_until(chip_sample(write.sample));
+        ym3812::chip_write(chip, write.reg, write.value);
+    }
+    render_until(chip_sample(part.samples));
+}
+
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
                        const std::string &kind, double longest_seconds, bool raw) {
     VgmChipPart part;
@@ -43,31 +71,7 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
         static_cast<int>(part.sample_rate));
     if (!sink) return error;
 
-    ym3812::Chip chip;
-    ym3812::chip_reset(chip);
-    pc::OutputStage stage(static_cast<int>(part.sample_rate));
-    uint64_t rendered = 0;
-    // The chip's sample that a time of the file's grid falls in.
-    auto chip_sample = [&](uint64_t vgm_sample) {
-        return static_cast<uint64_t>(
-            static_cast<unsigned __int128>(vgm_sample) * part.clock /
-            (uint64_t{ym3812::master_clocks_per_sample} * vgm_sample_rate));
-    };
-    auto render_until = [&](uint64_t target) {
-        int16_t block[4096];
-        while (rendered < target) {
-            size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
-            ym3812::chip_render(chip, block, count);
-            if (!raw) stage.filter(block, count);
-            sink->take(block, count);
-            rendered += count;
-        }
-    };
-    for (const ChipWrite &write : part.writes) {
-        render_until(chip_sample(write.sample));
-        ym3812::chip_write(chip, write.reg, write.value);
-    }
-    render_until(chip_sample(part.samples));
+    render_vgm_part(part, *sink, raw);
     sink->finish();
     if (!sink->failure().empty()) return sink->failure();
     if (!sink->commit())

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The module's scripting API, which the page itself uses and tests call:
 //   tunbox.ready           settles once the module has loaded
-//   tunbox.render(bytes)   a song file or MIDI file (Uint8Array) -> a promise
+//   tunbox.render(bytes)   a song, MIDI or VGM file (Uint8Array) -> a promise
 //                          of its samples (Int16Array, mono, at
 //                          tunbox.sampleRate), as songtool render makes them
 //   tunbox.writes(bytes)   -> a promise of its register writes, each
