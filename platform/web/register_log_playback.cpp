@@ -21,8 +21,8 @@ RegisterLogPlayback::RegisterLogPlayback(const std::vector<uint8_t> &vgm) {
     KeptSamples sink(samples_);
     songtool::render_vgm_part(part, sink);
     for (const songtool::ChipWrite &write : part.writes)
-        writes_.push_back({write.sample * pc::timer_clock_hz / songtool::vgm_sample_rate,
-                           write.reg, write.value});
+        writes_.push_back({write.sample * pc::timer_clock_hz / songtool::vgm_sample_rate, write.reg,
+                           write.value});
 }
 
 const std::vector<int16_t> &RegisterLogPlayback::render_to(uint64_t target) {
