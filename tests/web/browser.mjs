@@ -66,9 +66,18 @@ export async function openBrowser() {
     for (const { reject } of waiting.values()) reject(new Error("chromium ended"));
     waiting.clear();
   });
+  // A call that gets no answer in a minute fails, so that a browser that
+  // hangs cannot hold the test.
   const send = (method, params = {}, sessionId) => new Promise((resolve, reject) => {
     const id = nextId++;
-    waiting.set(id, { resolve, reject });
+    const timer = setTimeout(() => {
+      waiting.delete(id);
+      reject(new Error(`no answer from chromium to ${method}`));
+    }, 60000);
+    waiting.set(id, {
+      resolve: (value) => { clearTimeout(timer); resolve(value); },
+      reject: (error) => { clearTimeout(timer); reject(error); },
+    });
     toBrowser.write(JSON.stringify({ id, method, params, sessionId }) + "\0");
   });
 
@@ -117,6 +126,11 @@ export async function openBrowser() {
     async click(x, y) {
       for (const type of ["mousePressed", "mouseReleased"])
         await call("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+    },
+    // A PNG of what the page shows, as bytes.
+    async screenshot() {
+      const { data } = await call("Page.captureScreenshot", { format: "png" });
+      return Buffer.from(data, "base64");
     },
     async close() {
       chromium.kill();
