@@ -103,8 +103,9 @@ test("a dropped MIDI file plays, and its render is songtool render's", async () 
     document.dispatchEvent(new DragEvent("drop", { dataTransfer: files, bubbles: true,
                                                    cancelable: true }));
   })()`);
-  await page.waitFor("!document.getElementById('download').hidden", 20000);
-  assert.equal(await page.evaluate("document.getElementById('download').download"), "chords.wav");
+  await page.waitFor("document.body.dataset.playing !== ''");
+  await page.evaluate("document.getElementById('download').click()");
+  await page.waitFor("document.getElementById('download').dataset.saved === 'chords.wav'");
   await page.press("Escape");
   await page.waitFor("document.body.dataset.playing === ''");
 });

@@ -248,22 +248,31 @@
   });
 
   // ---- Files dropped or opened ----
+  // The render for the download is made when it is asked for: made at
+  // once, it would hold the main thread while the song starts to play.
+  let opened = null; // {bytes, name} of the file last opened
   async function openFile(file) {
     clock.unlock();
     const bytes = new Uint8Array(await file.arrayBuffer());
+    opened = { bytes, name: file.name.replace(/\.[^.]*$/, "") + ".wav" };
+    $("download").hidden = false;
     play(bytes, file.name, false);
-    const link = $("download");
-    link.hidden = true;
-    try {
-      const samples = await tunbox.render(bytes);
-      URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(tunbox.wav(samples));
-      link.download = file.name.replace(/\.[^.]*$/, "") + ".wav";
-      link.hidden = false;
-    } catch (error) {
-      $("message").textContent = file.name + ": " + error.message;
-    }
   }
+
+  $("download").addEventListener("click", async () => {
+    if (!opened) return;
+    try {
+      const samples = await tunbox.render(opened.bytes);
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(tunbox.wav(samples));
+      link.download = opened.name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      $("download").dataset.saved = opened.name;
+    } catch (error) {
+      $("message").textContent = opened.name + ": " + error.message;
+    }
+  });
 
   $("open").addEventListener("change", (event) => {
     if (event.target.files[0]) openFile(event.target.files[0]);
