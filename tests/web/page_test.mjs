@@ -82,6 +82,22 @@ test("C plays form-01 and Escape stops it; the menu then waits again", async () 
     === "Kies een letter"`);
 });
 
+// The middle of a cell of the screen, in the page's coordinates.
+const cellCentre = (row, column) => page.evaluate(`(() => {
+  const box = document.getElementById("screen").getBoundingClientRect();
+  return { x: box.left + box.width * (${column} - 0.5) / 80,
+           y: box.top + box.height * (${row} - 0.5) / 25 };
+})()`);
+
+test("a click on a tune's row plays that tune", async () => {
+  const { x, y } = await cellCentre(10, 30); // D - Ghost Busters
+  await page.click(x, y);
+  await page.waitFor("document.body.dataset.playing !== ''");
+  assert.match(await playing(), /^In the Hall of the Mountain King/); // form-05
+  await page.press("Escape");
+  await page.waitFor("document.body.dataset.playing === ''");
+});
+
 test("the API's render of every shipped song is songtool render's, bit for bit", async () => {
   for (let number = 1; number <= 13; ++number) {
     const name = `form-${String(number).padStart(2, "0")}.dat`;
@@ -125,11 +141,8 @@ test("a file that is neither song nor MIDI is refused with a reason", async () =
 });
 
 test("a click on S - STOP shows the credits", async () => {
-  const box = await page.evaluate(`(() => {
-    const box = document.getElementById("screen").getBoundingClientRect();
-    return { x: box.left + box.width * 57.5 / 80, y: box.top + box.height * 18.5 / 25 };
-  })()`);
-  await page.click(box.x, box.y);
+  const { x, y } = await cellCentre(19, 58);
+  await page.click(x, y);
   await page.waitFor(`document.querySelectorAll("#screen .row")[0].textContent
     .startsWith("Dit programma is gemaakt door ")`);
   assert.deepEqual(page.errors, []);
