@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated_pc/sample_sink.h"
 #include "tools/song_files/temporary_output.h"
 
 namespace songtool {
@@ -15,9 +16,13 @@ namespace songtool {
 inline constexpr double default_longest_seconds = 24 * 3600.0;
 
 struct RenderRequest {
-    std::string song;      // the song file
-    std::string name;      // how the progress names it; empty: by `song`
-    std::string output;    // the file to write
+    std::string song;   // the song file
+    std::string name;   // how the progress names it; empty: by `song`
+    std::string output; // the file to write
+    // When given, the samples go to the sink it opens for the chip's rate
+    // as the player makes them (a WAV stream from the player through a
+    // pipe), in place of `output`.
+    pc::SampleSinkOpener stream;
     std::string kind;      // "wav", "flac" or "vgm"
     std::string player;    // the tunbox program; empty: the one beside this program
     bool progress = false; // the song's length, then how far the export has got
@@ -32,8 +37,8 @@ std::string default_player();
 
 // Runs the player; returns an empty text on success, else what went wrong.
 // The player writes a hidden file beside the output, which replaces the
-// output only when the render succeeded. A break, SIGTERM or SIGHUP during
-// the render is passed on to the player and fails the render.
+// output only when the render succeeded (a stream is not kept back). A break, SIGTERM or SIGHUP
+// during the render is passed on to the player and fails the render.
 std::string render_song(const RenderRequest &request);
 
 // The request to end (a signal number) that failed the last render, or 0;

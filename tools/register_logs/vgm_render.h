@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/emulated_pc/sample_sink.h"
+
 namespace songtool {
 
 // Renders the file's YM3812 into a WAV or FLAC file (`kind` "wav" or
@@ -18,5 +20,11 @@ namespace songtool {
 // waits, or a clock of a gigahertz, would otherwise fill the disk.
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
                        const std::string &kind, double longest_seconds, bool raw = false);
+
+// The same into the sink that `open` gives for the rate of the file's chip
+// (its clock / 72), named
+// `output` in what is told.
+std::string render_vgm(const std::string &vgm_path, const pc::SampleSinkOpener &open,
+                       const std::string &output, double longest_seconds, bool raw = false);
 
 } // namespace songtool
