@@ -68,7 +68,8 @@ void render_vgm_part(const VgmChipPart &part, pc::SampleSink &sink, bool raw, bo
     };
     auto render_until = [&](uint64_t target) {
         int16_t block[4096];
-        while (rendered < target && !(stopped && stopped())) {
+        // A sink that has failed (a stream's reader gone) takes no more.
+        while (rendered < target && sink.failure().empty() && !(stopped && stopped())) {
             size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
             ym3812::chip_render(chip, block, count);
             if (!raw) stage.filter(block, count);
@@ -85,6 +86,17 @@ void render_vgm_part(const VgmChipPart &part, pc::SampleSink &sink, bool raw, bo
 
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
                        const std::string &kind, double longest_seconds, bool raw) {
+    const auto format = kind == "flac" ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav;
+    return render_vgm(
+        vgm_path,
+        [&](int rate, std::string &error) {
+            return pc::open_sound_file(output, format, error, rate);
+        },
+        output, longest_seconds, raw);
+}
+
+std::string render_vgm(const std::string &vgm_path, const pc::SampleSinkOpener &open,
+                       const std::string &output, double longest_seconds, bool raw) {
     VgmChipPart part;
     try {
         part = read_vgm_chip_part(read_file(vgm_path));
@@ -106,9 +118,7 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
                std::to_string(part.clock) + " Hz make as many samples as " +
                describe_length(chip_seconds) + " at the chip's own clock, " + allowed;
     std::string error;
-    std::unique_ptr<pc::SampleSink> sink = pc::open_sound_file(
-        output, kind == "flac" ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav, error,
-        static_cast<int>(part.sample_rate));
+    std::unique_ptr<pc::SampleSink> sink = open(static_cast<int>(part.sample_rate), error);
     if (!sink) return error;
 
     EndRequestsNoted requests;
