@@ -124,8 +124,11 @@ PlayLimits play_limits_for(double seconds) {
     return limits;
 }
 
-PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits) {
-    return run_player_chain({song}, limits);
+PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits,
+                     const std::vector<TimedKey> &keys) {
+    ChainRun how;
+    how.keys = keys;
+    return run_player_chain({song}, limits, how);
 }
 
 PlayerRun run_player_chain(const std::vector<std::vector<uint8_t>> &images,
@@ -153,8 +156,10 @@ PlayerRun run_player_chain(const std::vector<std::vector<uint8_t>> &images,
     chain = &images;
     chain_next = 1;
     const std::vector<uint8_t> &first = images.front();
-    PlaybackTimes times = play_song({first.data(), static_cast<uint16_t>(first.size())},
-                                    {{limits.clocks, escape_key}}, watch_timer);
+    std::vector<TimedKey> typed = how.keys;
+    typed.push_back({limits.clocks, escape_key});
+    PlaybackTimes times =
+        play_song({first.data(), static_cast<uint16_t>(first.size())}, typed, watch_timer);
     watched = nullptr;
     chain = nullptr;
 

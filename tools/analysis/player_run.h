@@ -94,9 +94,12 @@ struct PlayLimits {
 // The limits of a song that may last `seconds`.
 PlayLimits play_limits_for(double seconds);
 
-// Powers the emulated PC on (power_on) and runs the player's entry and playback phase on the song.
-// Throws std::runtime_error when the card does not answer.
-PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits = {});
+// Powers the emulated PC on (power_on) and runs the player's entry and
+// playback phase on the song, with `keys` typed on the way (after: timer
+// input clocks from the start of play). Throws std::runtime_error when the
+// card does not answer.
+PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits = {},
+                     const std::vector<TimedKey> &keys = {});
 
 // The images of one song (import_images.h) played as the one song: when
 // the sequencer comes to the end of an image, whose tracks all end at one
@@ -107,9 +110,10 @@ PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits 
 // std::runtime_error when the card does not answer or its outputs cannot be
 // opened (said on standard error).
 struct ChainRun {
-    bool log_writes = true;    // the card's register writes into `writes`
-    bool host_console = false; // the keys and texts are the terminal's
-    std::string outputs;       // the card's, as TUNBOX_OUTPUT gives them; empty: none
+    bool log_writes = true;     // the card's register writes into `writes`
+    bool host_console = false;  // the keys and texts are the terminal's
+    std::string outputs;        // the card's, as TUNBOX_OUTPUT gives them; empty: none
+    std::vector<TimedKey> keys; // typed during play, as run_player's
 };
 PlayerRun run_player_chain(const std::vector<std::vector<uint8_t>> &images,
                            const PlayLimits &limits = {}, const ChainRun &how = {});

@@ -33,7 +33,7 @@ std::string export_images(const SongImages &images, const std::string &kind,
     PlayerRun run;
     try {
         run = run_player_chain(images, limits,
-                               {false, false, kind + ":" + output + (raw ? ",raw" : "")});
+                               {false, false, kind + ":" + output + (raw ? ",raw" : ""), {}});
     } catch (const std::runtime_error &e) {
         pc::card_close(false);
         return e.what();
@@ -96,7 +96,7 @@ int play_images(const SongImages &images) {
         PlayLimits limits;
         limits.clocks = UINT64_MAX / 2; // as long as the song lasts
         limits.interrupts = UINT64_MAX;
-        run = run_player_chain(images, limits, {false, true, list});
+        run = run_player_chain(images, limits, {false, true, list, {}});
     } catch (const std::runtime_error &e) {
         pc::card_close(false);
         pc::terminal_restore();
