@@ -18,7 +18,8 @@ namespace {
 std::vector<uint8_t> song_of(std::vector<uint8_t> bytes) {
     if (song_bytes_kind(bytes) == SongBytesKind::song) return bytes;
     songtool::ImportOptions options;
-    // A song to be heard once plays what fits, as songtool's exports do.
+    // A song to be heard once plays what fits one song image, at the
+    // file's own levels (songtool's exports play the whole, levelled).
     options.end_early = true;
     return songtool::import_midi(bytes, options).song;
 }

@@ -43,9 +43,13 @@ const row = (number) => page.evaluate(
 const playing = () => page.evaluate("document.body.dataset.playing");
 
 // The samples of a WAV file that songtool render wrote, as bytes.
+// The page plays a MIDI file at the file's own levels, so songtool's render
+// of one is asked for the same (--no-level).
 function songtoolRender(song) {
   const out = join(scratch, basename(song) + ".wav");
-  execFileSync(env("SONGTOOL"), ["render", song, out], { stdio: ["ignore", "ignore", "pipe"] });
+  const levels = song.endsWith(".mid") ? ["--no-level"] : [];
+  execFileSync(env("SONGTOOL"), ["render", song, out, ...levels],
+               { stdio: ["ignore", "ignore", "pipe"] });
   const wav = readFileSync(out);
   let at = 12;
   while (wav.toString("latin1", at, at + 4) !== "data") at += 8 + wav.readUInt32LE(at + 4);
