@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "sound_file_sink.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "platform/host/output_file.h"
 #include "platform/host/sound_file_library.h"
@@ -44,10 +46,29 @@ sf_count_t file_tell(void *file) {
 
 SF_VIRTUAL_IO file_io = {file_length, file_seek, file_read, file_write, file_tell};
 
+// A FLAC stream of no samples, which the sound file library leaves as no
+// bytes at all: the stream marker and its one STREAMINFO block (blocks of
+// 4096 samples, frame sizes and MD5 signature unknown, 16 bits, mono, at
+// `rate`, 0 samples in all).
+std::vector<uint8_t> empty_flac(int rate) {
+    std::vector<uint8_t> bytes = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34, 0x10, 0x00, 0x10, 0x00};
+    bytes.resize(bytes.size() + 6, 0); // the smallest and largest frame sizes
+    const uint32_t sample_rate = static_cast<uint32_t>(rate);
+    // 20 bits of rate, 3 of channels less one, 5 of bits less one, then
+    // the top 4 of the 36 bits of the sample count.
+    bytes.push_back(static_cast<uint8_t>(sample_rate >> 12));
+    bytes.push_back(static_cast<uint8_t>(sample_rate >> 4));
+    bytes.push_back(static_cast<uint8_t>((sample_rate & 0x0F) << 4 | 0 << 1 | 15 >> 4));
+    bytes.push_back(static_cast<uint8_t>((15 & 0x0F) << 4));
+    bytes.resize(bytes.size() + 4 + 16, 0); // the sample count's rest, the MD5 signature
+    return bytes;
+}
+
 class SoundFileSink final : public SampleSink {
   public:
-    SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file, SNDFILE *sound)
-        : sndfile_(sndfile), file_(std::move(file)), sound_(sound) {}
+    SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file, SNDFILE *sound,
+                  int rate)
+        : sndfile_(sndfile), file_(std::move(file)), sound_(sound), rate_(rate) {}
     ~SoundFileSink() override {
         if (sound_) sndfile_.sf_close(sound_);
     }
@@ -55,6 +76,7 @@ class SoundFileSink final : public SampleSink {
     void take(const int16_t *samples, size_t count) override {
         if (sound_ && !file_->failed())
             sndfile_.sf_write_short(sound_, samples, static_cast<sf_count_t>(count));
+        taken_ += count;
     }
 
     void finish() override {
@@ -64,6 +86,10 @@ class SoundFileSink final : public SampleSink {
         if (error && !file_->failed())
             library_failure_ =
                 "cannot write " + file_->target() + ": " + sndfile_.sf_error_number(error);
+        if (taken_ == 0 && file_->length() == 0) {
+            const std::vector<uint8_t> empty = empty_flac(rate_);
+            file_->write(empty.data(), empty.size());
+        }
         file_->complete();
     }
 
@@ -77,6 +103,8 @@ class SoundFileSink final : public SampleSink {
     const SoundFileLibrary &sndfile_;
     std::unique_ptr<OutputFile> file_;
     SNDFILE *sound_;
+    int rate_;
+    uint64_t taken_ = 0;
     std::string library_failure_;
 };
 
@@ -100,7 +128,7 @@ std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFo
                                : "cannot create " + path + ": " + sndfile->sf_strerror(nullptr);
         return nullptr;
     }
-    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound);
+    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound, rate);
 }
 
 } // namespace pc

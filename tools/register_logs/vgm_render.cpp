@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tools/register_logs/vgm_render.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -14,6 +17,43 @@
 #include "ym3812/chip.h"
 
 namespace songtool {
+
+namespace {
+
+volatile sig_atomic_t end_request = 0;
+
+void note_end_request(int number) { end_request = number; }
+
+// While a render runs, the requests to end are noted, not obeyed: the
+// render stops at its next block and removes what it wrote.
+class EndRequestsNoted {
+  public:
+    EndRequestsNoted() {
+        end_request = 0;
+        struct sigaction note = {};
+        note.sa_handler = note_end_request;
+        sigemptyset(&note.sa_mask);
+        for (size_t i = 0; i < count; ++i) {
+            sigaction(numbers[i], nullptr, &saved_[i]);
+            if (saved_[i].sa_handler != SIG_IGN) sigaction(numbers[i], &note, nullptr);
+        }
+    }
+    ~EndRequestsNoted() {
+        for (size_t i = 0; i < count; ++i)
+            sigaction(numbers[i], &saved_[i], nullptr);
+    }
+    EndRequestsNoted(const EndRequestsNoted &) = delete;
+    EndRequestsNoted &operator=(const EndRequestsNoted &) = delete;
+
+  private:
+    static constexpr int numbers[] = {SIGINT, SIGTERM, SIGHUP};
+    static constexpr size_t count = sizeof numbers / sizeof numbers[0];
+    struct sigaction saved_[count];
+};
+
+} // namespace
+
+int vgm_render_end_request() { return end_request; }
 
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
                        const std::string &kind, double longest_seconds, bool raw) {
@@ -53,9 +93,10 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
             static_cast<unsigned __int128>(vgm_sample) * part.clock /
             (uint64_t{ym3812::master_clocks_per_sample} * vgm_sample_rate));
     };
+    EndRequestsNoted requests;
     auto render_until = [&](uint64_t target) {
         int16_t block[4096];
-        while (rendered < target) {
+        while (rendered < target && end_request == 0) {
             size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
             ym3812::chip_render(chip, block, count);
             if (!raw) stage.filter(block, count);
@@ -68,6 +109,9 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
         ym3812::chip_write(chip, write.reg, write.value);
     }
     render_until(chip_sample(part.samples));
+    if (end_request != 0)
+        return std::string("the render was ended by ") + strsignal(end_request) +
+               "; nothing was written";
     sink->finish();
     if (!sink->failure().empty()) return sink->failure();
     if (!sink->commit())

@@ -16,7 +16,14 @@ namespace songtool {
 // longer than `longest_seconds`, or whose chip's clock makes more samples
 // than that at the chip's own clock, is refused: a few kilobytes of long
 // waits, or a clock of a gigahertz, would otherwise fill the disk.
+// The break, SIGTERM and SIGHUP stop the render and fail it ("the render was
+// ended by ...; nothing was written"); a request that its parent ignores
+// stays ignored.
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
                        const std::string &kind, double longest_seconds, bool raw = false);
+
+// The request to end (a signal number) that failed the last VGM render, or
+// 0; the caller, once it has cleaned up, ends by it.
+int vgm_render_end_request();
 
 } // namespace songtool
