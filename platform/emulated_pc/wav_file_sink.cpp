@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "wav_file_sink.h"
 
+#include <algorithm>
 #include <bit>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -59,19 +63,6 @@ void make_header(uint8_t *header, int rate, uint64_t data_bytes) {
     put32(format + 28, rf64 ? unknown_size : static_cast<uint32_t>(data_bytes));
 }
 
-} // namespace
-
-void make_stream_header(uint8_t *header) {
-    if (memcmp(header, "RF64", 4) != 0) return;
-    memcpy(header, "RIFF", 4);
-    put32(header + 4, unknown_size);
-    memcpy(header + 12, "JUNK", 4);
-    memset(header + 20, 0, 28);
-    put32(header + 48 + 28, unknown_size);
-}
-
-namespace {
-
 class WavFileSink final : public SampleSink {
   public:
     WavFileSink(std::unique_ptr<OutputFile> file, int rate) : file_(std::move(file)), rate_(rate) {
@@ -108,7 +99,57 @@ class WavFileSink final : public SampleSink {
     bool finished_ = false;
 };
 
+class WavStreamSink final : public SampleSink {
+  public:
+    WavStreamSink(int fd, std::string name, int rate) : fd_(fd), name_(std::move(name)) {
+        make_header(buffer_, rate, 0);
+        put32(buffer_ + 4, unknown_size);
+        put32(buffer_ + 48 + 28, unknown_size);
+        buffered_ = wav_header_bytes;
+    }
+
+    void take(const int16_t *samples, size_t count) override {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(samples);
+        size_t left = count * sizeof *samples;
+        while (left > 0 && failure_.empty()) {
+            const size_t part = std::min(left, sizeof buffer_ - buffered_);
+            memcpy(buffer_ + buffered_, bytes, part);
+            buffered_ += part;
+            bytes += part;
+            left -= part;
+            if (buffered_ == sizeof buffer_) flush();
+        }
+    }
+
+    void finish() override { flush(); }
+
+    std::string failure() const override { return failure_; }
+
+  private:
+    void flush() {
+        for (size_t done = 0; done < buffered_ && failure_.empty();) {
+            const ssize_t wrote = write(fd_, buffer_ + done, buffered_ - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0)
+                failure_ = "cannot write " + name_ + ": " + strerror(wrote < 0 ? errno : EIO);
+            else
+                done += static_cast<size_t>(wrote);
+        }
+        buffered_ = 0;
+    }
+
+    int fd_;
+    std::string name_;
+    std::string failure_;
+    uint8_t buffer_[64 * 1024];
+    size_t buffered_ = 0;
+};
+
 } // namespace
+
+std::unique_ptr<SampleSink> open_wav_stream(int fd, const std::string &name, int rate) {
+    return std::make_unique<WavStreamSink>(fd, name, rate);
+}
 
 std::unique_ptr<SampleSink> open_wav_file(std::unique_ptr<OutputFile> file, int rate) {
     return std::make_unique<WavFileSink>(std::move(file), rate);

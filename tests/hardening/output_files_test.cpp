@@ -159,8 +159,10 @@ TEST_P(OutputFilesAfterASignal, AreFinishedDuringARestOfHours) {
     EXPECT_EQ(sound_frames(path("x.flac")), frames);
     VgmFile capture = read_vgm(path("x.vgm"));
     ASSERT_TRUE(capture.valid) << capture.error;
-    // The capture ends where the sound files end (44100 Hz against the chip's rate).
-    EXPECT_NEAR(double(capture.end_sample), frames * 44100.0 / 49716, 2);
+    // The capture ends where the sound files end (44100 Hz against the chip's
+    // rate of 3579545 / 72 Hz: rounded to 49716, it would drift a sample in
+    // every ten seconds of song).
+    EXPECT_NEAR(double(capture.end_sample), frames * 44100.0 / (3579545.0 / 72), 2);
     EXPECT_EQ(scratch_.names(), (std::vector<std::string>{"err", "large.dat", "long.dat", "out",
                                                           "song.dat", "x.flac", "x.vgm", "x.wav"}));
 }
@@ -268,8 +270,12 @@ TEST_F(OutputFiles, AWavPastFourGibibytesIsRf64WithItsTrueLength) {
 // A VGM header counts samples in 32 bits, about 27 hours at 44100 Hz: a
 // longer capture fails as a write does, and the earlier file stays.
 TEST_F(OutputFiles, AVgmCaptureLongerThanItsHeaderCanCountIsRefused) {
-    // Ticks of 54 ms, near the timer's longest period, keep the run to
-    // about two million interrupts, so that it stays short on a slow machine.
+#ifdef TUNBOX_SANITIZED_BUILD
+    // A hundred million idle points of a millisecond each: half a minute
+    // under the sanitizers on an idle machine, past the limit on a busy one.
+    GTEST_SKIP() << "a run of 28 hours runs in the plain build only";
+#endif
+    // Ticks of 54 ms, near the timer's longest period: two million interrupts.
     Bytes track =
         join({{0x00}, tempo_event(54000 * 96), quantity(28 * 3600 * 1000 / 54), end_of_track});
     scratch_.write("rest.dat", song(96, {track}));

@@ -55,8 +55,48 @@ class EndRequestsNoted {
 
 int vgm_render_end_request() { return end_request; }
 
+void render_vgm_part(const VgmChipPart &part, pc::SampleSink &sink, bool raw, bool (*stopped)()) {
+    ym3812::Chip chip;
+    ym3812::chip_reset(chip);
+    pc::OutputStage stage(static_cast<int>(part.sample_rate));
+    uint64_t rendered = 0;
+    // The chip's sample that a time of the file's grid falls in.
+    auto chip_sample = [&](uint64_t vgm_sample) {
+        return static_cast<uint64_t>(
+            static_cast<unsigned __int128>(vgm_sample) * part.clock /
+            (uint64_t{ym3812::master_clocks_per_sample} * vgm_sample_rate));
+    };
+    auto render_until = [&](uint64_t target) {
+        int16_t block[4096];
+        // A sink that has failed (a stream's reader gone) takes no more.
+        while (rendered < target && sink.failure().empty() && !(stopped && stopped())) {
+            size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
+            ym3812::chip_render(chip, block, count);
+            if (!raw) stage.filter(block, count);
+            sink.take(block, count);
+            rendered += count;
+        }
+    };
+    for (const ChipWrite &write : part.writes) {
+        render_until(chip_sample(write.sample));
+        ym3812::chip_write(chip, write.reg, write.value);
+    }
+    render_until(chip_sample(part.samples));
+}
+
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
                        const std::string &kind, double longest_seconds, bool raw) {
+    const auto format = kind == "flac" ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav;
+    return render_vgm(
+        vgm_path,
+        [&](int rate, std::string &error) {
+            return pc::open_sound_file(output, format, error, rate);
+        },
+        output, longest_seconds, raw);
+}
+
+std::string render_vgm(const std::string &vgm_path, const pc::SampleSinkOpener &open,
+                       const std::string &output, double longest_seconds, bool raw) {
     VgmChipPart part;
     try {
         part = read_vgm_chip_part(read_file(vgm_path));
@@ -78,37 +118,11 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
                std::to_string(part.clock) + " Hz make as many samples as " +
                describe_length(chip_seconds) + " at the chip's own clock, " + allowed;
     std::string error;
-    std::unique_ptr<pc::SampleSink> sink = pc::open_sound_file(
-        output, kind == "flac" ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav, error,
-        static_cast<int>(part.sample_rate));
+    std::unique_ptr<pc::SampleSink> sink = open(static_cast<int>(part.sample_rate), error);
     if (!sink) return error;
 
-    ym3812::Chip chip;
-    ym3812::chip_reset(chip);
-    pc::OutputStage stage(static_cast<int>(part.sample_rate));
-    uint64_t rendered = 0;
-    // The chip's sample that a time of the file's grid falls in.
-    auto chip_sample = [&](uint64_t vgm_sample) {
-        return static_cast<uint64_t>(
-            static_cast<unsigned __int128>(vgm_sample) * part.clock /
-            (uint64_t{ym3812::master_clocks_per_sample} * vgm_sample_rate));
-    };
     EndRequestsNoted requests;
-    auto render_until = [&](uint64_t target) {
-        int16_t block[4096];
-        while (rendered < target && end_request == 0) {
-            size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
-            ym3812::chip_render(chip, block, count);
-            if (!raw) stage.filter(block, count);
-            sink->take(block, count);
-            rendered += count;
-        }
-    };
-    for (const ChipWrite &write : part.writes) {
-        render_until(chip_sample(write.sample));
-        ym3812::chip_write(chip, write.reg, write.value);
-    }
-    render_until(chip_sample(part.samples));
+    render_vgm_part(part, *sink, raw, [] { return end_request != 0; });
     if (end_request != 0)
         return std::string("the render was ended by ") + strsignal(end_request) +
                "; nothing was written";

@@ -8,7 +8,17 @@
 
 #include <string>
 
+#include "platform/emulated_pc/sample_sink.h"
+#include "tools/register_logs/vgm_file.h"
+
 namespace songtool {
+
+// Renders the YM3812 of a VGM file's chip part into `sink`, at the part's
+// own rate, through the card's output stage unless `raw`, until its end or
+// until `stopped` (when given) says so at a block, or until the sink has
+// failed; the sink is not finished.
+void render_vgm_part(const VgmChipPart &part, pc::SampleSink &sink, bool raw = false,
+                     bool (*stopped)() = nullptr);
 
 // Renders the file's YM3812 into a WAV or FLAC file (`kind` "wav" or
 // "flac"), through the card's output stage unless `raw`; returns an empty
@@ -21,6 +31,12 @@ namespace songtool {
 // stays ignored.
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
                        const std::string &kind, double longest_seconds, bool raw = false);
+
+// The same into the sink that `open` gives for the rate of the file's chip
+// (its clock / 72), named
+// `output` in what is told.
+std::string render_vgm(const std::string &vgm_path, const pc::SampleSinkOpener &open,
+                       const std::string &output, double longest_seconds, bool raw = false);
 
 // The request to end (a signal number) that failed the last VGM render, or
 // 0; the caller, once it has cleaned up, ends by it.
