@@ -86,18 +86,6 @@ off_t file_size(const std::string &path) {
     return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
-void show_progress(double done, double total) {
-    if (total > 0) {
-        double share = std::min(1.0, done / total);
-        int filled = static_cast<int>(share * 30);
-        fprintf(stderr, "\r[%s%s] %5.1f s of %.1f s", std::string(filled, '#').c_str(),
-                std::string(30 - filled, '.').c_str(), std::min(done, total), total);
-    } else {
-        fprintf(stderr, "\r%.1f s", done);
-    }
-    fflush(stderr);
-}
-
 // The requests to end songtool (the break, SIGTERM, SIGHUP) that came
 // during a render, and the last of them.
 volatile sig_atomic_t end_requests = 0;
@@ -206,6 +194,18 @@ class RenderTarget {
 } // namespace
 
 int render_end_request() { return end_request; }
+
+void show_progress(double done, double total) {
+    if (total > 0) {
+        double share = std::min(1.0, done / total);
+        int filled = static_cast<int>(share * 30);
+        fprintf(stderr, "\r[%s%s] %5.1f s of %.1f s", std::string(filled, '#').c_str(),
+                std::string(30 - filled, '.').c_str(), std::min(done, total), total);
+    } else {
+        fprintf(stderr, "\r%.1f s", done);
+    }
+    fflush(stderr);
+}
 
 std::string describe_length(double seconds) {
     auto tenths = static_cast<uint64_t>(seconds * 10 + 0.5);

@@ -29,6 +29,10 @@ struct RenderRequest {
 // A length in hours, minutes and seconds ("1:02:03.4", "2:03.4").
 std::string describe_length(double seconds);
 
+// The progress line of an export on standard error: how far it has got of
+// `total` seconds (0: not known), drawn over its last showing.
+void show_progress(double done, double total);
+
 // The player that sits beside the running program.
 std::string default_player();
 

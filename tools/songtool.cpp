@@ -22,12 +22,16 @@
 #include "loudness.h"
 #include "midi_file.h"
 #include "midi_import.h"
+#include "platform/features/file_kind.h"
 #include "platform/pc/new_file_check.h"
+#include "register_logs/imf_file.h"
+#include "register_logs/log_info.h"
+#include "register_logs/log_options.h"
+#include "register_logs/log_render.h"
 #include "render.h"
 #include "score.h"
 #include "song_info.h"
 #include "timbre_sound.h"
-#include "vgm_render.h"
 
 namespace {
 
@@ -35,12 +39,13 @@ const char *usage_text =
     "usage: songtool compile SCORE OUT.dat [--bank FILE]...\n"
     "       songtool import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
     "                       [--end-early]\n"
-    "       songtool info SONG [--player TUNBOX] [--longest HOURS]\n"
+    "       songtool info SONG|LOG [--player TUNBOX] [--longest HOURS] [--imf-rate R]\n"
     "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
     "                       [--longest HOURS]\n"
-    "       songtool render IN.vgm OUT.wav|OUT.flac [--loudness] [--longest HOURS]\n"
+    "       songtool render LOG OUT.wav|OUT.flac [--loudness] [--longest HOURS]\n"
+    "                       [--loops N] [--mono] [--imf-rate 560|700|280]\n"
     "       songtool vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS]\n"
-    "       songtool play SONG [--player TUNBOX]\n"
+    "       songtool play SONG|LOG [--player TUNBOX] [--loops N] [--imf-rate R]\n"
     "       songtool notes SONG [--every TICKS] [--player TUNBOX]\n"
     "       songtool timbre BANK NAME [NOTE] [--player TUNBOX]\n"
     "       songtool --help\n";
@@ -78,8 +83,10 @@ const char *help_text =
     "  timbre   plays one note (c4 unless given) of a bank's timbre and prints\n"
     "           its partials and its envelope\n"
     "\n"
-    "render, vgm and play take a MIDI file too (.mid, .midi, .kar, .rmi), through\n"
-    "the import; a file too large for the player then ends where it fits. All but\n"
+    "render, vgm and play take a MIDI file too, through the import; a file too\n"
+    "large for the player then ends where it fits. What a file is, its content\n"
+    "says, not its name (only an IMF file, which has no signature, goes by its\n"
+    "name); info describes a register log and its GD3 tag. All but\n"
     "compile and import run the tunbox found beside songtool unless --player\n"
     "names another; on a terminal the exports show the song's length, then how\n"
     "far they have got. info, render and vgm refuse a song (and render a VGM\n"
@@ -88,11 +95,6 @@ const char *help_text =
 int usage_error(const std::string &message) {
     fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text);
     return 2;
-}
-
-bool ends_with(const std::string &text, const std::string &ending) {
-    return text.size() >= ending.size() &&
-           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // Takes a flag out of the arguments; true when it was there.
@@ -135,7 +137,15 @@ int describe(std::vector<std::string> args) {
     if (!take_player(args, player)) return usage_error("--player needs a program");
     double longest = songtool::default_longest_seconds;
     if (!take_longest(args, longest)) return usage_error("--longest needs a number of hours");
+    songtool::LogRenderRequest log_request;
+    bool log_options = false;
+    std::string wrong = songtool::take_log_options(args, log_request, log_options);
+    if (!wrong.empty()) return usage_error(wrong);
     if (args.size() != 1) return usage_error("info takes one song file");
+    if (pc::is_register_log(pc::file_kind_of(args[0]))) {
+        fputs(songtool::describe_log_file(args[0], log_request.imf_rate, longest).c_str(), stdout);
+        return 0;
+    }
     songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
     fputs(songtool::describe_song(info, args[0]).c_str(), stdout);
     songtool::Loudness loudness = songtool::measure_song(args[0], player, longest);
@@ -181,46 +191,67 @@ void print_loudness(const std::string &sound_file) {
            songtool::describe_loudness(songtool::measure_file_loudness(sound_file)).c_str());
 }
 
+// Renders a register log by the chip model alone: no player runs.
+int render_log(const std::string &command, songtool::LogRenderRequest request, bool loudness) {
+    if (command != "render")
+        return usage_error(
+            command + " captures a song as the player plays it; " + request.log_path + " is " +
+            pc::file_kind_text(pc::file_kind_of(request.log_path)) + ", which render plays");
+    request.progress = isatty(2);
+    std::string failure = songtool::render_register_log(request);
+    if (!failure.empty()) {
+        fprintf(stderr, "songtool: %s: %s\n", request.log_path.c_str(), failure.c_str());
+        return 1;
+    }
+    if (loudness) print_loudness(request.output);
+    return 0;
+}
+
 int export_song(const std::string &command, std::vector<std::string> args) {
     songtool::RenderRequest request;
     if (!take_player(args, request.player)) return usage_error("--player needs a program");
     if (!take_longest(args, request.longest_seconds))
         return usage_error("--longest needs a number of hours");
     bool loudness = command == "render" && take_flag(args, "--loudness");
+    songtool::LogRenderRequest log_request;
+    bool log_options = false;
+    std::string wrong = songtool::take_log_options(args, log_request, log_options);
+    if (!wrong.empty()) return usage_error(wrong);
     if (args.size() != 2) return usage_error(command + " takes a song file and an output file");
     request.song = args[0];
     request.output = args[1];
+    // The output's kind follows its name, in either case.
     if (command == "vgm") {
-        if (!ends_with(request.output, ".vgm"))
+        if (!pc::name_ends_with(request.output, ".vgm"))
             return usage_error("vgm writes a .vgm file, not " + request.output);
         request.kind = "vgm";
-    } else if (ends_with(request.output, ".wav")) {
+    } else if (pc::name_ends_with(request.output, ".wav")) {
         request.kind = "wav";
-    } else if (ends_with(request.output, ".flac")) {
+    } else if (pc::name_ends_with(request.output, ".flac")) {
         request.kind = "flac";
     } else {
         return usage_error("render writes a .wav or a .flac file, not " + request.output);
     }
+    const pc::FileKind kind = pc::file_kind_of(args[0]);
+    if (log_options && !pc::is_register_log(kind))
+        return usage_error("--loops, --mono and --imf-rate are for register logs; " + args[0] +
+                           " is " + pc::file_kind_text(kind));
     std::string unmakeable = pc::why_file_cannot_be_made(request.output);
     if (!unmakeable.empty()) {
         fprintf(stderr, "songtool: cannot create %s: %s\n", request.output.c_str(),
                 unmakeable.c_str());
         return 1;
     }
-    // A VGM file is rendered by the chip model alone: no player runs.
-    if (command == "render" && ends_with(args[0], ".vgm")) {
-        std::string failure =
-            songtool::render_vgm(args[0], request.output, request.longest_seconds);
-        if (!failure.empty()) {
-            fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
-            return 1;
-        }
-        if (loudness) print_loudness(request.output);
-        return 0;
+    if (pc::is_register_log(kind)) {
+        log_request.log_path = args[0];
+        log_request.output = request.output;
+        log_request.flac = request.kind == "flac";
+        log_request.longest_seconds = request.longest_seconds;
+        return render_log(command, log_request, loudness);
     }
     // A MIDI file is imported first, for this export only.
     std::unique_ptr<songtool::ConvertedSong> converted;
-    if (songtool::is_midi_file_name(args[0])) {
+    if (kind == pc::FileKind::midi) {
         converted = std::make_unique<songtool::ConvertedSong>(args[0]);
         request.song = converted->path();
         request.name = args[0];
@@ -250,11 +281,23 @@ int export_song(const std::string &command, std::vector<std::string> args) {
 int play_command(std::vector<std::string> args) {
     std::string player;
     if (!take_player(args, player)) return usage_error("--player needs a program");
+    songtool::LogRenderRequest log_request;
+    bool log_options = false;
+    std::string wrong = songtool::take_log_options(args, log_request, log_options);
+    if (!wrong.empty()) return usage_error(wrong);
     if (args.size() != 1) return usage_error("play takes one song or MIDI file");
     if (player.empty()) player = songtool::default_player();
     std::unique_ptr<songtool::ConvertedSong> converted;
     std::string song = args[0];
-    if (songtool::is_midi_file_name(song)) {
+    const pc::FileKind kind = pc::file_kind_of(song);
+    if (pc::is_register_log(kind)) {
+        log_request.log_path = song;
+        std::string failure = songtool::play_register_log(log_request);
+        if (failure.empty()) return 0;
+        fprintf(stderr, "songtool: %s: %s\n", song.c_str(), failure.c_str());
+        return 1;
+    }
+    if (kind == pc::FileKind::midi) {
         converted = std::make_unique<songtool::ConvertedSong>(song);
         song = converted->path();
         fprintf(stderr, "%s: %s\n", args[0].c_str(),

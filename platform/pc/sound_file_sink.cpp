@@ -2,6 +2,7 @@
 #include "sound_file_sink.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "output_file.h"
 #include "sound_file_library.h"
@@ -82,14 +83,15 @@ class SoundFileSink final : public SampleSink {
 } // namespace
 
 std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFormat format,
-                                            std::string &error, int rate) {
+                                            std::string &error, int rate, int channels,
+                                            const SoundFileTags &tags) {
     const SoundFileLibrary *sndfile = sound_file_library(error);
     if (!sndfile) return nullptr;
     std::unique_ptr<OutputFile> file = OutputFile::create(path, error);
     if (!file) return nullptr;
     SF_INFO info{};
     info.samplerate = rate;
-    info.channels = 1;
+    info.channels = channels;
     // A WAV file that outgrows the 4 GiB of its sizes becomes RF64 at its
     // close; a smaller one stays plain WAV.
     info.format =
@@ -102,6 +104,14 @@ std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFo
     }
     if (format == SoundFileFormat::wav)
         sndfile->sf_command(sound, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // A text that the format cannot keep is dropped: the sound is what counts.
+    const std::pair<int, const std::string *> texts[] = {{SF_STR_TITLE, &tags.title},
+                                                         {SF_STR_ALBUM, &tags.album},
+                                                         {SF_STR_ARTIST, &tags.artist},
+                                                         {SF_STR_DATE, &tags.date},
+                                                         {SF_STR_COMMENT, &tags.comment}};
+    for (const auto &[kind, text] : texts)
+        if (!text->empty()) sndfile->sf_set_string(sound, kind, text->c_str());
     return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound);
 }
 

@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: MIT
+#include "log_render.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "bus_pace.h"
+#include "platform/pc/sample_sink.h"
+#include "platform/pc/sound_device_sink.h"
+#include "platform/pc/sound_file_sink.h"
+#include "platform/pc/wall_clock.h"
+#include "render.h"
+#include "song_file.h"
+
+namespace songtool {
+
+namespace {
+
+constexpr uint64_t progress_interval_ms = 200;
+
+// The log's writes as they play: all of it once, then its loop again and
+// again, each pass later by the loop's length.
+class PlayedWrites {
+  public:
+    explicit PlayedWrites(const RegisterLog &log) : log_(log) {}
+
+    // The next write; false when there is none (a log without a loop, or
+    // whose loop holds no write, ends).
+    bool next(LogWrite &write) {
+        if (index_ == log_.writes.size()) {
+            if (!log_.loops || log_.loop_write >= log_.writes.size()) return false;
+            index_ = log_.loop_write;
+            offset_ += log_.length - log_.loop_time;
+        }
+        write = log_.writes[index_++];
+        write.time += offset_;
+        return true;
+    }
+
+  private:
+    const RegisterLog &log_;
+    size_t index_ = 0;
+    uint64_t offset_ = 0;
+};
+
+// The requests to end (the break, SIGTERM, SIGHUP) are noted during the
+// render, so that the unfinished file is dropped before songtool ends by
+// the request.
+volatile sig_atomic_t end_request = 0;
+void note_end_request(int number) { end_request = number; }
+
+class EndRequestWatch {
+  public:
+    EndRequestWatch() {
+        end_request = 0;
+        struct sigaction note = {};
+        note.sa_handler = note_end_request;
+        sigemptyset(&note.sa_mask);
+        for (size_t i = 0; i < 3; ++i)
+            sigaction(numbers_[i], &note, &saved_[i]);
+    }
+    ~EndRequestWatch() {
+        for (size_t i = 0; i < 3; ++i)
+            sigaction(numbers_[i], &saved_[i], nullptr);
+    }
+    EndRequestWatch(const EndRequestWatch &) = delete;
+    EndRequestWatch &operator=(const EndRequestWatch &) = delete;
+
+  private:
+    const int numbers_[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved_[3];
+};
+
+// The chips and what they have rendered, with the loop's fade at the end.
+class ChipRender {
+  public:
+    ChipRender(const RegisterLog &log, pc::SampleSink &sink, bool mono, uint64_t fade_start,
+               uint64_t end)
+        : log_(log), sink_(sink), chips_(log.chips), stereo_(log.chips == 2 && !mono),
+          fade_start_(fade_start), end_(end) {
+        for (ym3812::Chip &chip : chip_)
+            ym3812::chip_reset(chip);
+    }
+
+    void write(const LogWrite &w) {
+        uint8_t value = w.value;
+        // A YM3526 has no wave select: its enable bit never reaches the chip.
+        if (!log_.wave_select && w.reg == 0x01) value &= static_cast<uint8_t>(~0x20);
+        ym3812::chip_write(chip_[w.chip], w.reg, value);
+    }
+
+    void render_until(uint64_t target) {
+        while (rendered_ < target) {
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered_, block));
+            for (int c = 0; c < chips_; ++c)
+                ym3812::chip_render(chip_[c], samples_[c], count);
+            size_t items = 0;
+            for (size_t i = 0; i < count; ++i) {
+                if (stereo_) {
+                    out_[items++] = faded(samples_[0][i], rendered_ + i);
+                    out_[items++] = faded(samples_[1][i], rendered_ + i);
+                } else {
+                    int32_t sum = samples_[0][i] + (chips_ == 2 ? samples_[1][i] : 0);
+                    sum = std::clamp<int32_t>(sum, INT16_MIN, INT16_MAX);
+                    out_[items++] = faded(static_cast<int16_t>(sum), rendered_ + i);
+                }
+            }
+            sink_.take(out_, items);
+            rendered_ += count;
+        }
+    }
+
+    uint64_t rendered() const { return rendered_; }
+
+  private:
+    static constexpr size_t block = 4096;
+
+    // The fade is a straight line from full level at its start to silence
+    // at the end.
+    int16_t faded(int16_t sample, uint64_t at) const {
+        if (at < fade_start_) return sample;
+        const int64_t left = static_cast<int64_t>(end_ - at);
+        return static_cast<int16_t>(sample * left / static_cast<int64_t>(end_ - fade_start_));
+    }
+
+    const RegisterLog &log_;
+    pc::SampleSink &sink_;
+    const int chips_;
+    const bool stereo_;
+    const uint64_t fade_start_, end_;
+    ym3812::Chip chip_[2];
+    int16_t samples_[2][block];
+    int16_t out_[2 * block];
+    uint64_t rendered_ = 0;
+};
+
+uint64_t loop_length(const RegisterLog &log) {
+    return log.loops ? log.length - log.loop_time : 0;
+}
+
+// The log's time units of the render: its end, the loops, and the fade.
+uint64_t rendered_units(const RegisterLog &log, int loops) {
+    uint64_t units = log.length + uint64_t(loops) * loop_length(log);
+    if (log.loops && loops > 0) units += static_cast<uint64_t>(fade_seconds * log.time_rate);
+    return units;
+}
+
+std::string why_too_long(const RegisterLog &log, double seconds, uint32_t rate, double longest) {
+    const std::string allowed =
+        "longer than the " + describe_length(longest) + " allowed (--longest HOURS allows more)";
+    if (seconds > longest) return "the file lasts " + describe_length(seconds) + ", " + allowed;
+    // A clock far above the chip's own makes many more samples of each
+    // second: the render may make as many as the longest at the chip's own.
+    const double chip_seconds = seconds * rate / pc::chip_sample_rate;
+    if (chip_seconds > longest)
+        return "the file's " + describe_length(seconds) + " at its " + log.chip_name +
+               "'s clock of " + std::to_string(log.clock) + " Hz make as many samples as " +
+               describe_length(chip_seconds) + " at the chip's own clock, " + allowed;
+    return "";
+}
+
+void tell_what_is_skipped(const std::string &path, const RegisterLog &log) {
+    if (log.skipped.empty()) return;
+    std::string names;
+    for (const std::string &name : log.skipped)
+        names += (names.empty() ? "" : ", ") + name;
+    fprintf(stderr, "songtool: %s: not played (the chip model is a YM3812): %s\n", path.c_str(),
+            names.c_str());
+}
+
+pc::SoundFileTags sound_file_tags(const pc::Gd3Fields &tag) {
+    return {tag.track, tag.game, tag.author, tag.date, tag.system};
+}
+
+
+// The log's sound into `sink` at `rate` samples a second, the progress
+// shown as asked; stops early at a request to end.
+void render_into(const RegisterLog &log, const LogRenderRequest &request, pc::SampleSink &sink,
+                 uint32_t rate) {
+    // The chip's sample that a time of the log's grid falls in.
+    auto chip_sample = [&](uint64_t time) {
+        return static_cast<uint64_t>(static_cast<unsigned __int128>(time) * log.clock /
+                                     (uint64_t{ym3812::master_clocks_per_sample} * log.time_rate));
+    };
+    const uint64_t units = rendered_units(log, request.loops);
+    const uint64_t end = chip_sample(units);
+    const bool fades = log.loops && request.loops > 0;
+    const uint64_t fade_start =
+        fades ? chip_sample(units - static_cast<uint64_t>(fade_seconds * log.time_rate)) : end;
+    auto render = std::make_unique<ChipRender>(log, sink, request.mono, fade_start, end);
+    const double seconds = rendered_seconds(log, request.loops);
+    if (request.progress)
+        fprintf(stderr, "%s lasts %s\n", request.log_path.c_str(), describe_length(seconds).c_str());
+    uint64_t last_shown_ms = 0;
+    auto step = [&](uint64_t target) {
+        render->render_until(target);
+        if (request.progress && pc::wall_clock_ms() - last_shown_ms >= progress_interval_ms) {
+            last_shown_ms = pc::wall_clock_ms();
+            show_progress(double(render->rendered()) / rate, seconds);
+        }
+    };
+    PlayedWrites writes(log);
+    BusPace bus;
+    LogWrite write;
+    while (end_request == 0 && writes.next(write)) {
+        const uint64_t at = bus.place(chip_sample(write.time));
+        if (at >= end) break;
+        step(at);
+        render->write(write);
+    }
+    // The rest in steps, so that the progress moves and a request is seen.
+    while (end_request == 0 && render->rendered() < end)
+        step(std::min(end, render->rendered() + rate / 5));
+    if (request.progress) {
+        if (end_request == 0) show_progress(seconds, seconds);
+        fputc('\n', stderr);
+    }
+}
+
+// Reads the log and checks its length; an empty text, or what is wrong.
+std::string read_checked(const LogRenderRequest &request, RegisterLog &log, uint32_t &rate) {
+    try {
+        log = read_register_log(request.log_path, request.imf_rate);
+    } catch (const SourceError &e) {
+        return e.message;
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    rate = (log.clock + ym3812::master_clocks_per_sample / 2) / ym3812::master_clocks_per_sample;
+    const std::string too_long =
+        why_too_long(log, rendered_seconds(log, request.loops), rate, request.longest_seconds);
+    if (!too_long.empty()) return too_long;
+    if (request.tell_skipped) tell_what_is_skipped(request.log_path, log);
+    return "";
+}
+
+// After a request to end: the unfinished output goes, then songtool ends
+// as asked.
+void end_as_asked(std::unique_ptr<pc::SampleSink> &sink) {
+    const int number = end_request;
+    sink.reset();
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+} // namespace
+
+double rendered_seconds(const RegisterLog &log, int loops) {
+    return double(rendered_units(log, loops)) / log.time_rate;
+}
+
+std::string render_register_log(const LogRenderRequest &request) {
+    RegisterLog log;
+    uint32_t rate = 0;
+    std::string wrong = read_checked(request, log, rate);
+    if (!wrong.empty()) return wrong;
+    std::string error;
+    std::unique_ptr<pc::SampleSink> sink = pc::open_sound_file(
+        request.output, request.flac ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav,
+        error, static_cast<int>(rate), log.chips == 2 && !request.mono ? 2 : 1,
+        sound_file_tags(log.tag));
+    if (!sink) return error;
+    EndRequestWatch watch;
+    render_into(log, request, *sink, rate);
+    if (end_request != 0) end_as_asked(sink);
+    sink->finish();
+    if (!sink->failure().empty()) return sink->failure();
+    if (!sink->commit())
+        return sink->failure().empty() ? "cannot write " + request.output : sink->failure();
+    return "";
+}
+
+std::string play_register_log(LogRenderRequest request) {
+    RegisterLog log;
+    uint32_t rate = 0;
+    std::string wrong = read_checked(request, log, rate);
+    if (!wrong.empty()) return wrong;
+    // The sound device takes the chip's own rate.
+    if (rate != pc::chip_sample_rate)
+        return "its " + log.chip_name + "'s clock of " + std::to_string(log.clock) +
+               " Hz is not the chip's own, which the sound device plays: render it into a file";
+    std::string error;
+    std::unique_ptr<pc::SampleSink> sink = pc::open_sound_device(error);
+    if (!sink) return error;
+    request.mono = true;
+    EndRequestWatch watch;
+    render_into(log, request, *sink, rate);
+    if (end_request != 0) end_as_asked(sink);
+    sink->finish();
+    return "";
+}
+
+} // namespace songtool
