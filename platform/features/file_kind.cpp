@@ -10,8 +10,7 @@ namespace {
 
 bool starts_with(const std::vector<uint8_t> &bytes, size_t at, const char *text) {
     for (size_t i = 0; text[i] != 0; ++i)
-        if (at + i >= bytes.size() || bytes[at + i] != static_cast<uint8_t>(text[i]))
-            return false;
+        if (at + i >= bytes.size() || bytes[at + i] != static_cast<uint8_t>(text[i])) return false;
     return true;
 }
 

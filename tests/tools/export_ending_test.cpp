@@ -46,7 +46,7 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
     ScratchFolder scratch;
     ASSERT_FALSE(scratch.folder().empty());
     // A rest of 20 hours: the player is still writing when the signal comes.
-    Bytes song = song_with_a_wait(20 * 3600 * 192);
+    Bytes song = song_with_a_wait(20 * 3600 * 192, true);
     scratch.write("rest.dat", song);
     scratch.write("out.vgm", earlier);
     BackgroundProgram songtool({SONGTOOL_PATH, "vgm", "rest.dat", "out.vgm"}, scratch.folder());

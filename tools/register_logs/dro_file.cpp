@@ -37,10 +37,12 @@ RegisterLog read_version_0_1(const std::vector<uint8_t> &b) {
     log.format = "DBRAWOPL 0.1";
     if (b.size() < 21) throw std::runtime_error("is a DBRAWOPL capture cut short in its header");
     const uint8_t type = b[20];
-    if (type > 2) throw std::runtime_error("is a DBRAWOPL capture for hardware " +
-                                           std::to_string(type) + ", which is not known");
-    take_hardware(log, type == 0 ? Hardware::opl2 : type == 1 ? Hardware::opl3
-                                                              : Hardware::dual_opl2);
+    if (type > 2)
+        throw std::runtime_error("is a DBRAWOPL capture for hardware " + std::to_string(type) +
+                                 ", which is not known");
+    take_hardware(log, type == 0   ? Hardware::opl2
+                       : type == 1 ? Hardware::opl3
+                                   : Hardware::dual_opl2);
     // The hardware type is a byte in early files and four bytes in later
     // ones: three zero bytes after it are its rest, not data.
     size_t at = b.size() >= 24 && b[21] == 0 && b[22] == 0 && b[23] == 0 ? 24 : 21;
@@ -50,8 +52,9 @@ RegisterLog read_version_0_1(const std::vector<uint8_t> &b) {
     while (at < end) {
         const uint8_t code = b[at];
         // The delays and the escape take more bytes than a write.
-        const size_t length = code == 0x02 || code == 0x03 ? 1 : code == 0x01 || code == 0x04 ? 3
-                                                                                               : 2;
+        const size_t length = code == 0x02 || code == 0x03   ? 1
+                              : code == 0x01 || code == 0x04 ? 3
+                                                             : 2;
         if (at + length > end) break;
         if (code == 0x00)
             time += b[at + 1] + 1u;
@@ -74,10 +77,12 @@ RegisterLog read_version_2_0(const std::vector<uint8_t> &b) {
     log.format = "DBRAWOPL 2.0";
     if (b.size() < 26) throw std::runtime_error("is a DBRAWOPL capture cut short in its header");
     const uint8_t type = b[20];
-    if (type > 2) throw std::runtime_error("is a DBRAWOPL capture for hardware " +
-                                           std::to_string(type) + ", which is not known");
-    take_hardware(log, type == 0 ? Hardware::opl2 : type == 1 ? Hardware::dual_opl2
-                                                              : Hardware::opl3);
+    if (type > 2)
+        throw std::runtime_error("is a DBRAWOPL capture for hardware " + std::to_string(type) +
+                                 ", which is not known");
+    take_hardware(log, type == 0   ? Hardware::opl2
+                       : type == 1 ? Hardware::dual_opl2
+                                   : Hardware::opl3);
     if (b[21] != 0 || b[22] != 0)
         throw std::runtime_error("is a DBRAWOPL capture in data format " + std::to_string(b[21]) +
                                  " with compression " + std::to_string(b[22]) +
@@ -122,8 +127,8 @@ RegisterLog read_dro(const std::vector<uint8_t> &b) {
     else if (second == 1)
         log = read_version_0_1(b);
     else
-        throw std::runtime_error("is a DBRAWOPL capture of version " + std::to_string(first) +
-                                 "." + std::to_string(second) + ", which is not known");
+        throw std::runtime_error("is a DBRAWOPL capture of version " + std::to_string(first) + "." +
+                                 std::to_string(second) + ", which is not known");
     log.time_rate = 1000;
     return log;
 }

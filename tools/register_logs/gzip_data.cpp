@@ -25,12 +25,12 @@ std::vector<uint8_t> gunzip(const std::vector<uint8_t> &compressed, uint64_t lim
         out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
         if (out.size() > limit) {
             inflateEnd(&stream);
-            throw std::runtime_error("uncompresses to more than " +
-                                     std::to_string(limit >> 20) + " MiB");
+            throw std::runtime_error("uncompresses to more than " + std::to_string(limit >> 20) +
+                                     " MiB");
         }
         // Input used up before the end of the stream: the file is cut short.
-        if (result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0 &&
-                                      stream.avail_out != 0))
+        if (result == Z_BUF_ERROR ||
+            (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0))
             result = Z_DATA_ERROR;
     }
     const std::string reason = stream.msg ? stream.msg : "cut short";

@@ -11,18 +11,20 @@
 namespace songtool {
 
 std::string describe_register_log(const RegisterLog &log, const std::string &path) {
-    std::string text = path + ": " + log.format + ", " +
-                       (log.chips == 2 ? "two " + log.chip_name + "s (left and right)"
-                                       : "a " + log.chip_name) +
-                       " at " + std::to_string(log.clock) + " Hz\n";
+    std::string text =
+        path + ": " + log.format + ", " +
+        (log.chips == 2 ? "two " + log.chip_name + "s (left and right)" : "a " + log.chip_name) +
+        " at " + std::to_string(log.clock) + " Hz\n";
     text += "  " + std::to_string(log.writes.size()) + " register writes, lasting " +
             describe_length(double(log.length) / log.time_rate);
     if (log.loops)
         text += ", looping from " + describe_length(double(log.loop_time) / log.time_rate);
     text += "\n";
-    const std::pair<const char *, const std::string *> fields[] = {
-        {"title", &log.tag.track},   {"game", &log.tag.game}, {"system", &log.tag.system},
-        {"author", &log.tag.author}, {"date", &log.tag.date}};
+    const std::pair<const char *, const std::string *> fields[] = {{"title", &log.tag.track},
+                                                                   {"game", &log.tag.game},
+                                                                   {"system", &log.tag.system},
+                                                                   {"author", &log.tag.author},
+                                                                   {"date", &log.tag.date}};
     for (const auto &[name, value] : fields)
         if (!value->empty()) text += "  " + std::string(name) + ": " + *value + "\n";
     for (const std::string &name : log.skipped)

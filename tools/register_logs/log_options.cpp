@@ -44,9 +44,9 @@ std::string take_log_options(std::vector<std::string> &args, LogRenderRequest &r
     }
     if (take_value(args, "--imf-rate", value, missing)) {
         given = true;
-        const bool known = !missing && whole_number(value, number, 1000) &&
-                           std::find(std::begin(imf_rates), std::end(imf_rates), number) !=
-                               std::end(imf_rates);
+        const bool known =
+            !missing && whole_number(value, number, 1000) &&
+            std::find(std::begin(imf_rates), std::end(imf_rates), number) != std::end(imf_rates);
         if (!known) return "--imf-rate takes 560, 700 or 280";
         request.imf_rate = static_cast<uint32_t>(number);
     }

@@ -138,9 +138,7 @@ class ChipRender {
     uint64_t rendered_ = 0;
 };
 
-uint64_t loop_length(const RegisterLog &log) {
-    return log.loops ? log.length - log.loop_time : 0;
-}
+uint64_t loop_length(const RegisterLog &log) { return log.loops ? log.length - log.loop_time : 0; }
 
 // The log's time units of the render: its end, the loops, and the fade.
 uint64_t rendered_units(const RegisterLog &log, int loops) {
@@ -176,7 +174,6 @@ pc::SoundFileTags sound_file_tags(const pc::Gd3Fields &tag) {
     return {tag.track, tag.game, tag.author, tag.date, tag.system};
 }
 
-
 // The log's sound into `sink` at `rate` samples a second, the progress
 // shown as asked; stops early at a request to end.
 void render_into(const RegisterLog &log, const LogRenderRequest &request, pc::SampleSink &sink,
@@ -194,7 +191,8 @@ void render_into(const RegisterLog &log, const LogRenderRequest &request, pc::Sa
     auto render = std::make_unique<ChipRender>(log, sink, request.mono, fade_start, end);
     const double seconds = rendered_seconds(log, request.loops);
     if (request.progress)
-        fprintf(stderr, "%s lasts %s\n", request.log_path.c_str(), describe_length(seconds).c_str());
+        fprintf(stderr, "%s lasts %s\n", request.log_path.c_str(),
+                describe_length(seconds).c_str());
     uint64_t last_shown_ms = 0;
     auto step = [&](uint64_t target) {
         render->render_until(target);
@@ -260,9 +258,8 @@ std::string render_register_log(const LogRenderRequest &request) {
     if (!wrong.empty()) return wrong;
     std::string error;
     std::unique_ptr<pc::SampleSink> sink = pc::open_sound_file(
-        request.output, request.flac ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav,
-        error, static_cast<int>(rate), log.chips == 2 && !request.mono ? 2 : 1,
-        sound_file_tags(log.tag));
+        request.output, request.flac ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav, error,
+        static_cast<int>(rate), log.chips == 2 && !request.mono ? 2 : 1, sound_file_tags(log.tag));
     if (!sink) return error;
     EndRequestWatch watch;
     render_into(log, request, *sink, rate);

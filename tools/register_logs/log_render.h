@@ -26,8 +26,8 @@ struct LogRenderRequest {
     // How often a looped log's loop plays again after its first pass; after
     // the last it goes on fading out over fade_seconds. 0: to its end only.
     int loops = 1;
-    bool mono = false;     // two chips mixed into one channel
-    bool progress = false; // the render's length, then how far it has got
+    bool mono = false;        // two chips mixed into one channel
+    bool progress = false;    // the render's length, then how far it has got
     bool tell_skipped = true; // a line on standard error names what is not played
 };
 

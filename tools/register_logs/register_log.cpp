@@ -26,7 +26,7 @@ RegisterLog read_register_log(const std::string &path, uint32_t imf_rate) {
     case pc::FileKind::dro:
         return read_dro(bytes);
     case pc::FileKind::imf:
-        return read_imf(bytes, imf_rate != 0                        ? imf_rate
+        return read_imf(bytes, imf_rate != 0                      ? imf_rate
                                : pc::name_ends_with(path, ".wlf") ? 700
                                                                   : imf_rates[0]);
     default:

@@ -23,19 +23,19 @@ struct LogWrite {
 };
 
 struct RegisterLog {
-    std::string format;                          // "VGM 1.51", "DBRAWOPL 2.0", "IMF type 1"
-    uint32_t clock = ym3812::master_clock_hz;    // the chips' master clock in Hz
-    uint32_t time_rate = 44100;                  // the log's time units a second
-    int chips = 1;                               // 1, or 2 played side by side
-    std::string chip_name = "YM3812";            // what the file says it plays
-    bool wave_select = true;                     // false for a YM3526, which has none
-    std::vector<LogWrite> writes;                // in the order the file gives them
-    uint64_t length = 0;                         // in time units, to the file's end
-    bool loops = false;                          // the file repeats from a point
-    size_t loop_write = 0;                       // the first write of the repeated part
-    uint64_t loop_time = 0;                      // where the repeated part begins
-    std::vector<std::string> skipped;            // what the file holds that is not played
-    pc::Gd3Fields tag;                           // title, game, system, author, date ...
+    std::string format;                       // "VGM 1.51", "DBRAWOPL 2.0", "IMF type 1"
+    uint32_t clock = ym3812::master_clock_hz; // the chips' master clock in Hz
+    uint32_t time_rate = 44100;               // the log's time units a second
+    int chips = 1;                            // 1, or 2 played side by side
+    std::string chip_name = "YM3812";         // what the file says it plays
+    bool wave_select = true;                  // false for a YM3526, which has none
+    std::vector<LogWrite> writes;             // in the order the file gives them
+    uint64_t length = 0;                      // in time units, to the file's end
+    bool loops = false;                       // the file repeats from a point
+    size_t loop_write = 0;                    // the first write of the repeated part
+    uint64_t loop_time = 0;                   // where the repeated part begins
+    std::vector<std::string> skipped;         // what the file holds that is not played
+    pc::Gd3Fields tag;                        // title, game, system, author, date ...
 };
 
 // The file's register log, told by its content (VGM plain or compressed,
