@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "converted_song.h"
-#include "import_check.h"
-#include "midi_import.h"
-#include "render.h"
-#include "song_file.h"
+#include "tools/analysis/render.h"
+#include "tools/midi_import/converted_song.h"
+#include "tools/midi_import/import_check.h"
+#include "tools/midi_import/midi_import.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "clock/clock_state.h"
 #include "fm/fm_state.h"
-#include "platform/pc/emulated_pc.h"
-#include "platform/pc/fm_card.h"
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/emulated_pc.h"
+#include "platform/emulated_pc/fm_card.h"
+#include "platform/emulated_pc/machine.h"
 #include "player/player_state.h"
-#include "tools/player_run.h"
+#include "tools/analysis/player_run.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "player/song_image.h"
-#include "tools/midi_file.h"
-#include "tools/midi_import.h"
-#include "tools/song_writer.h"
+#include "tools/midi_import/midi_file.h"
+#include "tools/midi_import/midi_import.h"
+#include "tools/song_files/song_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<uint8_t> midi(data, data + size);

@@ -30,10 +30,10 @@
 
 #include "clock/clock_state.h"
 #include "fm/fm_state.h"
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 #include "player/player_state.h"
 #include "player/song_image.h"
-#include "tools/player_run.h"
+#include "tools/analysis/player_run.h"
 
 namespace {
 

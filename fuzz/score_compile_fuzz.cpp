@@ -20,8 +20,8 @@
 #include <string>
 
 #include "player/song_image.h"
-#include "tools/score.h"
-#include "tools/song_info.h"
+#include "tools/analysis/song_info.h"
+#include "tools/score/score.h"
 
 namespace {
 

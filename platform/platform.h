@@ -3,7 +3,7 @@
 //
 // Everything the menu and the player take from DOS and from the PC's devices
 // is declared here, once. Above this header nothing knows which machine
-// serves it: on Linux an emulated PC of our own does (platform/pc), with its
+// serves it: on Linux an emulated PC of our own does (platform/emulated_pc), with its
 // own virtual time, timer, interrupt controller, BIOS, FM card and DOS.
 #pragma once
 

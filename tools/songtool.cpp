@@ -16,22 +16,21 @@
 #include <string>
 #include <vector>
 
-#include "capture_notes.h"
-#include "converted_song.h"
-#include "import_check.h"
-#include "loudness.h"
-#include "midi_file.h"
-#include "midi_import.h"
 #include "platform/features/file_kind.h"
-#include "platform/pc/new_file_check.h"
-#include "register_logs/imf_file.h"
-#include "register_logs/log_info.h"
-#include "register_logs/log_options.h"
-#include "register_logs/log_render.h"
-#include "render.h"
-#include "score.h"
-#include "song_info.h"
-#include "timbre_sound.h"
+#include "platform/host/new_file_check.h"
+#include "tools/analysis/capture_notes.h"
+#include "tools/analysis/log_info.h"
+#include "tools/analysis/loudness.h"
+#include "tools/analysis/render.h"
+#include "tools/analysis/song_info.h"
+#include "tools/analysis/timbre_sound.h"
+#include "tools/midi_import/converted_song.h"
+#include "tools/midi_import/import_check.h"
+#include "tools/midi_import/midi_file.h"
+#include "tools/midi_import/midi_import.h"
+#include "tools/register_logs/log_options.h"
+#include "tools/register_logs/log_render.h"
+#include "tools/score/score.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "file_kind.h"
+#include "platform/features/file_kind.h"
 
 #include <cctype>
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/machine.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <fstream>
 
 #include "edge_songs.h"
-#include "platform/pc/output_file.h"
+#include "platform/host/output_file.h"
 #include "player/player_texts.h"
 #include "support/background_program.h"
 #include "support/scratch_folder.h"
 #include "support/tmux_session.h"
 #include "support/vgm_reader.h"
-#include "tools/song_file.h"
-#include "tools/song_info.h"
+#include "tools/analysis/song_info.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 

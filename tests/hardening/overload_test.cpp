@@ -15,9 +15,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/pc/fm_card.h"
-#include "platform/pc/host_signals.h"
-#include "platform/pc/sound_device_sink.h"
+#include "platform/emulated_pc/fm_card.h"
+#include "platform/emulated_pc/sound_device_sink.h"
+#include "platform/host/host_signals.h"
 #include "support/player_test.h"
 #include "support/scratch_folder.h"
 

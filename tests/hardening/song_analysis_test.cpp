@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/song_bytes.h"
-#include "tools/song_info.h"
+#include "tools/analysis/song_info.h"
 
 namespace {
 

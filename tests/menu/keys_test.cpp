@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "platform/pc/cp437.h"
-#include "platform/pc/key_decoder.h"
+#include "platform/emulated_pc/cp437.h"
+#include "platform/host/key_decoder.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/machine.h"
 #include "support/emulated_pc_test.h"
 #include "support/scratch_folder.h"
 

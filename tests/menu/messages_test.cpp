@@ -3,7 +3,7 @@
 // PC's characters, without the terminal's escape sequences, wrapped at a
 // blank, and cut to the rows, the first lines kept.
 #include "menu_fixture.h"
-#include "platform/pc/screen_messages.h"
+#include "platform/features/screen_messages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/pc/shared_library.h"
+#include "platform/host/shared_library.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 

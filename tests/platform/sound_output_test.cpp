@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fm/fm.h"
-#include "platform/pc/fm_card.h"
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/fm_card.h"
+#include "platform/emulated_pc/machine.h"
 #include "support/emulated_pc_test.h"
 #include "support/scratch_folder.h"
 

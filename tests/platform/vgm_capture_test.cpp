@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fm/fm_state.h"
-#include "platform/pc/fm_card.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/vgm_output.h"
+#include "platform/emulated_pc/fm_card.h"
+#include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/vgm_output.h"
 #include "support/emulated_pc_test.h"
 #include "support/scratch_folder.h"
 #include "support/song_bytes.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Playback control on the emulated PC: the keys placed on virtual time, the
 // sound switch and Escape, and the texts of a song played to its end.
-#include "platform/pc/machine.h"
+#include "platform/emulated_pc/machine.h"
 #include "player/playback.h"
 #include "player/player_texts.h"
 #include "support/player_test.h"

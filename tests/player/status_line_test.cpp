@@ -11,7 +11,7 @@
 
 #include "support/scratch_folder.h"
 #include "support/tmux_session.h"
-#include "tools/player_run.h"
+#include "tools/analysis/player_run.h"
 
 namespace {
 

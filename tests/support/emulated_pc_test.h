@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 
 class EmulatedPcTest : public ::testing::Test {
   protected:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/song_writer.h"
+#include "tools/song_files/song_writer.h"
 
 namespace {
 

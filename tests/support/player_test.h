@@ -14,7 +14,7 @@
 #include "player/player_state.h"
 #include "support/fm_driver_test.h"
 #include "support/song_bytes.h"
-#include "tools/player_run.h"
+#include "tools/analysis/player_run.h"
 
 class PlayerTest : public FmDriverTest {
   protected:

@@ -3,7 +3,7 @@
 // what a test asks (a song the loader must refuse, a track without its end),
 // the events that tests write by hand, and images of exactly their size.
 // Well-formed songs with events at their ticks come from the song writer
-// (tools/song_writer.h), whose numbers these are written with.
+// (tools/song_files/song_writer.h), whose numbers these are written with.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "player/song_image.h"
-#include "tools/song_writer.h"
+#include "tools/song_files/song_writer.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -4,11 +4,11 @@
 // `songtool notes`.
 #include <gtest/gtest.h>
 
-#include "capture_notes.h"
-#include "render.h"
-#include "score.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "tools/analysis/capture_notes.h"
+#include "tools/analysis/render.h"
+#include "tools/score/score.h"
 
 using namespace songtool;
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "hardening/edge_songs.h"
-#include "platform/pc/output_file.h"
+#include "platform/host/output_file.h"
 #include "support/background_program.h"
 #include "support/processes.h"
 #include "support/scratch_folder.h"

@@ -10,12 +10,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "general_midi_bank.h"
-#include "midi_import.h"
-#include "song_file.h"
 #include "support/midi_builder.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "tools/midi_import/general_midi_bank.h"
+#include "tools/midi_import/midi_import.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 

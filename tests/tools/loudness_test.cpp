@@ -6,10 +6,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "loudness.h"
-#include "song_file.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "tools/analysis/loudness.h"
+#include "tools/song_files/song_file.h"
 
 using namespace songtool;
 

@@ -3,10 +3,10 @@
 // is asked to play.
 #include <gtest/gtest.h>
 
-#include "midi_file.h"
-#include "midi_performance.h"
-#include "midi_timing.h"
 #include "support/midi_builder.h"
+#include "tools/midi_import/midi_file.h"
+#include "tools/midi_import/midi_performance.h"
+#include "tools/midi_import/midi_timing.h"
 
 namespace {
 

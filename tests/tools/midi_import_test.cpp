@@ -8,14 +8,14 @@
 #include <cmath>
 #include <map>
 
-#include "import_check.h"
-#include "midi_file.h"
-#include "midi_import.h"
-#include "song_file.h"
-#include "song_info.h"
 #include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "tools/analysis/song_info.h"
+#include "tools/midi_import/import_check.h"
+#include "tools/midi_import/midi_file.h"
+#include "tools/midi_import/midi_import.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 

@@ -124,7 +124,8 @@ inline WavFile read_wav(const std::string &path) {
             for (size_t i = body; i + 1 < body + size; i += 2)
                 wav.samples.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
             wav.valid = true;
-        } else if (id == "LIST" && size >= 4 && std::string(b.begin() + body, b.begin() + body + 4) == "INFO") {
+        } else if (id == "LIST" && size >= 4 &&
+                   std::string(b.begin() + body, b.begin() + body + 4) == "INFO") {
             for (size_t t = body + 4; t + 8 <= body + size;) {
                 const size_t length = std::min<size_t>(le_at(b, t + 4), body + size - t - 8);
                 std::string text(b.begin() + t + 8, b.begin() + t + 8 + length);

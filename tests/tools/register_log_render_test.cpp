@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "register_log_fixtures.h"
-#include "register_logs/bus_pace.h"
-#include "song_file.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
-#include "vgm_file.h"
+#include "tools/register_logs/bus_pace.h"
+#include "tools/register_logs/vgm_file.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 
@@ -94,9 +94,9 @@ TEST(RegisterLogRender, WritesThatShareASampleSoundAsWhenPacedByHand) {
 // without it.
 TEST(RegisterLogRender, TheBusMovesNoWriteOfOurOwnCapture) {
     const std::string capture = scratch_path("own.vgm");
-    ASSERT_EQ(
-        run_program(SONGTOOL_PATH, {"vgm", std::string(SONGS_DIR) + "/form-03.dat", capture}).status,
-        0);
+    ASSERT_EQ(run_program(SONGTOOL_PATH, {"vgm", std::string(SONGS_DIR) + "/form-03.dat", capture})
+                  .status,
+              0);
     const songtool::RegisterLog log = songtool::read_vgm(songtool::read_file(capture));
     ASSERT_GT(log.writes.size(), 1000u);
     songtool::BusPace bus;

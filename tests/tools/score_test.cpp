@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "score.h"
-#include "song_info.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/song_bytes.h"
+#include "tools/analysis/song_info.h"
+#include "tools/score/score.h"
 
 using namespace songtool;
 

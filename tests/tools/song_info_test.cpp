@@ -3,11 +3,11 @@
 // them, and its times and counts are those of the player playing them.
 #include <gtest/gtest.h>
 
-#include "song_info.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/song_bytes.h"
 #include "support/vgm_reader.h"
+#include "tools/analysis/song_info.h"
 
 using namespace songtool;
 

@@ -4,7 +4,7 @@
 // order of time enforced, and the player's limits over the whole song.
 #include <gtest/gtest.h>
 
-#include "song_writer.h"
+#include "tools/song_files/song_writer.h"
 
 using namespace songtool;
 

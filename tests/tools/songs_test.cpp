@@ -10,14 +10,14 @@
 #include <map>
 #include <set>
 
-#include "capture_notes.h"
-#include "loudness.h"
 #include "player/player_texts.h"
-#include "score.h"
-#include "song_info.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/vgm_reader.h"
+#include "tools/analysis/capture_notes.h"
+#include "tools/analysis/loudness.h"
+#include "tools/analysis/song_info.h"
+#include "tools/score/score.h"
 
 using namespace songtool;
 

@@ -7,11 +7,11 @@
 
 #include <fstream>
 
-#include "song_file.h"
 #include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/tmux_session.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // harmonics under its fundamental, and how long each rings.
 #include <gtest/gtest.h>
 
-#include "timbre_sound.h"
+#include "tools/analysis/timbre_sound.h"
 
 using namespace songtool;
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "loudness.h"
-#include "song_file.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "tools/analysis/loudness.h"
+#include "tools/song_files/song_file.h"
 
 namespace {
 

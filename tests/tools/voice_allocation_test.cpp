@@ -4,7 +4,7 @@
 // highest or the lowest while another can; drums of rhythm mode.
 #include <gtest/gtest.h>
 
-#include "voice_allocation.h"
+#include "tools/midi_import/voice_allocation.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dro_file.h"
+#include "tools/register_logs/dro_file.h"
 
 #include <stdexcept>
 #include <string>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "register_log.h"
+#include "tools/register_logs/register_log.h"
 
 namespace songtool {
 

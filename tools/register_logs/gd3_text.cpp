@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gd3_text.h"
+#include "tools/register_logs/gd3_text.h"
 
 #include <string>
 

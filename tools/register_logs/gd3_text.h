@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc/gd3_tag.h"
+#include "platform/emulated_pc/gd3_tag.h"
 
 namespace songtool {
 

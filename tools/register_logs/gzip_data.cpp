@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gzip_data.h"
+#include "tools/register_logs/gzip_data.h"
 
 #include <zlib.h>
 

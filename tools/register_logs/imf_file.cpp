@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "imf_file.h"
+#include "tools/register_logs/imf_file.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "log_options.h"
+#include "tools/register_logs/log_options.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "imf_file.h"
+#include "tools/register_logs/imf_file.h"
 
 namespace songtool {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "log_render.h"
+#include "tools/register_logs/log_render.h"
 
 namespace songtool {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "log_render.h"
+#include "tools/register_logs/log_render.h"
 
 #include <signal.h>
 
@@ -8,13 +8,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "bus_pace.h"
-#include "platform/pc/sample_sink.h"
-#include "platform/pc/sound_device_sink.h"
-#include "platform/pc/sound_file_sink.h"
-#include "platform/pc/wall_clock.h"
-#include "render.h"
-#include "song_file.h"
+#include "platform/emulated_pc/sample_sink.h"
+#include "platform/emulated_pc/sound_device_sink.h"
+#include "platform/emulated_pc/sound_file_sink.h"
+#include "platform/host/wall_clock.h"
+#include "tools/analysis/render.h"
+#include "tools/register_logs/bus_pace.h"
+#include "tools/song_files/song_file.h"
 
 namespace songtool {
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "register_log.h"
-#include "render.h"
+#include "tools/analysis/render.h"
+#include "tools/register_logs/register_log.h"
 
 namespace songtool {
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "register_log.h"
+#include "tools/register_logs/register_log.h"
 
 #include <stdexcept>
 
-#include "dro_file.h"
-#include "gzip_data.h"
-#include "imf_file.h"
 #include "platform/features/file_kind.h"
-#include "song_file.h"
-#include "vgm_file.h"
+#include "tools/register_logs/dro_file.h"
+#include "tools/register_logs/gzip_data.h"
+#include "tools/register_logs/imf_file.h"
+#include "tools/register_logs/vgm_file.h"
+#include "tools/song_files/song_file.h"
 
 namespace songtool {
 

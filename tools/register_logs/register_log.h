@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/gd3_tag.h"
+#include "platform/emulated_pc/gd3_tag.h"
 #include "ym3812/chip.h"
 
 namespace songtool {

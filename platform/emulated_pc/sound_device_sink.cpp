@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+#include "sound_device_sink.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "machine.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/sound_library.h"
+#include "platform/host/wall_clock.h"
+#include "sample_ring.h"
+
+namespace pc {
+
+namespace {
+
+// The device takes sound in buffers of this many frames (5.1 ms at the
+// chip's rate).
+constexpr int device_buffer_frames = 256;
+constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_ms / 1000;
+// When the device takes nothing for device_stall_limit_ns, the end stops
+// waiting for it to play out the sound, and sound that finds no room is
+// dropped.
+// Room for 0.66 s of sound at the chip's rate, far more than the latency
+// target keeps waiting.
+constexpr size_t ring_bytes = 1 << 16;
+
+class SoundDeviceSink;
+SoundDeviceSink *pacing_sink = nullptr;
+
+class SoundDeviceSink final : public SampleSink {
+  public:
+    explicit SoundDeviceSink(const SoundLibrary &sdl)
+        : sdl_(sdl), wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+    ~SoundDeviceSink() override {
+        finish();
+        if (wake_ >= 0) close(wake_);
+    }
+
+    // Opens the default device, paused until it has a buffer of sound.
+    bool open(std::string &error) {
+        if (wake_ < 0) {
+            error = "no sound device could be opened (no event descriptor)";
+            return false;
+        }
+        // The threads of the sound device and of its server start here.
+        SignalsHeld held(SignalsHeld::Which::all);
+        if (sdl_.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = std::string("no sound device could be opened (") + sdl_.SDL_GetError() + ")";
+            return false;
+        }
+        // The chip's own rate, which most devices take (the sound server
+        // converts it); SDL's audio stream converts for a device that does not.
+        SDL_AudioSpec wanted{};
+        wanted.freq = chip_sample_rate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 1;
+        wanted.samples = device_buffer_frames;
+        wanted.callback = &SoundDeviceSink::device_takes;
+        wanted.userdata = this;
+        SDL_AudioSpec got{};
+        device_ =
+            sdl_.SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (device_ == 0) {
+            error = std::string("no sound device could be opened (") + sdl_.SDL_GetError() + ")";
+            sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        if (got.freq != chip_sample_rate) {
+            stream_ = sdl_.SDL_NewAudioStream(AUDIO_S16SYS, 1, chip_sample_rate, AUDIO_S16SYS, 1,
+                                              got.freq);
+            if (!stream_) {
+                error = std::string("the sound device's rate cannot be served (") +
+                        sdl_.SDL_GetError() + ")";
+                sdl_.SDL_CloseAudioDevice(device_);
+                sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                device_ = 0;
+                return false;
+            }
+        }
+        device_rate_ = static_cast<uint64_t>(got.freq);
+        buffer_bytes_ = got.size;
+        pacing_sink = this;
+        pace_ = {&SoundDeviceSink::reach, &SoundDeviceSink::wake_at, wake_};
+        set_pace_source(&pace_);
+        return true;
+    }
+
+    void take(const int16_t *samples, size_t count) override {
+        if (!device_) return;
+        taken_ += count;
+        if (stream_) {
+            sdl_.SDL_AudioStreamPut(stream_, samples, static_cast<int>(count * sizeof(int16_t)));
+            move_converted_to_ring();
+        } else {
+            put_in_ring(reinterpret_cast<const uint8_t *>(samples), count * sizeof(int16_t));
+        }
+    }
+
+    void finish() override {
+        if (!device_) return;
+        if (stream_) {
+            sdl_.SDL_AudioStreamFlush(stream_);
+            move_converted_to_ring();
+        }
+        // The sound is played out; the device closes once it has taken the
+        // last of it.
+        start();
+        wait_for_device([this] { return ring_.filled() == 0; });
+        if (pacing_sink == this) {
+            pacing_sink = nullptr;
+            set_pace_source(nullptr);
+        }
+        sdl_.SDL_CloseAudioDevice(device_);
+        if (stream_) sdl_.SDL_FreeAudioStream(stream_);
+        sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        device_ = 0;
+        stream_ = nullptr;
+    }
+
+  private:
+    // On the sound library's thread: the device takes a buffer of sound,
+    // silence where the ring runs short, and wakes the machine once no more
+    // than it asked for waits.
+    static void SDLCALL device_takes(void *sink, Uint8 *buffer, int length) {
+        auto *self = static_cast<SoundDeviceSink *>(sink);
+        size_t got = self->ring_.take(buffer, static_cast<size_t>(length));
+        memset(buffer + got, 0, static_cast<size_t>(length) - got);
+        if (self->ring_.filled() > self->wake_below_.load(std::memory_order_acquire)) return;
+        uint64_t one = 1;
+        (void)!write(self->wake_, &one, sizeof one);
+    }
+
+    void start() {
+        if (started_) return;
+        started_ = true;
+        sdl_.SDL_PauseAudioDevice(device_, 0);
+    }
+
+    // Waits until `done` says so, or until the device has taken nothing for
+    // the stall limit. The wake-ups it clears are the machine's too, which
+    // looks at the pace again whenever it waits.
+    template <typename Done> bool wait_for_device(Done done) {
+        wake_below_.store(ring_bytes, std::memory_order_release);
+        uint64_t stalled_since = wall_clock_ns();
+        for (size_t seen = ring_.filled(); !done();) {
+            if (ring_.filled() != seen) {
+                seen = ring_.filled();
+                stalled_since = wall_clock_ns();
+            }
+            if (wall_clock_ns() - stalled_since > device_stall_limit_ns) return false;
+            pollfd fd{wake_, POLLIN, 0};
+            if (poll(&fd, 1, 10) > 0) {
+                uint64_t wakes;
+                (void)!read(wake_, &wakes, sizeof wakes);
+            }
+        }
+        return true;
+    }
+
+    void put_in_ring(const uint8_t *bytes, size_t count) {
+        size_t put = ring_.put(bytes, count);
+        while (put < count) {
+            // No room: the device is started and makes some.
+            start();
+            if (!wait_for_device([this] { return ring_.filled() < ring_bytes; })) break;
+            put += ring_.put(bytes + put, count - put);
+        }
+        // The device starts once it has a whole buffer to take.
+        if (ring_.filled() >= buffer_bytes_) start();
+    }
+
+    void move_converted_to_ring() {
+        uint8_t buffer[4096];
+        int got;
+        while ((got = sdl_.SDL_AudioStreamGet(stream_, buffer, sizeof buffer)) > 0)
+            put_in_ring(buffer, static_cast<size_t>(got));
+    }
+
+    // Chip samples that the device has taken: all given to it less what
+    // still waits in the ring and the stream. (The stream also holds back
+    // up to 2048 samples until it has enough to convert, and does not say
+    // so; they count as taken, or the pace would wait for them for ever.)
+    uint64_t samples_played() const {
+        uint64_t waiting = ring_.filled();
+        if (stream_) waiting += static_cast<uint64_t>(sdl_.SDL_AudioStreamAvailable(stream_));
+        waiting = waiting / sizeof(int16_t) * chip_sample_rate / device_rate_;
+        return waiting < taken_ ? taken_ - waiting : 0;
+    }
+
+    // How far virtual time may run: the latency target past what the device
+    // has taken.
+    static uint64_t reach() {
+        if (!pacing_sink) return now();
+        return (pacing_sink->samples_played() + latency_samples) * clocks_per_chip_sample;
+    }
+
+    // The device is to wake the machine once virtual time may run to `time`:
+    // once no more waits in the ring than the samples given beyond it.
+    static void wake_at(uint64_t time) {
+        SoundDeviceSink *self = pacing_sink;
+        if (!self) return;
+        uint64_t played = time / clocks_per_chip_sample;
+        played = played > latency_samples ? played - latency_samples : 0;
+        uint64_t beyond = self->taken_ > played ? self->taken_ - played : 0;
+        uint64_t bytes = beyond * self->device_rate_ / chip_sample_rate * sizeof(int16_t);
+        uint64_t in_stream =
+            self->stream_
+                ? static_cast<uint64_t>(self->sdl_.SDL_AudioStreamAvailable(self->stream_))
+                : 0;
+        self->wake_below_.store(bytes > in_stream ? bytes - in_stream : 0,
+                                std::memory_order_release);
+    }
+
+    const SoundLibrary &sdl_;
+    int wake_;
+    SDL_AudioDeviceID device_ = 0;
+    SDL_AudioStream *stream_ = nullptr; // when the device's rate is another
+    uint64_t device_rate_ = chip_sample_rate;
+    size_t buffer_bytes_ = 0; // one buffer of the device's
+    bool started_ = false;
+    uint64_t taken_ = 0;
+    // The callback wakes the machine once the ring holds no more than this.
+    std::atomic<size_t> wake_below_{ring_bytes};
+    PaceSource pace_{};
+    SampleRing<ring_bytes> ring_;
+};
+
+// The sound libraries under SDL print their own complaints on standard
+// error while they look for a device; the card reports a failure in one
+// line of its own instead. (The saved standard error goes to no program
+// that they start meanwhile, such as a sound server.)
+class QuietStandardError {
+  public:
+    QuietStandardError() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+
+  private:
+    int saved_;
+};
+
+} // namespace
+
+std::unique_ptr<SampleSink> open_sound_device(std::string &error) {
+    QuietStandardError quiet;
+    const SoundLibrary *sdl = sound_library(error);
+    if (!sdl) return nullptr;
+    auto sink = std::make_unique<SoundDeviceSink>(*sdl);
+    if (!sink->open(error)) return nullptr;
+    return sink;
+}
+
+std::string sound_device_problem() {
+    std::string error;
+    // Opened as a tune would open it, and closed again at once.
+    std::unique_ptr<SampleSink> device = open_sound_device(error);
+    return error;
+}
+
+} // namespace pc

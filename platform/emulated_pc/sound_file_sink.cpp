@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include "sound_file_sink.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/host/output_file.h"
+#include "platform/host/sound_file_library.h"
+
+namespace pc {
+
+namespace {
+
+// The sound file library writes through the output's file, which keeps the
+// target safe until the end and the system's reason of a failed write.
+sf_count_t file_length(void *file) {
+    return static_cast<sf_count_t>(static_cast<OutputFile *>(file)->length());
+}
+
+sf_count_t file_seek(sf_count_t offset, int whence, void *user) {
+    auto *file = static_cast<OutputFile *>(user);
+    sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(file->position())
+                      : whence == SEEK_END ? static_cast<sf_count_t>(file->length())
+                                           : 0;
+    if (base + offset < 0) return -1;
+    file->seek(static_cast<uint64_t>(base + offset));
+    return static_cast<sf_count_t>(file->position());
+}
+
+sf_count_t file_read(void *bytes, sf_count_t count, void *user) {
+    return static_cast<sf_count_t>(
+        static_cast<OutputFile *>(user)->read(bytes, static_cast<size_t>(count)));
+}
+
+sf_count_t file_write(const void *bytes, sf_count_t count, void *user) {
+    auto *file = static_cast<OutputFile *>(user);
+    file->write(bytes, static_cast<size_t>(count));
+    return file->failed() ? 0 : count;
+}
+
+sf_count_t file_tell(void *file) {
+    return static_cast<sf_count_t>(static_cast<OutputFile *>(file)->position());
+}
+
+SF_VIRTUAL_IO file_io = {file_length, file_seek, file_read, file_write, file_tell};
+
+class SoundFileSink final : public SampleSink {
+  public:
+    SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file, SNDFILE *sound)
+        : sndfile_(sndfile), file_(std::move(file)), sound_(sound) {}
+    ~SoundFileSink() override {
+        if (sound_) sndfile_.sf_close(sound_);
+    }
+
+    void take(const int16_t *samples, size_t count) override {
+        if (sound_ && !file_->failed())
+            sndfile_.sf_write_short(sound_, samples, static_cast<sf_count_t>(count));
+    }
+
+    void finish() override {
+        if (!sound_) return;
+        int error = sndfile_.sf_close(sound_);
+        sound_ = nullptr;
+        if (error && !file_->failed())
+            library_failure_ =
+                "cannot write " + file_->target() + ": " + sndfile_.sf_error_number(error);
+        file_->complete();
+    }
+
+    bool commit() override { return failure().empty() && file_->commit(); }
+
+    std::string failure() const override {
+        return file_->failed() ? file_->failure() : library_failure_;
+    }
+
+  private:
+    const SoundFileLibrary &sndfile_;
+    std::unique_ptr<OutputFile> file_;
+    SNDFILE *sound_;
+    std::string library_failure_;
+};
+
+} // namespace
+
+std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFormat format,
+                                            std::string &error, int rate, int channels,
+                                            const SoundFileTags &tags) {
+    const SoundFileLibrary *sndfile = sound_file_library(error);
+    if (!sndfile) return nullptr;
+    std::unique_ptr<OutputFile> file = OutputFile::create(path, error);
+    if (!file) return nullptr;
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    // A WAV file that outgrows the 4 GiB of its sizes becomes RF64 at its
+    // close; a smaller one stays plain WAV.
+    info.format =
+        (format == SoundFileFormat::wav ? SF_FORMAT_RF64 : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
+    SNDFILE *sound = sndfile->sf_open_virtual(&file_io, SFM_WRITE, &info, file.get());
+    if (!sound) {
+        error = file->failed() ? file->failure()
+                               : "cannot create " + path + ": " + sndfile->sf_strerror(nullptr);
+        return nullptr;
+    }
+    if (format == SoundFileFormat::wav)
+        sndfile->sf_command(sound, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // A text that the format cannot keep is dropped: the sound is what counts.
+    const std::pair<int, const std::string *> texts[] = {{SF_STR_TITLE, &tags.title},
+                                                         {SF_STR_ALBUM, &tags.album},
+                                                         {SF_STR_ARTIST, &tags.artist},
+                                                         {SF_STR_DATE, &tags.date},
+                                                         {SF_STR_COMMENT, &tags.comment}};
+    for (const auto &[kind, text] : texts)
+        if (!text->empty()) sndfile->sf_set_string(sound, kind, text->c_str());
+    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound);
+}
+
+} // namespace pc

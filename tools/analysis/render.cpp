@@ -1,0 +1,373 @@
+// SPDX-License-Identifier: MIT
+#include "tools/analysis/render.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/sample_sink.h"
+#include "platform/host/output_file.h"
+#include "platform/host/program_folder.h"
+#include "platform/host/wall_clock.h"
+#include "player/player_texts.h"
+#include "tools/analysis/song_info.h"
+#include "tools/register_logs/vgm_file.h"
+
+namespace songtool {
+
+namespace {
+
+// What the player writes to standard output when a song plays to its end.
+const std::string played_to_end = std::string(playing_text) + played_to_end_text;
+
+constexpr double chip_rate = pc::chip_sample_rate;
+constexpr double vgm_rate = vgm_sample_rate;
+// How often the progress is shown.
+constexpr uint64_t progress_interval_ms = 200;
+
+// Follows a VGM file as it is written and adds up its waits.
+class VgmFollower {
+  public:
+    explicit VgmFollower(std::string path) : path_(std::move(path)) {}
+
+    double seconds() {
+        FILE *file = fopen(path_.c_str(), "rb");
+        if (!file) return 0;
+        if (fseek(file, static_cast<long>(read_up_to_), SEEK_SET) == 0) {
+            uint8_t buffer[65536];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
+                pending_.insert(pending_.end(), buffer, buffer + got);
+                read_up_to_ += got;
+            }
+        }
+        fclose(file);
+        size_t i = 0;
+        if (!past_header_) {
+            if (pending_.size() < 0x80) return 0;
+            i = 0x80;
+            past_header_ = true;
+        }
+        // Whole commands only, to the end marker; a command cut off at the
+        // end waits for the rest of its bytes.
+        while (i < pending_.size() && pending_[i] != 0x66) {
+            const VgmCommand command = vgm_command(pending_, i, pending_.size());
+            if (command.length == 0 || i + command.length > pending_.size()) break;
+            samples_ += command.wait;
+            i += command.length;
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
+        return double(samples_) / vgm_rate;
+    }
+
+  private:
+    std::string path_;
+    std::vector<uint8_t> pending_;
+    size_t read_up_to_ = 0;
+    bool past_header_ = false;
+    uint64_t samples_ = 0;
+};
+
+off_t file_size(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// The requests to end songtool (the break, SIGTERM, SIGHUP) that came
+// during a render, and the last of them.
+volatile sig_atomic_t end_requests = 0;
+volatile sig_atomic_t end_request = 0;
+
+void note_end_request(int number) {
+    end_request = number;
+    end_requests = end_requests + 1;
+}
+
+// While a render runs, the requests to end are noted, not obeyed, and held
+// back outside the wait for the player, which they wake: songtool passes
+// them on to the player and waits for it, so that none leaves the player
+// running. The player gets the dispositions and the mask as they were.
+class EndRequestWatch {
+  public:
+    EndRequestWatch() {
+        end_request = 0;
+        end_requests = 0;
+        struct sigaction note = {};
+        note.sa_handler = note_end_request;
+        sigemptyset(&note.sa_mask);
+        sigset_t held;
+        sigemptyset(&held);
+        for (size_t i = 0; i < count; ++i) {
+            sigaction(numbers[i], &note, &saved_[i]);
+            sigaddset(&held, numbers[i]);
+        }
+        sigprocmask(SIG_BLOCK, &held, &saved_mask_);
+        waking_ = saved_mask_;
+        for (int number : numbers)
+            sigdelset(&waking_, number);
+    }
+    ~EndRequestWatch() { restore(); }
+    EndRequestWatch(const EndRequestWatch &) = delete;
+    EndRequestWatch &operator=(const EndRequestWatch &) = delete;
+
+    void restore() {
+        for (size_t i = 0; i < count; ++i)
+            sigaction(numbers[i], &saved_[i], nullptr);
+        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    }
+    // The mask under which a wait may be woken by a request to end.
+    const sigset_t *waking() const { return &waking_; }
+
+  private:
+    static constexpr int numbers[] = {SIGINT, SIGTERM, SIGHUP};
+    static constexpr size_t count = sizeof numbers / sizeof numbers[0];
+    struct sigaction saved_[count];
+    sigset_t saved_mask_;
+    sigset_t waking_;
+};
+
+// The file that the player writes for a render: a hidden one beside the
+// target, which takes the target's place only when the render succeeded and
+// is removed otherwise, so that an earlier file survives a failed render. A
+// target that exists and is not a regular file (a device) is written in place.
+class RenderTarget {
+  public:
+    explicit RenderTarget(const std::string &target) : target_(target), written_(target) {
+        struct stat info;
+        bool exists = stat(target.c_str(), &info) == 0;
+        if (exists && !S_ISREG(info.st_mode)) return;
+        replaces_ = exists;
+        mode_ = info.st_mode & 07777;
+        place_ = pc::file_written_for(target);
+        written_ = pc::temporary_path_of(target, getpid());
+    }
+    ~RenderTarget() {
+        if (!place_.empty()) unlink(written_.c_str());
+    }
+    RenderTarget(const RenderTarget &) = delete;
+    RenderTarget &operator=(const RenderTarget &) = delete;
+
+    const std::string &path() const { return written_; }
+
+    // What a player `pid` that was killed left of its own temporary file.
+    void remove_left_by(pid_t pid) const {
+        if (!place_.empty()) unlink(pc::temporary_path_of(written_, pid).c_str());
+    }
+
+    // Puts the render in the target's place, with the permissions of the
+    // file it replaces and safe on the disk first; an empty text, or what failed.
+    std::string commit() {
+        if (place_.empty()) return "";
+        if (replaces_) {
+            int fd = open(written_.c_str(), O_RDONLY | O_CLOEXEC);
+            bool safe = fd >= 0 && fchmod(fd, mode_) == 0 && fsync(fd) == 0;
+            if (fd >= 0) close(fd);
+            if (!safe) return "cannot write " + target_ + ": " + strerror(errno);
+        }
+        if (rename(written_.c_str(), place_.c_str()) != 0)
+            return "cannot replace " + target_ + ": " + strerror(errno);
+        place_.clear();
+        return "";
+    }
+
+  private:
+    std::string target_;
+    std::string written_;
+    std::string place_; // empty: written in place, or already in place
+    bool replaces_ = false;
+    mode_t mode_ = 0;
+};
+
+} // namespace
+
+int render_end_request() { return end_request; }
+
+void show_progress(double done, double total) {
+    if (total > 0) {
+        double share = std::min(1.0, done / total);
+        int filled = static_cast<int>(share * 30);
+        fprintf(stderr, "\r[%s%s] %5.1f s of %.1f s", std::string(filled, '#').c_str(),
+                std::string(30 - filled, '.').c_str(), std::min(done, total), total);
+    } else {
+        fprintf(stderr, "\r%.1f s", done);
+    }
+    fflush(stderr);
+}
+
+std::string describe_length(double seconds) {
+    auto tenths = static_cast<uint64_t>(seconds * 10 + 0.5);
+    uint64_t hours = tenths / 36000, minutes = tenths / 600 % 60;
+    double rest = double(tenths % 600) / 10;
+    char text[64];
+    if (hours > 0)
+        snprintf(text, sizeof text, "%llu:%02llu:%04.1f", static_cast<unsigned long long>(hours),
+                 static_cast<unsigned long long>(minutes), rest);
+    else
+        snprintf(text, sizeof text, "%llu:%04.1f", static_cast<unsigned long long>(minutes), rest);
+    return text;
+}
+
+std::string default_player() {
+    std::string folder = pc::program_folder();
+    return folder.empty() ? "tunbox" : folder + "/tunbox";
+}
+
+std::string render_song(const RenderRequest &request) {
+    std::string player = request.player.empty() ? default_player() : request.player;
+    if (access(player.c_str(), X_OK) != 0)
+        return "cannot run the player " + player + ": " + strerror(errno);
+
+    // The player itself, in process, tells how long the song lasts, up to
+    // the limit.
+    double total = 0;
+    try {
+        PlayLimits limits;
+        limits.clocks = static_cast<uint64_t>(request.longest_seconds * pc::timer_clock_hz);
+        SongInfo info = analyse_song(read_file(request.song), limits);
+        if (!info.to_its_end && info.interrupts >= limits.interrupts)
+            return "the song's length cannot be told: the player was still playing after " +
+                   std::to_string(limits.interrupts) + " timer interrupts";
+        if (!info.to_its_end)
+            return "the song lasts longer than the " + describe_length(request.longest_seconds) +
+                   " allowed (--longest HOURS allows more)";
+        total = info.seconds;
+    } catch (const SourceError &e) {
+        return e.message; // the caller names the song
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    if (request.progress)
+        fprintf(stderr, "%s lasts %s\n",
+                (request.name.empty() ? request.song : request.name).c_str(),
+                describe_length(total).c_str());
+
+    // A FLAC file grows unevenly, so its progress is read off a VGM capture
+    // made alongside (none when no folder can be made for it).
+    std::unique_ptr<TemporaryOutput> side_capture;
+    RenderTarget target(request.output);
+    std::string outputs = request.kind + ":" + target.path();
+    if (request.kind == "flac" && request.progress) {
+        try {
+            side_capture = std::make_unique<TemporaryOutput>(".vgm");
+            outputs += ",vgm:" + side_capture->path;
+        } catch (const std::runtime_error &) {
+        }
+    }
+
+    EndRequestWatch watch;
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) return std::string("cannot make a pipe: ") + strerror(errno);
+    const pid_t parent = getpid();
+    pid_t child = fork();
+    if (child < 0) {
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        return std::string("cannot start the player: ") + strerror(errno);
+    }
+    if (child == 0) {
+        // The player does not outlive songtool, even one that is killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        watch.restore();
+        int null_in = open("/dev/null", O_RDONLY);
+        if (null_in >= 0) dup2(null_in, 0);
+        dup2(out_pipe[1], 1);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        setenv("TUNBOX_OUTPUT", outputs.c_str(), 1);
+        execl(player.c_str(), player.c_str(), request.song.c_str(), static_cast<char *>(nullptr));
+        fprintf(stderr, "cannot run %s: %s\n", player.c_str(), strerror(errno));
+        _exit(127);
+    }
+    close(out_pipe[1]);
+
+    // The player's output is read until it closes it by ending; meanwhile
+    // the progress is shown every so often and the requests to end are
+    // passed on. Then its status is waited for.
+    std::string said;
+    // The player writes its files under temporary names until they are complete.
+    std::string growing = pc::temporary_path_of(target.path(), child);
+    VgmFollower follower(request.kind == "vgm" ? growing
+                         : side_capture        ? pc::temporary_path_of(side_capture->path, child)
+                                               : std::string());
+    uint64_t last_shown_ms = 0;
+    sig_atomic_t passed_on = 0;
+    const timespec interval = {0, static_cast<long>(progress_interval_ms) * 1000000};
+    for (;;) {
+        if (end_requests != passed_on) {
+            passed_on = end_requests;
+            kill(child, end_request);
+        }
+        pollfd out{out_pipe[0], POLLIN, 0};
+        int ready = ppoll(&out, 1, request.progress ? &interval : nullptr, watch.waking());
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) {
+            char buffer[256];
+            ssize_t got = read(out_pipe[0], buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+            if (got > 0) said.append(buffer, static_cast<size_t>(got));
+        }
+        if (request.progress && pc::wall_clock_ms() - last_shown_ms >= progress_interval_ms) {
+            last_shown_ms = pc::wall_clock_ms();
+            double seconds =
+                request.kind == "wav"
+                    ? std::max<double>(0, double(file_size(growing)) - 44) / 2 / chip_rate
+                    : follower.seconds();
+            show_progress(seconds, total);
+        }
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(out_pipe[0]);
+    target.remove_left_by(child);
+    side_capture.reset();
+    if (request.progress) {
+        if (end_request == 0) show_progress(total, total);
+        fputc('\n', stderr);
+    }
+
+    if (end_request != 0)
+        return std::string("the render was ended by ") + strsignal(end_request) +
+               "; nothing was written";
+    if (!WIFEXITED(status))
+        return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) == 127) return "the player could not be started";
+    if (said != played_to_end) {
+        std::string shown;
+        for (char c : said)
+            shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return "the player did not play the song to its end; it said \"" + shown +
+               "\" (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    }
+    if (file_size(target.path()) == 0) return "the player wrote nothing to " + request.output;
+    return target.commit();
+}
+
+std::vector<uint8_t> render_to_memory(const std::string &song, const std::string &kind,
+                                      const std::string &player) {
+    TemporaryOutput output("." + kind);
+    RenderRequest request;
+    request.song = song;
+    request.output = output.path;
+    request.kind = kind;
+    request.player = player;
+    std::string failure = render_song(request);
+    if (!failure.empty()) throw std::runtime_error(failure);
+    return read_file(output.path);
+}
+
+} // namespace songtool

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// Exports a song by playing it through the real player, `tunbox`, on the
+// emulated PC in fast mode: the player writes the chosen output itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/song_files/temporary_output.h"
+
+namespace songtool {
+
+// The longest song exported unless asked otherwise: a day.
+inline constexpr double default_longest_seconds = 24 * 3600.0;
+
+struct RenderRequest {
+    std::string song;      // the song file
+    std::string name;      // how the progress names it; empty: by `song`
+    std::string output;    // the file to write
+    std::string kind;      // "wav", "flac" or "vgm"
+    std::string player;    // the tunbox program; empty: the one beside this program
+    bool progress = false; // the song's length, then how far the export has got
+    // A song that lasts longer is refused: a damaged file would otherwise
+    // fill the disk with hours of silence.
+    double longest_seconds = default_longest_seconds;
+};
+
+// A length in hours, minutes and seconds ("1:02:03.4", "2:03.4").
+std::string describe_length(double seconds);
+
+// The progress line of an export on standard error: how far it has got of
+// `total` seconds (0: not known), drawn over its last showing.
+void show_progress(double done, double total);
+
+// The player that sits beside the running program.
+std::string default_player();
+
+// Runs the player; returns an empty text on success, else what went wrong.
+// The player writes a hidden file beside the output, which replaces the
+// output only when the render succeeded. A break, SIGTERM or SIGHUP during
+// the render is passed on to the player and fails the render.
+std::string render_song(const RenderRequest &request);
+
+// The request to end (a signal number) that failed the last render, or 0;
+// the caller, once it has cleaned up, ends by it.
+int render_end_request();
+
+// Renders a song into a temporary file of `kind` ("wav", "vgm" ...) through
+// `player` (empty: the one beside this program) and returns its bytes, or
+// throws std::runtime_error with what went wrong.
+std::vector<uint8_t> render_to_memory(const std::string &song, const std::string &kind,
+                                      const std::string &player);
+
+} // namespace songtool
