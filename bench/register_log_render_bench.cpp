@@ -39,8 +39,7 @@ const ym3812_log::RegisterLog &workload() {
 uint64_t on_grid(uint64_t sample, uint64_t rate) { return sample * rate * 72 / 3579545; }
 
 // Each write with the waits of the grid before it, in a format's own words.
-template <typename Wait, typename Write>
-void write_stream(uint64_t rate, Wait wait, Write write) {
+template <typename Wait, typename Write> void write_stream(uint64_t rate, Wait wait, Write write) {
     uint64_t at = 0;
     for (const ym3812_log::Write &w : workload().writes) {
         const uint64_t time = on_grid(w.sample, rate);
@@ -61,7 +60,9 @@ Bytes vgm() {
                 append_le(data, static_cast<uint32_t>(std::min<uint64_t>(n, 65535)), 2);
             }
         },
-        [&](uint8_t reg, uint8_t value) { data.insert(data.end(), {0x5A, reg, value}); });
+        [&](uint8_t reg, uint8_t value) {
+            data.insert(data.end(), {0x5A, reg, value});
+        });
     data.push_back(0x66);
     Bytes b = {'V', 'g', 'm', ' '};
     append_le(b, static_cast<uint32_t>(0x100 + data.size() - 4), 4);
@@ -157,7 +158,9 @@ Bytes imf() {
                 n -= delay;
             }
         },
-        [&](uint8_t reg, uint8_t value) { units.insert(units.end(), {reg, value, 0, 0}); });
+        [&](uint8_t reg, uint8_t value) {
+            units.insert(units.end(), {reg, value, 0, 0});
+        });
     Bytes b;
     append_le(b, static_cast<uint32_t>(units.size()), 2);
     b.insert(b.end(), units.begin(), units.end());

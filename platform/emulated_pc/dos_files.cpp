@@ -26,6 +26,7 @@
 
 #include "emulated_pc.h"
 #include "platform/features/song_search.h"
+#include "platform/features/songtool_hint.h"
 #include "platform/platform.h"
 
 namespace pc {
@@ -107,6 +108,7 @@ DosFile dos_open_read(const char *name) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     pc::last_opened = found;
+    pc::hint_at_songtool(found);
     return static_cast<DosFile>(fd);
 }
 

@@ -11,6 +11,7 @@
 #include "pic.h"
 #include "pit.h"
 #include "platform/features/screen_messages.h"
+#include "platform/features/songtool_hint.h"
 #include "platform/features/status_line.h"
 #include "platform/host/host_signals.h"
 #include "port_bus.h"
@@ -30,6 +31,7 @@ void machine_reset() {
     screen_reset();
     messages_reset();
     status_line_reset();
+    songtool_hint_reset();
     keyboard_reset();
     command_reset();
     card_reset();

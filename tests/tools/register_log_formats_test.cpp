@@ -115,7 +115,8 @@ std::vector<uint8_t> dro_2_0(bool dual) {
         return static_cast<uint8_t>(map.size() - 1);
     };
     for (const Step &s : note_steps(500, 100)) {
-        pairs.insert(pairs.end(), {static_cast<uint8_t>(code_of(s.reg) | (dual ? 0x80 : 0)), s.value});
+        pairs.insert(pairs.end(),
+                     {static_cast<uint8_t>(code_of(s.reg) | (dual ? 0x80 : 0)), s.value});
         uint32_t delay = s.delay;
         if (delay >= 256) {
             pairs.insert(pairs.end(), {0x71, static_cast<uint8_t>(delay / 256 - 1)});
@@ -208,7 +209,8 @@ TEST(RegisterLogFormats, DamagedCapturesAreRefused) {
         std::vector<uint8_t> bytes;
         const char *reason;
     } cases[] = {
-        {"short.dro", {'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L', 2, 0, 0, 0, 1},
+        {"short.dro",
+         {'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L', 2, 0, 0, 0, 1},
          "is a DBRAWOPL capture cut short in its header"},
         {"v3.dro", dro_header(3, 0), "is a DBRAWOPL capture of version 3.0, which is not known"},
         {"map.dro", bad_map, "past the end of its code map"},
@@ -241,9 +243,9 @@ TEST(RegisterLogFormats, TheGd3TagIsShownAndKept) {
     songtool::write_file(vgm, tagged_vgm());
     ProgramResult info = run_program(SONGTOOL_PATH, {"info", vgm});
     ASSERT_EQ(info.status, 0) << info.err;
-    for (const char *line : {"  title: Theme\n", "  game: The Game\n", "  system: IBM PC\n",
-                             "  author: A. Composer\n", "  date: 1991\n",
-                             "  not played: SN76489\n", "  not played: YM2612\n"})
+    for (const char *line :
+         {"  title: Theme\n", "  game: The Game\n", "  system: IBM PC\n", "  author: A. Composer\n",
+          "  date: 1991\n", "  not played: SN76489\n", "  not played: YM2612\n"})
         EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
     EXPECT_EQ(info.out.find(vgm + ": VGM 1.71, a YM3812 at 3579545 Hz\n"), 0u) << info.out;
 
@@ -256,6 +258,31 @@ TEST(RegisterLogFormats, TheGd3TagIsShownAndKept) {
     EXPECT_EQ(r.wav.info.at("IART"), "A. Composer");
     EXPECT_EQ(r.wav.info.at("ICRD"), "1991");
     EXPECT_EQ(r.wav.info.at("ICMT"), "IBM PC");
+}
+
+// The player plays a MIDI file without FM instruments as any song, and
+// refuses a register log as no song; for both it says once what songtool
+// does with them. A song file gets no word.
+TEST(RegisterLogFormats, ThePlayerPointsToSongtool) {
+    const std::string midi = scratch_path("tune"), log = scratch_path("log.bin");
+    songtool::write_file(midi, {'M', 'T', 'h', 'd',  0,   0,   0, 6,    0,    0,  0, 1,
+                                0,   96,  'M', 'T',  'r', 'k', 0, 0,    0,    12, 0, 0x90,
+                                60,  100, 96,  0x80, 60,  0,   0, 0xFF, 0x2F, 0});
+    songtool::write_file(log, tagged_vgm());
+    const std::vector<std::pair<std::string, std::string>> quiet = {{"TUNBOX_OUTPUT", "none"}};
+    const ProgramResult played = run_program(TUNBOX_PATH, {midi}, quiet);
+    EXPECT_EQ(played.status, 0);
+    EXPECT_EQ(played.err, "tunbox: " + midi +
+                              " is a MIDI file without FM instruments; songtool play " + midi +
+                              " imports it\n");
+    const ProgramResult refused = run_program(TUNBOX_PATH, {log}, quiet);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tunbox: " + log + " is a VGM file; songtool play " + log +
+                               " plays it\ntunbox: " + log + ": is not a song file\n");
+    const ProgramResult song =
+        run_program(TUNBOX_PATH, {std::string(SONGS_DIR) + "/form-05.dat"}, quiet);
+    EXPECT_EQ(song.status, 0);
+    EXPECT_EQ(song.err, "");
 }
 
 } // namespace
