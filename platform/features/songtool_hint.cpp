@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/features/songtool_hint.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/features/file_kind.h"
@@ -15,7 +17,9 @@ bool told = false;
 } // namespace
 
 void hint_at_songtool(const std::string &path) {
-    if (!hints || told) return;
+    // Advice for a person: on a terminal only, so that what scripts and
+    // files take from the player's standard error stays the player's own.
+    if (!hints || told || !isatty(STDERR_FILENO)) return;
     const FileKind kind = file_kind_of(path);
     if (kind == FileKind::midi) {
         fprintf(stderr,

@@ -9,8 +9,9 @@
 
 namespace pc {
 
-// Says so on standard error, once in a run, when the file at `path` is
-// such a file; says nothing for a song file or a file of no known kind.
+// Says so on standard error, once in a run and when it is a terminal, when
+// the file at `path` is such a file; says nothing for a song file or a
+// file of no known kind.
 void hint_at_songtool(const std::string &path);
 
 // Power-on for a test or a tool that runs the player in process: no hint.

@@ -11,6 +11,7 @@
 #include "register_log_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
+#include "support/tmux_session.h"
 #include "tools/song_files/song_file.h"
 
 namespace {
@@ -261,28 +262,36 @@ TEST(RegisterLogFormats, TheGd3TagIsShownAndKept) {
 }
 
 // The player plays a MIDI file without FM instruments as any song, and
-// refuses a register log as no song; for both it says once what songtool
-// does with them. A song file gets no word.
-TEST(RegisterLogFormats, ThePlayerPointsToSongtool) {
-    const std::string midi = scratch_path("tune"), log = scratch_path("log.bin");
-    songtool::write_file(midi, {'M', 'T', 'h', 'd',  0,   0,   0, 6,    0,    0,  0, 1,
-                                0,   96,  'M', 'T',  'r', 'k', 0, 0,    0,    12, 0, 0x90,
-                                60,  100, 96,  0x80, 60,  0,   0, 0xFF, 0x2F, 0});
-    songtool::write_file(log, tagged_vgm());
-    const std::vector<std::pair<std::string, std::string>> quiet = {{"TUNBOX_OUTPUT", "none"}};
-    const ProgramResult played = run_program(TUNBOX_PATH, {midi}, quiet);
-    EXPECT_EQ(played.status, 0);
-    EXPECT_EQ(played.err, "tunbox: " + midi +
-                              " is a MIDI file without FM instruments; songtool play " + midi +
-                              " imports it\n");
-    const ProgramResult refused = run_program(TUNBOX_PATH, {log}, quiet);
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "tunbox: " + log + " is a VGM file; songtool play " + log +
-                               " plays it\ntunbox: " + log + ": is not a song file\n");
-    const ProgramResult song =
-        run_program(TUNBOX_PATH, {std::string(SONGS_DIR) + "/form-05.dat"}, quiet);
-    EXPECT_EQ(song.status, 0);
-    EXPECT_EQ(song.err, "");
+// refuses a register log as no song; for both it says once, on a terminal,
+// what songtool does with them. To a pipe it says only its own texts.
+TEST(RegisterLogFormats, ThePlayerPointsToSongtoolOnATerminal) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    songtool::write_file(scratch_path("t"),
+                         {'M', 'T', 'h', 'd',  0,   0,   0, 6,    0,    0,  0, 1,
+                          0,   96,  'M', 'T',  'r', 'k', 0, 0,    0,    12, 0, 0x90,
+                          60,  100, 96,  0x80, 60,  0,   0, 0xFF, 0x2F, 0});
+    songtool::write_file(scratch_path("log.bin"), tagged_vgm());
+    const ProgramResult piped =
+        run_program(TUNBOX_PATH, {scratch_path("t")}, {{"TUNBOX_OUTPUT", "none"}});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+
+    TmuxSession session;
+    session.start(scratch_path(""), "export TUNBOX_OUTPUT=none; '" TUNBOX_PATH "' t; '" TUNBOX_PATH
+                                    "' log.bin; '" TUNBOX_PATH "' log.bin; exec sleep 60");
+    // Each run says it once: the log's hint twice in all, the MIDI file's once.
+    auto count = [&](const std::string &line) {
+        const std::string text = session.screen();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string log_hint = "tunbox: log.bin is a VGM file; songtool play log.bin plays it\n";
+    ASSERT_TRUE(eventually([&] { return count(log_hint) == 2; })) << session.screen();
+    EXPECT_EQ(
+        count("tunbox: t is a MIDI file without FM instruments; songtool play t imports it\n"), 1u)
+        << session.screen();
 }
 
 } // namespace
