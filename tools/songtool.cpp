@@ -131,6 +131,16 @@ bool take_longest(std::vector<std::string> &args, double &seconds) {
     return true;
 }
 
+// A register log has no tracks or notes of a song: a command that needs
+// them says so, and that render plays it. True when it refused.
+bool refuse_register_log(const std::string &command, const std::string &path) {
+    const pc::FileKind kind = pc::file_kind_of(path);
+    if (!pc::is_register_log(kind) || command == "render") return false;
+    fprintf(stderr, "songtool: %s: is %s, which %s does not take; songtool render plays it\n",
+            path.c_str(), pc::file_kind_text(kind), command.c_str());
+    return true;
+}
+
 int describe(std::vector<std::string> args) {
     std::string player;
     if (!take_player(args, player)) return usage_error("--player needs a program");
@@ -167,6 +177,7 @@ int list_notes(std::vector<std::string> args) {
         args.erase(at, at + 2);
     }
     if (args.size() != 1) return usage_error("notes takes one song file");
+    if (refuse_register_log("notes", args[0])) return 1;
     songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
     songtool::CaptureNotes notes =
         songtool::capture_notes(songtool::render_to_memory(args[0], "vgm", player));
@@ -191,11 +202,7 @@ void print_loudness(const std::string &sound_file) {
 }
 
 // Renders a register log by the chip model alone: no player runs.
-int render_log(const std::string &command, songtool::LogRenderRequest request, bool loudness) {
-    if (command != "render")
-        return usage_error(
-            command + " captures a song as the player plays it; " + request.log_path + " is " +
-            pc::file_kind_text(pc::file_kind_of(request.log_path)) + ", which render plays");
+int render_log(songtool::LogRenderRequest request, bool loudness) {
     request.progress = isatty(2);
     std::string failure = songtool::render_register_log(request);
     if (!failure.empty()) {
@@ -242,11 +249,12 @@ int export_song(const std::string &command, std::vector<std::string> args) {
         return 1;
     }
     if (pc::is_register_log(kind)) {
+        if (refuse_register_log(command, args[0])) return 1;
         log_request.log_path = args[0];
         log_request.output = request.output;
         log_request.flac = request.kind == "flac";
         log_request.longest_seconds = request.longest_seconds;
-        return render_log(command, log_request, loudness);
+        return render_log(log_request, loudness);
     }
     // A MIDI file is imported first, for this export only.
     std::unique_ptr<songtool::ConvertedSong> converted;
@@ -369,6 +377,7 @@ int import_command(const std::vector<std::string> &args) {
         }
     }
     if (files.size() != 2) return usage_error("import takes a MIDI file and an output file");
+    if (refuse_register_log("import", files[0])) return 1;
     options.title = file_stem(files[0]);
     try {
         songtool::ImportResult result =

@@ -226,6 +226,19 @@ TEST(RegisterLogFormats, DamagedCapturesAreRefused) {
     }
 }
 
+TEST(RegisterLogFormats, CommandsThatNeedASongRefuseALog) {
+    const std::string log = scratch_path("capture.dro");
+    songtool::write_file(log, dro_2_0(false));
+    for (const char *command : {"import", "notes", "vgm"}) {
+        std::vector<std::string> args = {command, log};
+        if (std::string(command) != "notes") args.push_back(scratch_path("out.vgm"));
+        const ProgramResult result = run_program(SONGTOOL_PATH, args);
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_EQ(result.err, "songtool: " + log + ": is a DBRAWOPL capture, which " + command +
+                                  " does not take; songtool render plays it\n");
+    }
+}
+
 std::vector<uint8_t> tagged_vgm() {
     VgmBuilder vgm;
     for (const RegisterValue &w : sine_voice)
