@@ -14,7 +14,6 @@ uint8_t playing;
 uint8_t song_ended;
 int32_t last_event_time;
 uint32_t wait_left;
-const uint16_t data_byte_count[7] = {2, 2, 2, 2, 1, 1, 2};
 
 uint8_t clock_installed;
 

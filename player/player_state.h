@@ -33,8 +33,6 @@ extern int32_t last_event_time;
 // The part of a wait longer than the clock driver's 16-bit countdown, still
 // to be waited before the next event.
 extern uint32_t wait_left;
-// Data bytes of a channel event, by bits 4 to 6 of its status.
-extern const uint16_t data_byte_count[7];
 
 int32_t schedule_next();
 void handle_channel_event(uint8_t status);

@@ -4,6 +4,7 @@
 #include "clock/clock.h"
 #include "fm/fm.h"
 #include "player/player_state.h"
+#include "player/song_reading.h"
 
 namespace {
 
@@ -11,9 +12,6 @@ constexpr uint8_t end_of_track = track_ended_status;
 constexpr int32_t never = track_ended_time;
 constexpr int channel_voices = 11; // channels 11 to 15 are not played
 
-constexpr uint8_t meta_status = 0xFF;
-constexpr uint8_t sysex_status = 0xF0;
-constexpr uint8_t sysex_escape_status = 0xF7;
 constexpr uint8_t meta_tempo = 0x51;
 constexpr uint8_t meta_sequencer_specific = 0x7F;
 
@@ -57,12 +55,28 @@ void skip(uint32_t length) {
     cursor() = static_cast<uint16_t>(target);
 }
 
-// A status that is neither a channel event, system exclusive nor meta event
-// (the system common and real-time bytes, or a data byte where the track's
-// first status belongs) carries no data. Under running status the data byte
-// at the cursor is passed over, so that every event moves on.
+// A status that carries no data (song_reading.h): under running status the
+// data byte at the cursor is passed over, so that every event moves on.
 void skip_unknown_event(bool status_was_read) {
     if (!status_was_read && track_has(1)) ++cursor();
+}
+
+// The event under the current track's cursor, begun by status `s`.
+void play_event(uint8_t s, bool status_was_read) {
+    switch (status_kind(s)) {
+    case StatusKind::system_exclusive:
+        skip_sysex();
+        break;
+    case StatusKind::meta:
+        handle_meta_event();
+        break;
+    case StatusKind::channel:
+        handle_channel_event(s);
+        break;
+    case StatusKind::no_data:
+        skip_unknown_event(status_was_read);
+        break;
+    }
 }
 
 } // namespace
@@ -101,18 +115,8 @@ uint16_t sequencer_tick() {
             ++cursor();
             status_read = true;
         }
-        uint8_t s = status();
-        if (!readable) {
-            // The chunk has run out: the track has ended.
-        } else if (s == sysex_escape_status || s == sysex_status) {
-            skip_sysex();
-        } else if (s == meta_status) {
-            handle_meta_event();
-        } else if (s >= 0x80 && s < 0xF0) {
-            handle_channel_event(s);
-        } else {
-            skip_unknown_event(status_read);
-        }
+        // A chunk that has run out has ended its track.
+        if (readable) play_event(status(), status_read);
         int32_t next = schedule_next();
         // Waits are whole: one longer than the 16-bit countdown is served
         // in parts of 65535 ticks.

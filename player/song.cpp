@@ -3,6 +3,7 @@
 #include "player/song.h"
 
 #include "player/player_state.h"
+#include "player/song_reading.h"
 
 namespace {
 
@@ -47,21 +48,12 @@ bool track_at_chunk_end(uint16_t track) {
 
 void find_tracks(int16_t count, uint16_t chunk) {
     if (count > track_capacity) count = track_capacity;
-    for (int16_t i = 0; i < count; ++i) {
-        uint32_t data_length = read_be32(static_cast<uint16_t>(chunk + 4));
-        uint16_t data = static_cast<uint16_t>(chunk + 8);
-        track_table.cursor[i] = data;
-
-        // The chunk's end, kept inside the image (and at the image's end
-        // when the data would run past it).
-        uint16_t end = song_image.length;
-        if (data <= song_image.length &&
-            data_length < static_cast<uint32_t>(song_image.length - data))
-            end = static_cast<uint16_t>(data + data_length);
-        track_table.chunk_end[i] = end;
-
-        chunk = static_cast<uint16_t>(chunk + 8 + static_cast<uint16_t>(data_length));
-    }
+    auto length_at = [](uint32_t offset) { return read_be32(static_cast<uint16_t>(offset)); };
+    walk_chunks(count, chunk, song_image.length, length_at,
+                [](int16_t track, uint16_t data, uint16_t end) {
+                    track_table.cursor[track] = data;
+                    track_table.chunk_end[track] = end;
+                });
 }
 
 void parse_song(SongImage image) {
@@ -75,7 +67,7 @@ void parse_song(SongImage image) {
     track_count = count;
     division = read_be16(12);
 
-    find_tracks(track_count, static_cast<uint16_t>(8 + header_length));
+    find_tracks(track_count, first_chunk(header_length));
 
     for (int16_t i = 0; i < track_count; ++i) {
         track_table.current_track = static_cast<uint16_t>(i);

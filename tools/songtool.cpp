@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // songtool: compiles scores and imports MIDI files into song files,
-// describes song files, and exports songs (and renders VGM files) as sound
-// files or register captures through the player.
+// describes song files, and exports songs as sound files or register
+// captures through the player; renders and plays register logs by the chip
+// model alone.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +15,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/features/file_kind.h"
+#include "platform/host/child_program.h"
 #include "platform/host/new_file_check.h"
 #include "tools/analysis/capture_notes.h"
 #include "tools/analysis/log_info.h"
@@ -34,65 +37,23 @@
 
 namespace {
 
-const char *usage_text =
-    "usage: songtool compile SCORE OUT.dat [--bank FILE]...\n"
-    "       songtool import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
-    "                       [--end-early]\n"
-    "       songtool info SONG|LOG [--player TUNBOX] [--longest HOURS] [--imf-rate R]\n"
-    "       songtool render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
-    "                       [--longest HOURS]\n"
-    "       songtool render LOG OUT.wav|OUT.flac [--loudness] [--longest HOURS]\n"
-    "                       [--loops N] [--mono] [--imf-rate 560|700|280]\n"
-    "       songtool vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS]\n"
-    "       songtool play SONG|LOG [--player TUNBOX] [--loops N] [--imf-rate R]\n"
-    "       songtool notes SONG [--every TICKS] [--player TUNBOX]\n"
-    "       songtool timbre BANK NAME [NOTE] [--player TUNBOX]\n"
-    "       songtool --help\n";
-
-const char *help_text =
-    "\n"
-    "  compile  turns a text score into a song file for tunbox (the score\n"
-    "           format is described in docs/score-format.md); --bank reads a\n"
-    "           timbre bank before the score's own 'bank' lines\n"
-    "  import   turns a MIDI file (.mid, .midi, .kar, .rmi) into a song file:\n"
-    "           its notes on the chip's voices, its programs and drums from\n"
-    "           our General MIDI bank (--bank reads a bank of the same form\n"
-    "           over it), rhythm mode's drums when it has percussion (--rhythm\n"
-    "           chooses); --report tells what became of the notes, and how the\n"
-    "           player plays the song: the ticks it drops, and how far its\n"
-    "           notes are from their times. A file too large for the player\n"
-    "           is thinned, each step told; if it still does not fit it is\n"
-    "           refused, saying where it would have to end, and --end-early\n"
-    "           writes it ending there\n"
-    "  info     lists a song file's tracks, events by kind, instruments,\n"
-    "           rhythm mode, bend ranges and tempo changes, how long the\n"
-    "           player takes over it, and the loudness of its render\n"
-    "           (EBU R 128: integrated loudness, loudness range, true peak)\n"
-    "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
-    "           file (the kind follows the file name's ending); --loudness\n"
-    "           prints the loudness of what it wrote. A VGM file (ours, or any\n"
-    "           with a YM3812 at any clock) is played by the chip model alone,\n"
-    "           once to its end\n"
-    "  vgm      the same into a VGM capture of every chip register write\n"
-    "  play     plays the song with tunbox on this terminal and its sound\n"
-    "           device (Escape stops it, S switches the sound off and on)\n"
-    "  notes    plays the song through tunbox and lists the notes that each\n"
-    "           track sounds at every step of TICKS (a quarter note unless\n"
-    "           given), read back from the chip's registers\n"
-    "  timbre   plays one note (c4 unless given) of a bank's timbre and prints\n"
-    "           its partials and its envelope\n"
+// The usage of every command, then their descriptions and this.
+const char *help_closing =
     "\n"
     "render, vgm and play take a MIDI file too, through the import; a file too\n"
-    "large for the player then ends where it fits. What a file is, its content\n"
-    "says, not its name (only an IMF file, which has no signature, goes by its\n"
-    "name); info describes a register log and its GD3 tag. All but\n"
+    "large for the player then ends where it fits. What a file is, its bytes say,\n"
+    "not its name: a Standard MIDI File with FM instrument events is a song, one\n"
+    "without is a MIDI file; only an IMF file, which has no signature, goes by\n"
+    "its name. Names match in either case, as do the outputs' endings. All but\n"
     "compile and import run the tunbox found beside songtool unless --player\n"
     "names another; on a terminal the exports show the song's length, then how\n"
     "far they have got. info, render and vgm refuse a song (and render a VGM\n"
     "file) that lasts longer than a day, or than --longest HOURS.\n";
 
+std::string usage_text();
+
 int usage_error(const std::string &message) {
-    fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text);
+    fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text().c_str());
     return 2;
 }
 
@@ -242,6 +203,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (log_options && !pc::is_register_log(kind))
         return usage_error("--loops, --mono and --imf-rate are for register logs; " + args[0] +
                            " is " + pc::file_kind_text(kind));
+    if (refuse_register_log(command, args[0])) return 1;
     std::string unmakeable = pc::why_file_cannot_be_made(request.output);
     if (!unmakeable.empty()) {
         fprintf(stderr, "songtool: cannot create %s: %s\n", request.output.c_str(),
@@ -249,7 +211,6 @@ int export_song(const std::string &command, std::vector<std::string> args) {
         return 1;
     }
     if (pc::is_register_log(kind)) {
-        if (refuse_register_log(command, args[0])) return 1;
         log_request.log_path = args[0];
         log_request.output = request.output;
         log_request.flac = request.kind == "flac";
@@ -297,6 +258,7 @@ int play_command(std::vector<std::string> args) {
     std::unique_ptr<songtool::ConvertedSong> converted;
     std::string song = args[0];
     const pc::FileKind kind = pc::file_kind_of(song);
+    // A register log plays through the chip model alone.
     if (pc::is_register_log(kind)) {
         log_request.log_path = song;
         std::string failure = songtool::play_register_log(log_request);
@@ -311,35 +273,19 @@ int play_command(std::vector<std::string> args) {
                 songtool::import_summary(converted->report()).c_str());
     }
     fflush(stdout);
-    // The break and the requests to end are the player's to answer; songtool
-    // ignores them from before the player starts, so that none can end it
-    // and leave the player running. The player gets them as they were.
-    struct sigaction ignore = {}, saved_int = {}, saved_term = {}, saved_hup = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &saved_int);
-    sigaction(SIGTERM, &ignore, &saved_term);
-    sigaction(SIGHUP, &ignore, &saved_hup);
-    pid_t child = fork();
-    if (child == 0) {
-        sigaction(SIGINT, &saved_int, nullptr);
-        sigaction(SIGTERM, &saved_term, nullptr);
-        sigaction(SIGHUP, &saved_hup, nullptr);
-        execl(player.c_str(), player.c_str(), song.c_str(), static_cast<char *>(nullptr));
-        fprintf(stderr, "songtool: cannot run the player %s: %s\n", player.c_str(),
-                strerror(errno));
-        _exit(127);
-    }
-    int status = 0;
-    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    const int fork_error = errno;
-    sigaction(SIGINT, &saved_int, nullptr);
-    sigaction(SIGTERM, &saved_term, nullptr);
-    sigaction(SIGHUP, &saved_hup, nullptr);
-    if (child < 0) {
-        fprintf(stderr, "songtool: cannot start the player: %s\n", strerror(fork_error));
+    // The break and the requests to end are the player's to answer, from
+    // before it starts, so that none can end songtool and leave the player
+    // running.
+    pc::ChildRun run(pc::EndRequests::ignored);
+    pc::ChildProgram child;
+    child.program = player;
+    child.arguments = {song};
+    child.cannot_run = "songtool: cannot run the player " + player;
+    if (int error = run.start(child)) {
+        fprintf(stderr, "songtool: cannot start the player: %s\n", strerror(error));
         return 1;
     }
+    const int status = run.wait_for_end();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     fprintf(stderr, "songtool: the player was stopped by signal %d\n", WTERMSIG(status));
     return 1;
@@ -350,7 +296,7 @@ std::string file_stem(const std::string &path) {
     return name.substr(0, name.rfind('.'));
 }
 
-int import_command(const std::vector<std::string> &args) {
+int import_command(std::vector<std::string> args) {
     songtool::ImportOptions options;
     bool report = false;
     std::vector<std::string> files;
@@ -397,6 +343,114 @@ int import_command(const std::vector<std::string> &args) {
     return 0;
 }
 
+int compile_command(std::vector<std::string> args) {
+    std::vector<std::string> banks;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--bank") {
+            if (i + 1 >= args.size()) return usage_error("--bank needs a file");
+            banks.push_back(args[++i]);
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2) return usage_error("compile takes a score and an output file");
+    std::vector<uint8_t> song = songtool::compile_score_file(files[0], banks);
+    songtool::write_file(files[1], song);
+    return 0;
+}
+
+int render_command(std::vector<std::string> args) { return export_song("render", std::move(args)); }
+int vgm_command(std::vector<std::string> args) { return export_song("vgm", std::move(args)); }
+
+struct Command {
+    const char *name;
+    const char *usage; // its lines of the usage, each after "songtool "
+    const char *help;  // what it does, as --help gives it
+    int (*run)(std::vector<std::string> args);
+};
+
+const Command commands[] = {
+    {"compile", "compile SCORE OUT.dat [--bank FILE]...\n",
+     "  compile  turns a text score into a song file for tunbox (the score\n"
+     "           format is described in docs/score-format.md); --bank reads a\n"
+     "           timbre bank before the score's own 'bank' lines\n",
+     compile_command},
+    {"import",
+     "import IN.mid OUT.dat [--bank FILE] [--rhythm auto|on|off] [--report]\n"
+     "                       [--end-early]\n",
+     "  import   turns a MIDI file (.mid, .midi, .kar, .rmi) into a song file:\n"
+     "           its notes on the chip's voices, its programs and drums from\n"
+     "           our General MIDI bank (--bank reads a bank of the same form\n"
+     "           over it), rhythm mode's drums when it has percussion (--rhythm\n"
+     "           chooses); --report tells what became of the notes, and how the\n"
+     "           player plays the song: the ticks it drops, and how far its\n"
+     "           notes are from their times. A file too large for the player\n"
+     "           is thinned, each step told; if it still does not fit it is\n"
+     "           refused, saying where it would have to end, and --end-early\n"
+     "           writes it ending there\n",
+     import_command},
+    {"info", "info SONG|LOG [--player TUNBOX] [--longest HOURS] [--imf-rate R]\n",
+     "  info     lists a song file's tracks, events by kind, instruments,\n"
+     "           rhythm mode, bend ranges and tempo changes, how long the\n"
+     "           player takes over it, and the loudness of its render\n"
+     "           (EBU R 128: integrated loudness, loudness range, true peak);\n"
+     "           of a register log its format, chips, writes, length, loop,\n"
+     "           GD3 tag (title, game, system, author, date) and loudness\n",
+     describe},
+    {"render",
+     "render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
+     "                       [--longest HOURS]\n"
+     "       songtool render LOG OUT.wav|OUT.flac [--loudness] [--longest HOURS]\n"
+     "                       [--loops N] [--mono] [--imf-rate 560|700|280]\n",
+     "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
+     "           file (the kind follows the file name's ending); --loudness\n"
+     "           prints the loudness of what it wrote. A register log is played\n"
+     "           by the chip model alone, its writes paced as on the card's bus:\n"
+     "           a VGM file (.vgz compressed too) with a YM3812 or a YM3526 at\n"
+     "           any clock, a DBRAWOPL capture (versions 0.1 and 2.0), an IMF\n"
+     "           file (.imf or .wlf). Two chips play left and right (--mono\n"
+     "           mixes them). A log that loops plays its loop once more and\n"
+     "           fades out over 5 s; --loops N plays it N more times, --loops 0\n"
+     "           to its end only. An IMF file's rate is its game's: 560 Hz (the\n"
+     "           default: Commander Keen, Bio Menace, Monster Bash), 700 Hz\n"
+     "           (the default for .wlf: Wolfenstein 3-D, Spear of Destiny,\n"
+     "           Blake Stone, Cosmo), 280 Hz (Duke Nukem II). A VGM file's GD3\n"
+     "           tag goes into the WAV or FLAC file's tags\n",
+     render_command},
+    {"vgm", "vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS]\n",
+     "  vgm      the same into a VGM capture of every chip register write\n", vgm_command},
+    {"play", "play SONG|LOG [--player TUNBOX] [--loops N] [--imf-rate R]\n",
+     "  play     plays the song with tunbox on this terminal and its sound\n"
+     "           device (Escape stops it, S switches the sound off and on); a\n"
+     "           register log at the chip's own clock plays through the chip\n"
+     "           model alone until its end or Ctrl-C\n",
+     play_command},
+    {"notes", "notes SONG [--every TICKS] [--player TUNBOX]\n",
+     "  notes    plays the song through tunbox and lists the notes that each\n"
+     "           track sounds at every step of TICKS (a quarter note unless\n"
+     "           given), read back from the chip's registers\n",
+     list_notes},
+    {"timbre", "timbre BANK NAME [NOTE] [--player TUNBOX]\n",
+     "  timbre   plays one note (c4 unless given) of a bank's timbre and prints\n"
+     "           its partials and its envelope\n",
+     describe_timbre},
+};
+
+std::string usage_text() {
+    std::string text;
+    for (const Command &command : commands)
+        text += std::string(text.empty() ? "usage: songtool " : "       songtool ") + command.usage;
+    return text + "       songtool --help\n";
+}
+
+std::string help_text() {
+    std::string text = "\n";
+    for (const Command &command : commands)
+        text += command.help;
+    return text + help_closing;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -405,32 +459,12 @@ int main(int argc, char **argv) {
     std::string command = args[0];
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") {
-        printf("%s%s", usage_text, help_text);
+        printf("%s%s", usage_text().c_str(), help_text().c_str());
         return 0;
     }
     try {
-        if (command == "compile") {
-            std::vector<std::string> banks;
-            std::vector<std::string> files;
-            for (size_t i = 0; i < args.size(); ++i) {
-                if (args[i] == "--bank") {
-                    if (i + 1 >= args.size()) return usage_error("--bank needs a file");
-                    banks.push_back(args[++i]);
-                } else {
-                    files.push_back(args[i]);
-                }
-            }
-            if (files.size() != 2) return usage_error("compile takes a score and an output file");
-            std::vector<uint8_t> song = songtool::compile_score_file(files[0], banks);
-            songtool::write_file(files[1], song);
-            return 0;
-        }
-        if (command == "import") return import_command(args);
-        if (command == "play") return play_command(args);
-        if (command == "info") return describe(args);
-        if (command == "notes") return list_notes(args);
-        if (command == "timbre") return describe_timbre(args);
-        if (command == "render" || command == "vgm") return export_song(command, args);
+        for (const Command &known : commands)
+            if (command == known.name) return known.run(args);
     } catch (const songtool::WriteError &e) {
         fprintf(stderr, "songtool: %s\n", e.what());
         return 1;

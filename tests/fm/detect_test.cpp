@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Chip access and board detection, and the register composers of the
 // operator store.
+#include <cstdio>
+#include <ostream>
+#include <string>
+
 #include "fm/fm_state.h"
 #include "support/fm_driver_test.h"
 
@@ -48,6 +52,18 @@ struct ScriptedStatus {
     uint16_t detected;
 };
 
+// Printed and named by the two status bytes, before the timer and after it.
+void PrintTo(const ScriptedStatus &s, std::ostream *os) {
+    char text[32];
+    snprintf(text, sizeof text, "status %02X then %02X", s.before, s.after);
+    *os << text;
+}
+std::string status_name(const ::testing::TestParamInfo<ScriptedStatus> &p) {
+    char text[16];
+    snprintf(text, sizeof text, "%02XThen%02X", p.param.before, p.param.after);
+    return text;
+}
+
 class DetectionTruthTable : public ChipAccess,
                             public ::testing::WithParamInterface<ScriptedStatus> {};
 
@@ -66,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Status, DetectionTruthTable,
                                            ScriptedStatus{0x06, 0xC6, 1}, // a chip on a PC card
                                            ScriptedStatus{0x00, 0x00, 0}, // timer never expired
                                            ScriptedStatus{0x20, 0xC0, 0}, // a flag before the start
-                                           ScriptedStatus{0x00, 0xE0, 0})); // timer 2 flag too
+                                           ScriptedStatus{0x00, 0xE0, 0}), // timer 2 flag too
+                         status_name);
 
 class OperatorStore : public FmDriverTest {
   protected:

@@ -37,6 +37,8 @@ struct BadBank {
     const char *message;
 };
 
+void PrintTo(const BadBank &c, std::ostream *os) { *os << c.name; }
+
 class BadBankFile : public ::testing::TestWithParam<BadBank> {};
 
 TEST_P(BadBankFile, IsRefusedWithItsPlace) {

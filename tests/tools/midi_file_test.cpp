@@ -50,6 +50,8 @@ struct Damaged {
     const char *warning;
 };
 
+void PrintTo(const Damaged &c, std::ostream *os) { *os << c.name; }
+
 class DamagedFile : public ::testing::TestWithParam<Damaged> {};
 
 TEST_P(DamagedFile, IsReadAsFarAsItGoesWithAWarning) {
@@ -132,6 +134,8 @@ struct Refused {
     std::vector<uint8_t> bytes;
     const char *message;
 };
+
+void PrintTo(const Refused &c, std::ostream *os) { *os << c.name; }
 
 class RefusedFile : public ::testing::TestWithParam<Refused> {};
 

@@ -218,6 +218,8 @@ struct Malformed {
     const char *message;
 };
 
+void PrintTo(const Malformed &c, std::ostream *os) { *os << c.name; }
+
 // Every case starts after this header, so its first line is line 4.
 const char *header = "division 480\nmeter 4/4\nbendrange 2\n";
 

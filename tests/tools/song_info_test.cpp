@@ -161,6 +161,8 @@ struct BadFile {
     const char *message;
 };
 
+void PrintTo(const BadFile &c, std::ostream *os) { *os << c.name; }
+
 class UnreadableSong : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(UnreadableSong, IsRefused) {

@@ -21,6 +21,8 @@ struct Usage {
     const char *message;
 };
 
+void PrintTo(const Usage &c, std::ostream *os) { *os << c.name; }
+
 class UsageError : public ::testing::TestWithParam<Usage> {};
 
 TEST_P(UsageError, ExitsWithTwoAndTheUsage) {

@@ -54,6 +54,8 @@ struct Crowd {
     int goes; // the index of the note that goes (9: the new one)
 };
 
+void PrintTo(const Crowd &c, std::ostream *os) { *os << c.name; }
+
 class FullVoices : public ::testing::TestWithParam<Crowd> {};
 
 TEST_P(FullVoices, TheQuietestAndOldestGoesButNotTheOuterNotes) {

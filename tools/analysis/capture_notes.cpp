@@ -154,8 +154,6 @@ double tick_at(const SongInfo &song, double seconds) {
     return tick + (seconds - from) / tick_seconds;
 }
 
-const char *drum_names[5] = {"bd", "sd", "tt", "cy", "hh"};
-
 } // namespace
 
 std::string describe_capture(const CaptureNotes &capture, const SongInfo &song, uint32_t every) {

@@ -2,9 +2,7 @@
 #include "tools/analysis/render.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,12 +17,15 @@
 
 #include "platform/emulated_pc/machine.h"
 #include "platform/emulated_pc/sample_sink.h"
+#include "platform/host/child_program.h"
 #include "platform/host/output_file.h"
 #include "platform/host/program_folder.h"
 #include "platform/host/wall_clock.h"
 #include "player/player_texts.h"
 #include "tools/analysis/song_info.h"
 #include "tools/register_logs/vgm_file.h"
+#include "tools/song_files/length_text.h"
+#include "tools/song_files/progress_line.h"
 
 namespace songtool {
 
@@ -86,59 +87,6 @@ off_t file_size(const std::string &path) {
     return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
-// The requests to end songtool (the break, SIGTERM, SIGHUP) that came
-// during a render, and the last of them.
-volatile sig_atomic_t end_requests = 0;
-volatile sig_atomic_t end_request = 0;
-
-void note_end_request(int number) {
-    end_request = number;
-    end_requests = end_requests + 1;
-}
-
-// While a render runs, the requests to end are noted, not obeyed, and held
-// back outside the wait for the player, which they wake: songtool passes
-// them on to the player and waits for it, so that none leaves the player
-// running. The player gets the dispositions and the mask as they were.
-class EndRequestWatch {
-  public:
-    EndRequestWatch() {
-        end_request = 0;
-        end_requests = 0;
-        struct sigaction note = {};
-        note.sa_handler = note_end_request;
-        sigemptyset(&note.sa_mask);
-        sigset_t held;
-        sigemptyset(&held);
-        for (size_t i = 0; i < count; ++i) {
-            sigaction(numbers[i], &note, &saved_[i]);
-            sigaddset(&held, numbers[i]);
-        }
-        sigprocmask(SIG_BLOCK, &held, &saved_mask_);
-        waking_ = saved_mask_;
-        for (int number : numbers)
-            sigdelset(&waking_, number);
-    }
-    ~EndRequestWatch() { restore(); }
-    EndRequestWatch(const EndRequestWatch &) = delete;
-    EndRequestWatch &operator=(const EndRequestWatch &) = delete;
-
-    void restore() {
-        for (size_t i = 0; i < count; ++i)
-            sigaction(numbers[i], &saved_[i], nullptr);
-        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
-    }
-    // The mask under which a wait may be woken by a request to end.
-    const sigset_t *waking() const { return &waking_; }
-
-  private:
-    static constexpr int numbers[] = {SIGINT, SIGTERM, SIGHUP};
-    static constexpr size_t count = sizeof numbers / sizeof numbers[0];
-    struct sigaction saved_[count];
-    sigset_t saved_mask_;
-    sigset_t waking_;
-};
-
 // The file that the player writes for a render: a hidden one beside the
 // target, which takes the target's place only when the render succeeded and
 // is removed otherwise, so that an earlier file survives a failed render. A
@@ -191,48 +139,12 @@ class RenderTarget {
     mode_t mode_ = 0;
 };
 
-} // namespace
+// The request to end that failed the last render, or 0.
+int last_end_request = 0;
 
-int render_end_request() { return end_request; }
-
-void show_progress(double done, double total) {
-    if (total > 0) {
-        double share = std::min(1.0, done / total);
-        int filled = static_cast<int>(share * 30);
-        fprintf(stderr, "\r[%s%s] %5.1f s of %.1f s", std::string(filled, '#').c_str(),
-                std::string(30 - filled, '.').c_str(), std::min(done, total), total);
-    } else {
-        fprintf(stderr, "\r%.1f s", done);
-    }
-    fflush(stderr);
-}
-
-std::string describe_length(double seconds) {
-    auto tenths = static_cast<uint64_t>(seconds * 10 + 0.5);
-    uint64_t hours = tenths / 36000, minutes = tenths / 600 % 60;
-    double rest = double(tenths % 600) / 10;
-    char text[64];
-    if (hours > 0)
-        snprintf(text, sizeof text, "%llu:%02llu:%04.1f", static_cast<unsigned long long>(hours),
-                 static_cast<unsigned long long>(minutes), rest);
-    else
-        snprintf(text, sizeof text, "%llu:%04.1f", static_cast<unsigned long long>(minutes), rest);
-    return text;
-}
-
-std::string default_player() {
-    std::string folder = pc::program_folder();
-    return folder.empty() ? "tunbox" : folder + "/tunbox";
-}
-
-std::string render_song(const RenderRequest &request) {
-    std::string player = request.player.empty() ? default_player() : request.player;
-    if (access(player.c_str(), X_OK) != 0)
-        return "cannot run the player " + player + ": " + strerror(errno);
-
-    // The player itself, in process, tells how long the song lasts, up to
-    // the limit.
-    double total = 0;
+// The player itself, in process, tells how long the song lasts, up to the
+// limit: an empty text and the length, or why the song is refused.
+std::string song_length(const RenderRequest &request, double &total) {
     try {
         PlayLimits limits;
         limits.clocks = static_cast<uint64_t>(request.longest_seconds * pc::timer_clock_hz);
@@ -249,6 +161,82 @@ std::string render_song(const RenderRequest &request) {
     } catch (const std::exception &e) {
         return e.what();
     }
+    return "";
+}
+
+// How far a render has got, shown every so often when asked.
+struct Progress {
+    const RenderRequest &request;
+    double total;
+    const std::string &growing; // the file the player writes
+    VgmFollower &follower;
+    uint64_t last_shown_ms = 0;
+
+    void show() {
+        if (!request.progress || pc::wall_clock_ms() - last_shown_ms < progress_interval_ms) return;
+        last_shown_ms = pc::wall_clock_ms();
+        double seconds = request.kind == "wav"
+                             ? std::max<double>(0, double(file_size(growing)) - 44) / 2 / chip_rate
+                             : follower.seconds();
+        show_progress(seconds, total);
+    }
+};
+
+// The player's output, read until it closes it by ending; meanwhile the
+// progress is shown and the requests to end are passed on.
+std::string follow_player(pc::ChildRun &run, int output, Progress &progress) {
+    std::string said;
+    const timespec interval = {0, static_cast<long>(progress_interval_ms) * 1000000};
+    for (;;) {
+        int ready = run.wait_readable(output, progress.request.progress ? &interval : nullptr);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) {
+            char buffer[256];
+            ssize_t got = read(output, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+            if (got > 0) said.append(buffer, static_cast<size_t>(got));
+        }
+        progress.show();
+    }
+    return said;
+}
+
+// Why a render whose player ended with `status`, having said `said`,
+// failed; empty when it played the song to its end.
+std::string render_failure(int status, const std::string &said, int end_request) {
+    if (end_request != 0)
+        return std::string("the render was ended by ") + strsignal(end_request) +
+               "; nothing was written";
+    if (!WIFEXITED(status))
+        return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) == 127) return "the player could not be started";
+    if (said != played_to_end) {
+        std::string shown;
+        for (char c : said)
+            shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return "the player did not play the song to its end; it said \"" + shown +
+               "\" (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    }
+    return "";
+}
+
+} // namespace
+
+int render_end_request() { return last_end_request; }
+
+std::string default_player() {
+    std::string folder = pc::program_folder();
+    return folder.empty() ? "tunbox" : folder + "/tunbox";
+}
+
+std::string render_song(const RenderRequest &request) {
+    last_end_request = 0;
+    std::string player = request.player.empty() ? default_player() : request.player;
+    if (access(player.c_str(), X_OK) != 0)
+        return "cannot run the player " + player + ": " + strerror(errno);
+    double total = 0;
+    std::string refusal = song_length(request, total);
+    if (!refusal.empty()) return refusal;
     if (request.progress)
         fprintf(stderr, "%s lasts %s\n",
                 (request.name.empty() ? request.song : request.name).c_str(),
@@ -267,92 +255,44 @@ std::string render_song(const RenderRequest &request) {
         }
     }
 
-    EndRequestWatch watch;
+    pc::ChildRun run(pc::EndRequests::passed_on);
     int out_pipe[2];
-    if (pipe(out_pipe) != 0) return std::string("cannot make a pipe: ") + strerror(errno);
-    const pid_t parent = getpid();
-    pid_t child = fork();
-    if (child < 0) {
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        return std::string("cannot start the player: ") + strerror(errno);
-    }
-    if (child == 0) {
-        // The player does not outlive songtool, even one that is killed.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        watch.restore();
-        int null_in = open("/dev/null", O_RDONLY);
-        if (null_in >= 0) dup2(null_in, 0);
-        dup2(out_pipe[1], 1);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        setenv("TUNBOX_OUTPUT", outputs.c_str(), 1);
-        execl(player.c_str(), player.c_str(), request.song.c_str(), static_cast<char *>(nullptr));
-        fprintf(stderr, "cannot run %s: %s\n", player.c_str(), strerror(errno));
-        _exit(127);
-    }
+    if (pipe2(out_pipe, O_CLOEXEC) != 0)
+        return std::string("cannot make a pipe: ") + strerror(errno);
+    pc::ChildProgram child;
+    child.program = player;
+    child.arguments = {request.song};
+    child.environment = {{"TUNBOX_OUTPUT", outputs}};
+    child.input_from_null = true;
+    child.output = out_pipe[1];
+    child.ends_with_parent = true;
+    child.cannot_run = "cannot run " + player;
+    const int start_error = run.start(child);
     close(out_pipe[1]);
+    if (start_error) {
+        close(out_pipe[0]);
+        return std::string("cannot start the player: ") + strerror(start_error);
+    }
 
-    // The player's output is read until it closes it by ending; meanwhile
-    // the progress is shown every so often and the requests to end are
-    // passed on. Then its status is waited for.
-    std::string said;
     // The player writes its files under temporary names until they are complete.
-    std::string growing = pc::temporary_path_of(target.path(), child);
+    const pid_t child_pid = run.pid();
+    std::string growing = pc::temporary_path_of(target.path(), child_pid);
     VgmFollower follower(request.kind == "vgm" ? growing
-                         : side_capture        ? pc::temporary_path_of(side_capture->path, child)
-                                               : std::string());
-    uint64_t last_shown_ms = 0;
-    sig_atomic_t passed_on = 0;
-    const timespec interval = {0, static_cast<long>(progress_interval_ms) * 1000000};
-    for (;;) {
-        if (end_requests != passed_on) {
-            passed_on = end_requests;
-            kill(child, end_request);
-        }
-        pollfd out{out_pipe[0], POLLIN, 0};
-        int ready = ppoll(&out, 1, request.progress ? &interval : nullptr, watch.waking());
-        if (ready < 0 && errno != EINTR) break;
-        if (ready > 0) {
-            char buffer[256];
-            ssize_t got = read(out_pipe[0], buffer, sizeof buffer);
-            if (got == 0 || (got < 0 && errno != EINTR)) break;
-            if (got > 0) said.append(buffer, static_cast<size_t>(got));
-        }
-        if (request.progress && pc::wall_clock_ms() - last_shown_ms >= progress_interval_ms) {
-            last_shown_ms = pc::wall_clock_ms();
-            double seconds =
-                request.kind == "wav"
-                    ? std::max<double>(0, double(file_size(growing)) - 44) / 2 / chip_rate
-                    : follower.seconds();
-            show_progress(seconds, total);
-        }
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+                         : side_capture ? pc::temporary_path_of(side_capture->path, child_pid)
+                                        : std::string());
+    Progress progress{request, total, growing, follower};
+    std::string said = follow_player(run, out_pipe[0], progress);
+    int status = run.wait_for_end();
     close(out_pipe[0]);
-    target.remove_left_by(child);
+    target.remove_left_by(child_pid);
     side_capture.reset();
+    last_end_request = run.end_request();
     if (request.progress) {
-        if (end_request == 0) show_progress(total, total);
+        if (last_end_request == 0) show_progress(total, total);
         fputc('\n', stderr);
     }
-
-    if (end_request != 0)
-        return std::string("the render was ended by ") + strsignal(end_request) +
-               "; nothing was written";
-    if (!WIFEXITED(status))
-        return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
-    if (WEXITSTATUS(status) == 127) return "the player could not be started";
-    if (said != played_to_end) {
-        std::string shown;
-        for (char c : said)
-            shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-        return "the player did not play the song to its end; it said \"" + shown +
-               "\" (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    }
+    std::string failure = render_failure(status, said, last_end_request);
+    if (!failure.empty()) return failure;
     if (file_size(target.path()) == 0) return "the player wrote nothing to " + request.output;
     return target.commit();
 }

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/song_files/length_text.h"
 #include "tools/song_files/temporary_output.h"
 
 namespace songtool {
-
-// The longest song exported unless asked otherwise: a day.
-inline constexpr double default_longest_seconds = 24 * 3600.0;
 
 struct RenderRequest {
     std::string song;      // the song file
@@ -25,13 +23,6 @@ struct RenderRequest {
     // fill the disk with hours of silence.
     double longest_seconds = default_longest_seconds;
 };
-
-// A length in hours, minutes and seconds ("1:02:03.4", "2:03.4").
-std::string describe_length(double seconds);
-
-// The progress line of an export on standard error: how far it has got of
-// `total` seconds (0: not known), drawn over its last showing.
-void show_progress(double done, double total);
 
 // The player that sits beside the running program.
 std::string default_player();

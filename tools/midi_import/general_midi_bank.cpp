@@ -9,8 +9,6 @@ namespace songtool {
 
 namespace {
 
-constexpr const char *drum_names[5] = {"bd", "sd", "tt", "cy", "hh"};
-
 std::optional<int> whole_number(const std::string &text) {
     const std::optional<long> value = parse_integer(text);
     if (!value) return std::nullopt;
@@ -54,8 +52,7 @@ DrumSound BankReader::sound(const Token &word, const std::string &text) const {
     DrumSound result;
     size_t colon = text.find(':');
     std::string name = text.substr(0, colon);
-    for (int d = 0; d < 5; ++d)
-        if (name == drum_names[d]) result.drum = 6 + d;
+    result.drum = drum_voice(name);
     if (result.drum < 0) result.timbre = name;
     if (colon != std::string::npos) {
         const std::optional<int> note = whole_number(text.substr(colon + 1));
@@ -84,9 +81,8 @@ void BankReader::rhythm(const std::vector<Token> &words) {
     if (words.size() < 2) throw error(words[0], "rhythm takes drum=timbre pairs");
     for (size_t i = 1; i < words.size(); ++i) {
         size_t eq = words[i].text.find('=');
-        int drum = -1;
-        for (int d = 0; d < 5; ++d)
-            if (eq != std::string::npos && words[i].text.substr(0, eq) == drum_names[d]) drum = d;
+        int drum = eq == std::string::npos ? -1 : drum_voice(words[i].text.substr(0, eq));
+        if (drum >= 0) drum -= bass_drum_voice;
         if (drum < 0 || eq + 1 == words[i].text.size())
             throw error(words[i], "'" + words[i].text + "' is not bd, sd, tt, cy or hh = a timbre");
         bank_.rhythm_timbres[static_cast<size_t>(drum)] = words[i].text.substr(eq + 1);
@@ -182,7 +178,7 @@ void check_general_midi_bank(const std::string &path, const GeneralMidiBank &ban
         if (bank.programs[p].empty()) throw fail("program " + std::to_string(p) + " has no timbre");
         timbre(bank.programs[p], false, "program " + std::to_string(p));
     }
-    for (size_t d = 0; d < 5; ++d) {
+    for (size_t d = 0; d < drum_count; ++d) {
         const std::string user = std::string("the rhythm drum ") + drum_names[d];
         if (bank.rhythm_timbres[d].empty()) throw fail(user + " has no timbre");
         timbre(bank.rhythm_timbres[d], d != 0, user);

@@ -44,7 +44,7 @@ struct PercussionKey {
 struct GeneralMidiBank {
     TimbreBank timbres;
     std::array<std::string, 128> programs;
-    std::array<std::string, 5> rhythm_timbres; // bass drum, snare, tom-tom, cymbal, hi-hat
+    std::array<std::string, drum_count> rhythm_timbres; // bass drum, snare, tom-tom, cymbal, hi-hat
     std::array<PercussionKey, 128> percussion;
 };
 

@@ -43,9 +43,6 @@ constexpr size_t longest_thinned_title = 80;
 // The longest wait the player takes between two events, less a margin.
 constexpr uint32_t longest_rest_ticks = 60000;
 
-constexpr int lowest_key = 12;
-constexpr int highest_key = 107;
-
 constexpr int tom_tuning_key = 36; // the tom-tom's pitch after the mode switch
 
 constexpr double timer_clock_hz = pc::timer_clock_hz;

@@ -12,8 +12,9 @@
 #include "platform/emulated_pc/sound_device_sink.h"
 #include "platform/emulated_pc/sound_file_sink.h"
 #include "platform/host/wall_clock.h"
-#include "tools/analysis/render.h"
 #include "tools/register_logs/bus_pace.h"
+#include "tools/song_files/length_text.h"
+#include "tools/song_files/progress_line.h"
 #include "tools/song_files/song_file.h"
 
 namespace songtool {

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "tools/analysis/render.h"
 #include "tools/register_logs/register_log.h"
+#include "tools/song_files/length_text.h"
 
 namespace songtool {
 

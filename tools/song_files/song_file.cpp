@@ -47,6 +47,12 @@ OperatorValues timbre_carrier(const Timbre &timbre) {
     return values;
 }
 
+int drum_voice(const std::string &name) {
+    for (int d = 0; d < drum_count; ++d)
+        if (name == drum_names[d]) return bass_drum_voice + d;
+    return -1;
+}
+
 namespace {
 
 std::string place(const std::string &file, int line, int column) {

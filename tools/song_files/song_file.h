@@ -50,6 +50,16 @@ constexpr int tom_voice = 8;
 constexpr int cymbal_voice = 9;
 constexpr int hihat_voice = 10;
 constexpr int voice_limit = 11;
+constexpr int drum_count = voice_limit - bass_drum_voice;
+// How scores, banks and note lists name the drums, from the bass drum on.
+inline constexpr const char *drum_names[drum_count] = {"bd", "sd", "tt", "cy", "hh"};
+// The voice of the drum of that name, or -1.
+int drum_voice(const std::string &name);
+
+// The keys that the player sounds: MIDI 12 to 107, the eight octaves of the
+// FM driver's pitch table.
+constexpr int lowest_key = 12;
+constexpr int highest_key = 107;
 
 // The sub-events of the sequencer-specific meta event that the player takes,
 // after the manufacturer identifier 00 00 3F.

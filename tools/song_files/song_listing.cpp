@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "player/song_reading.h"
+
 namespace songtool {
 
 namespace {
@@ -81,19 +83,22 @@ std::vector<uint32_t> TrackReader::read() {
             status_ = byte;
             ++cursor_;
         }
-        if (status_ == 0xF0 || status_ == 0xF7) {
+        switch (status_kind(status_)) {
+        case StatusKind::system_exclusive:
             count("system exclusive");
             skip(read_vlq());
-        } else if (status_ == 0xFF) {
+            break;
+        case StatusKind::meta:
             meta_event();
-        } else if (status_ >= 0x80 && status_ < 0xF0) {
+            break;
+        case StatusKind::channel:
             channel_event(status_);
-        } else {
-            // A system common or real-time byte, or a data byte where the
-            // track's first status belongs: no data, as the player takes
-            // it; under running status the data byte is passed over.
+            break;
+        case StatusKind::no_data:
+            // Under running status the data byte is passed over.
             count("other status");
             if (!status_read) skip(1);
+            break;
         }
         // Times add up in 32 bits with wrap, as the player's do.
         if (!ended_) tick_ += read_vlq();
@@ -103,16 +108,15 @@ std::vector<uint32_t> TrackReader::read() {
 }
 
 void TrackReader::channel_event(uint8_t status) {
-    static const int data_bytes[7] = {2, 2, 2, 2, 1, 1, 2};
     static const char *kinds[7] = {"note off",       "note on",        "key pressure",
                                    "control change", "program change", "channel pressure",
                                    "pitch bend"};
     int kind = (status >> 4) & 7;
-    for (int i = 0; i < data_bytes[kind]; ++i)
+    for (int i = 0; i < data_byte_count[kind]; ++i)
         at(cursor_ + i);
     count(kinds[kind]);
     listing_.tracks[track_].channels.insert(status & 0x0F);
-    skip(static_cast<uint32_t>(data_bytes[kind]));
+    skip(data_byte_count[kind]);
 }
 
 void TrackReader::meta_event() {
@@ -215,19 +219,18 @@ SongListing list_song(const std::vector<uint8_t> &image) {
     }
     listing.tracks.resize(listing.track_count);
 
-    // Chunks lie where the loader finds them: offsets added in 16 bits.
+    // Chunks lie where the loader finds them; the header of each must be
+    // in the file.
     std::vector<uint32_t> ticks = {0};
-    uint32_t chunk = (8 + header_length) & 0xFFFF;
-    for (int track = 0; track < listing.track_count; ++track) {
-        uint32_t length = header_be(image, chunk + 4, 4);
-        uint32_t end =
-            static_cast<uint32_t>(std::min<uint64_t>(uint64_t(chunk) + 8 + length, image.size()));
-        std::vector<uint32_t> track_ticks =
-            TrackReader(image, listing, track, chunk + 8, end).read();
-        ticks.insert(ticks.end(), track_ticks.begin(), track_ticks.end());
-        listing.end_tick = std::max(listing.end_tick, listing.tracks[track].end_tick);
-        chunk = (chunk + 8 + length) & 0xFFFF;
-    }
+    auto length_at = [&](uint32_t offset) { return header_be(image, offset, 4); };
+    walk_chunks(static_cast<int16_t>(listing.track_count), first_chunk(header_length),
+                static_cast<uint16_t>(image.size()), length_at,
+                [&](int16_t track, uint16_t data, uint16_t end) {
+                    std::vector<uint32_t> track_ticks =
+                        TrackReader(image, listing, track, data, end).read();
+                    ticks.insert(ticks.end(), track_ticks.begin(), track_ticks.end());
+                    listing.end_tick = std::max(listing.end_tick, listing.tracks[track].end_tick);
+                });
     std::sort(ticks.begin(), ticks.end());
     for (size_t i = 1; i < ticks.size(); ++i)
         listing.longest_wait = std::max(listing.longest_wait, ticks[i] - ticks[i - 1]);
