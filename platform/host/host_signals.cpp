@@ -12,6 +12,8 @@ namespace pc {
 namespace {
 
 volatile sig_atomic_t break_noted = 0;
+// The signal that noted the break (0: none, or a reason of the machine's own).
+volatile sig_atomic_t break_signal = 0;
 volatile sig_atomic_t resize_noted = 0;
 // A signal that ends the program once it has finished its files (0: none).
 volatile sig_atomic_t ending_noted = 0;
@@ -131,7 +133,10 @@ void on_signal_for_job(int number) {
     errno = saved_errno;
 }
 
-void on_break(int) { break_noted = 1; }
+void on_break(int number) {
+    break_noted = 1;
+    break_signal = number;
+}
 void on_deferred_signal(int number) {
     if (!ending_noted) ending_noted = number;
     break_noted = 1;
@@ -178,9 +183,11 @@ void signals_watch_break() {
     for_each_real_time_signal(defer);
 }
 
-void signals_end_as_noted() {
-    int number = ending_noted;
-    if (!number) return;
+namespace {
+
+// Ends the program by `number` as it ends by default, after the steps that
+// put the host in order.
+void end_by(int number) {
     end_steps.run();
     signal(number, SIG_DFL);
     sigset_t only;
@@ -188,6 +195,17 @@ void signals_end_as_noted() {
     sigaddset(&only, number);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(number);
+}
+
+} // namespace
+
+void signals_end_as_noted() {
+    if (ending_noted) end_by(ending_noted);
+}
+
+void signals_end_by_break() {
+    if (ending_noted) end_by(ending_noted);
+    if (break_signal) end_by(break_signal);
 }
 
 bool signals_break_pending() { return break_noted != 0; }
@@ -260,6 +278,7 @@ unsigned signals_continues() { return static_cast<unsigned>(continue_count); }
 
 void signals_reset() {
     break_noted = 0;
+    break_signal = 0;
     ending_noted = 0;
     continue_noted = 0;
     resize_noted = 0;

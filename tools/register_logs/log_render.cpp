@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tools/register_logs/log_render.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "platform/emulated_pc/sample_sink.h"
 #include "platform/emulated_pc/sound_device_sink.h"
 #include "platform/emulated_pc/sound_file_sink.h"
+#include "platform/host/host_signals.h"
 #include "platform/host/wall_clock.h"
 #include "tools/register_logs/bus_pace.h"
 #include "tools/song_files/length_text.h"
@@ -46,34 +45,6 @@ class PlayedWrites {
     const RegisterLog &log_;
     size_t index_ = 0;
     uint64_t offset_ = 0;
-};
-
-// The requests to end (the break, SIGTERM, SIGHUP) are noted during the
-// render, so that the unfinished file is dropped before songtool ends by
-// the request.
-volatile sig_atomic_t end_request = 0;
-void note_end_request(int number) { end_request = number; }
-
-class EndRequestWatch {
-  public:
-    EndRequestWatch() {
-        end_request = 0;
-        struct sigaction note = {};
-        note.sa_handler = note_end_request;
-        sigemptyset(&note.sa_mask);
-        for (size_t i = 0; i < 3; ++i)
-            sigaction(numbers_[i], &note, &saved_[i]);
-    }
-    ~EndRequestWatch() {
-        for (size_t i = 0; i < 3; ++i)
-            sigaction(numbers_[i], &saved_[i], nullptr);
-    }
-    EndRequestWatch(const EndRequestWatch &) = delete;
-    EndRequestWatch &operator=(const EndRequestWatch &) = delete;
-
-  private:
-    const int numbers_[3] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction saved_[3];
 };
 
 // The chips and what they have rendered, with the loop's fade at the end.
@@ -205,17 +176,17 @@ void render_into(const RegisterLog &log, const LogRenderRequest &request, pc::Sa
     PlayedWrites writes(log);
     BusPace bus;
     LogWrite write;
-    while (end_request == 0 && writes.next(write)) {
+    while (!pc::signals_break_pending() && writes.next(write)) {
         const uint64_t at = bus.place(chip_sample(write.time));
         if (at >= end) break;
         step(at);
         render->write(write);
     }
     // The rest in steps, so that the progress moves and a request is seen.
-    while (end_request == 0 && render->rendered() < end)
+    while (!pc::signals_break_pending() && render->rendered() < end)
         step(std::min(end, render->rendered() + rate / 5));
     if (request.progress) {
-        if (end_request == 0) show_progress(seconds, seconds);
+        if (!pc::signals_break_pending()) show_progress(seconds, seconds);
         fputc('\n', stderr);
     }
 }
@@ -237,13 +208,13 @@ std::string read_checked(const LogRenderRequest &request, RegisterLog &log, uint
     return "";
 }
 
-// After a request to end: the unfinished output goes, then songtool ends
-// as asked.
-void end_as_asked(std::unique_ptr<pc::SampleSink> &sink) {
-    const int number = end_request;
+// After a request to end (the break, SIGTERM, SIGHUP, noted by the host's
+// signals): the unfinished output goes, then songtool ends as asked. What
+// it returns (when no signal asked) says why nothing was written.
+std::string end_as_asked(std::unique_ptr<pc::SampleSink> &sink) {
     sink.reset();
-    signal(number, SIG_DFL);
-    raise(number);
+    pc::signals_end_by_break();
+    return "the render was ended; nothing was written";
 }
 
 } // namespace
@@ -262,9 +233,9 @@ std::string render_register_log(const LogRenderRequest &request) {
         request.output, request.flac ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav, error,
         static_cast<int>(rate), log.chips == 2 && !request.mono ? 2 : 1, sound_file_tags(log.tag));
     if (!sink) return error;
-    EndRequestWatch watch;
+    pc::signals_watch_break();
     render_into(log, request, *sink, rate);
-    if (end_request != 0) end_as_asked(sink);
+    if (pc::signals_break_pending()) return end_as_asked(sink);
     sink->finish();
     if (!sink->failure().empty()) return sink->failure();
     if (!sink->commit())
@@ -285,9 +256,9 @@ std::string play_register_log(LogRenderRequest request) {
     std::unique_ptr<pc::SampleSink> sink = pc::open_sound_device(error);
     if (!sink) return error;
     request.mono = true;
-    EndRequestWatch watch;
+    pc::signals_watch_break();
     render_into(log, request, *sink, rate);
-    if (end_request != 0) end_as_asked(sink);
+    if (pc::signals_break_pending()) return end_as_asked(sink);
     sink->finish();
     return "";
 }
