@@ -269,6 +269,7 @@ TEST(RegisterLogFormats, TheGd3TagIsShownAndKept) {
     EXPECT_EQ(r.result.err, "songtool: " + scratch_path("tagged.vgm") +
                                 ": not played (the chip model is a YM3812): SN76489, YM2612\n");
     EXPECT_EQ(r.wav.info.at("INAM"), "Theme");
+    EXPECT_EQ(r.wav.info.at("IPRD"), "The Game");
     EXPECT_EQ(r.wav.info.at("IART"), "A. Composer");
     EXPECT_EQ(r.wav.info.at("ICRD"), "1991");
     EXPECT_EQ(r.wav.info.at("ICMT"), "IBM PC");
