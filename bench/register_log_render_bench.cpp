@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+void append(Bytes &b, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t byte : bytes)
+        b.push_back(byte);
+}
 
 void append_le(Bytes &b, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -61,7 +68,7 @@ Bytes vgm() {
             }
         },
         [&](uint8_t reg, uint8_t value) {
-            data.insert(data.end(), {0x5A, reg, value});
+            append(data, {0x5A, reg, value});
         });
     data.push_back(0x66);
     Bytes b = {'V', 'g', 'm', ' '};
@@ -103,7 +110,7 @@ Bytes dro_0_1() {
         },
         [&](uint8_t reg, uint8_t value) {
             if (reg <= 0x04) data.push_back(0x04);
-            data.insert(data.end(), {reg, value});
+            append(data, {reg, value});
         });
     Bytes b = {'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L', 0, 0, 1, 0};
     append_le(b, 60000, 4);
@@ -122,19 +129,19 @@ Bytes dro_2_0() {
             for (; n >= 256; n -= std::min<uint64_t>(n / 256, 256) * 256)
                 pairs.insert(pairs.end(),
                              {0x7F, static_cast<uint8_t>(std::min<uint64_t>(n / 256, 256) - 1)});
-            if (n > 0) pairs.insert(pairs.end(), {0x7E, static_cast<uint8_t>(n - 1)});
+            if (n > 0) append(pairs, {0x7E, static_cast<uint8_t>(n - 1)});
         },
         [&](uint8_t reg, uint8_t value) {
             if (code[reg] == 0) {
                 map.push_back(reg);
                 code[reg] = static_cast<uint8_t>(map.size());
             }
-            pairs.insert(pairs.end(), {static_cast<uint8_t>(code[reg] - 1), value});
+            append(pairs, {static_cast<uint8_t>(code[reg] - 1), value});
         });
     Bytes b = {'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L', 2, 0, 0, 0};
     append_le(b, static_cast<uint32_t>(pairs.size() / 2), 4);
     append_le(b, 60000, 4);
-    b.insert(b.end(), {0, 0, 0, 0x7E, 0x7F, static_cast<uint8_t>(map.size())});
+    append(b, {0, 0, 0, 0x7E, 0x7F, static_cast<uint8_t>(map.size())});
     b.insert(b.end(), map.begin(), map.end());
     b.insert(b.end(), pairs.begin(), pairs.end());
     return b;
@@ -151,7 +158,7 @@ Bytes imf() {
                 // write 0 to register 0.
                 const size_t last = units.size();
                 if (last == 0 || (units[last - 2] | units[last - 1]) != 0)
-                    units.insert(units.end(), {0, 0, 0, 0});
+                    append(units, {0, 0, 0, 0});
                 const uint32_t delay = static_cast<uint32_t>(std::min<uint64_t>(n, 65535));
                 units[units.size() - 2] = static_cast<uint8_t>(delay);
                 units[units.size() - 1] = static_cast<uint8_t>(delay >> 8);
@@ -159,11 +166,13 @@ Bytes imf() {
             }
         },
         [&](uint8_t reg, uint8_t value) {
-            units.insert(units.end(), {reg, value, 0, 0});
+            append(units, {reg, value, 0, 0});
         });
-    Bytes b;
-    append_le(b, static_cast<uint32_t>(units.size()), 2);
-    b.insert(b.end(), units.begin(), units.end());
+    // The length word, then the units.
+    Bytes b(units.size() + 2);
+    b[0] = static_cast<uint8_t>(units.size());
+    b[1] = static_cast<uint8_t>(units.size() >> 8);
+    std::copy(units.begin(), units.end(), b.begin() + 2);
     return b;
 }
 

@@ -39,24 +39,6 @@ double rms_db(const std::vector<int16_t> &s, unsigned rate, double from, double 
     return 10 * std::log10(energy / double(std::max<size_t>(1, b - a)) / (32768.0 * 32768.0));
 }
 
-// The first sample louder than a whisper, in seconds.
-double onset(const std::vector<int16_t> &s, unsigned rate) {
-    for (size_t i = 0; i < s.size(); ++i)
-        if (std::abs(s[i]) > 300) return double(i) / rate;
-    return -1;
-}
-
-// The frequency of a sine from its rising zero crossings between two times.
-double frequency(const std::vector<int16_t> &s, unsigned rate, double from, double to) {
-    size_t first = 0, last = 0, count = 0;
-    for (size_t i = static_cast<size_t>(from * rate) + 1; i < size_t(to * rate); ++i)
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            if (count++ == 0) first = i;
-            last = i;
-        }
-    return count < 2 ? 0 : double(count - 1) * rate / double(last - first);
-}
-
 void set_up_sine(VgmBuilder &vgm, int chip = 0) {
     for (const RegisterValue &w : sine_voice)
         vgm.w(w.reg, w.value, chip);
