@@ -4,7 +4,7 @@
 # the folder of the song files.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-"$top/scripts/install-packages"
+"$top/scripts/install-packages" run
 "$top/scripts/build" "$top/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cd "$top/songs"
 if [ -x "$top/build/bin/songmenu" ]; then

@@ -7,7 +7,7 @@
 # must be formatted as .clang-format says.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-"$top/scripts/install-packages"
+"$top/scripts/install-packages" test
 jobs=$(nproc)
 
 "$top/scripts/check-format"

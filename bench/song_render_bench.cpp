@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "clock/clock_state.h"
-#include "fm/fm_state.h"
+#include "fm/fm.h"
 #include "platform/emulated_pc/emulated_pc.h"
 #include "platform/emulated_pc/fm_card.h"
 #include "platform/emulated_pc/machine.h"
-#include "player/player_state.h"
 #include "tools/analysis/player_run.h"
 
 namespace {
@@ -37,11 +35,7 @@ void song_to_wav(benchmark::State &state) {
     std::string wav = std::string(P_tmpdir) + "/tunbox-bench.wav";
     double song_seconds = 0;
     for (auto _ : state) {
-        pc::machine_reset();
-        player_reset();
-        clock_reset();
-        fm_reset();
-        pc::console_use_host(false);
+        songtool::power_on();
         pc::card_use_outputs(("wav:" + wav).c_str());
         fm_detect_and_init(0x388);
         songtool::PlaybackTimes times =

@@ -20,6 +20,10 @@ extern uint16_t clock_countdown;
 // Non-zero while sequencer_tick runs.
 extern uint8_t clock_busy;
 
+// Whether the coming timer interrupt calls sequencer_tick: the countdown
+// runs out there and no call is under way.
+inline bool clock_sequencer_due() { return clock_countdown == 1 && clock_busy == 0; }
+
 // Writes a count to timer channel 0: mode 3, low byte then high byte.
 void clock_program_timer(uint16_t count);
 

@@ -78,12 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (song_size > 0xFFFF) return -1;
     const uint8_t *keys = data + song_size;
 
-    pc::machine_reset();
-    player_reset();
-    clock_reset();
-    fm_reset();
     // The keys come from the input alone; the player's texts are kept.
-    pc::console_use_host(false);
+    songtool::power_on();
     require(fm_detect_and_init(0x388) != 0, "the card answers");
 
     // The loader's block: exactly the file's size.

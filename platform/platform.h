@@ -90,6 +90,13 @@ const char *player_usage();
 // The player's name and version, one line.
 const char *player_version();
 
+// ---- The menu's command line -----------------------------------------------------
+
+// How to use the menu, which takes no arguments but its options; and its
+// name and version, one line.
+const char *menu_usage();
+const char *menu_version();
+
 // ---- Text screen and keyboard (the menu) ------------------------------------------
 
 // Blanks all 25 rows in the current colours; the cursor goes to row 1, column 1.

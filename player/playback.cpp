@@ -5,13 +5,12 @@
 
 #include "clock/clock.h"
 #include "fm/fm.h"
+#include "platform/player_keys.h"
 #include "player/player_state.h"
 #include "player/player_texts.h"
 #include "player/sequencer.h"
 
 namespace {
-
-constexpr uint8_t escape_key = 27;
 
 // Silences every voice: volume 0 and note off, voices 0 to 10 (the driver
 // ignores those that the current mode does not have).
@@ -46,7 +45,7 @@ void control_loop() {
     while (playing) {
         if (!console_key_waiting()) continue;
         uint8_t key = console_read_char();
-        if (key == escape_key) {
+        if (key == player_stop_key) {
             InterruptState saved = interrupts_save();
             interrupts_disable();
             silence_all_voices();
@@ -54,8 +53,7 @@ void control_loop() {
             interrupts_restore(saved);
             return;
         }
-        if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
-        if (key == 'S') set_sound_enabled(sound_enabled ? 0 : 1);
+        if (player_switches_sound(key)) set_sound_enabled(sound_enabled ? 0 : 1);
     }
     write_stdout(played_to_end_text);
 }

@@ -14,6 +14,8 @@ inline constexpr int voice_total = 11; // voices 0 to 10 across both modes
 // The image that parse_song read; the sequencer reads its events from it.
 extern SongImage song_image;
 extern TrackTable track_table;
+// Where the sequencer reads track `track` next: its offset in the image.
+inline uint16_t track_cursor(int track) { return track_table.cursor[track]; }
 // Number of tracks, from the header; at most track_capacity.
 extern int16_t track_count;
 // Ticks per quarter note, from the header, used as it comes.

@@ -2,6 +2,7 @@
 // The player's entry: the FM card first, then the argument, then the song.
 // Every end here comes before the timer is taken over.
 #include "fm/fm.h"
+#include "platform/program_options.h"
 #include "player/player.h"
 #include "player/player_texts.h"
 
@@ -12,14 +13,6 @@ constexpr uint16_t card_port = 0x388;
 // whoever ran the player, and standard error says why. Standard output says
 // only "Can't read file.", the text that formset.dat holds.
 constexpr int refused_status = 1;
-
-bool same_text(const char *a, const char *b) {
-    while (*a != 0 && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
 
 void write_stderr_number(uint16_t value) {
     char digits[6];
@@ -67,14 +60,20 @@ void report_unreadable(const char *path) {
 
 int main(int argc, char **argv) {
     // Asked how to run it, the player answers before it looks for the card,
-    // so that a machine without one tells it too.
-    if (argc >= 2 && (same_text(argv[1], "--help") || same_text(argv[1], "-h"))) {
+    // so that a machine without one tells it too; so it does an option it
+    // does not know.
+    const ProgramOption option = argc >= 2 ? program_option(argv[1]) : ProgramOption::none;
+    if (option == ProgramOption::help) {
         write_stdout(player_usage());
         dos_exit(0);
     }
-    if (argc >= 2 && same_text(argv[1], "--version")) {
+    if (option == ProgramOption::version) {
         write_stdout(player_version());
         dos_exit(0);
+    }
+    if (option == ProgramOption::unknown) {
+        report_unknown_option("tunbox", argv[1], player_usage());
+        dos_exit(usage_error_status);
     }
     // The chip is initialised whether or not a card answers.
     if (!fm_detect_and_init(card_port)) {

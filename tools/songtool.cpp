@@ -4,6 +4,7 @@
 // captures through the player; renders and plays register logs by the chip
 // model alone.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,21 +22,30 @@
 #include "platform/features/file_kind.h"
 #include "platform/host/child_program.h"
 #include "platform/host/new_file_check.h"
+#include "platform/host/program_folder.h"
+#include "platform/host/wall_clock.h"
 #include "tools/analysis/capture_notes.h"
 #include "tools/analysis/log_info.h"
 #include "tools/analysis/loudness.h"
+#include "tools/analysis/progress.h"
 #include "tools/analysis/render.h"
+#include "tools/analysis/resample.h"
 #include "tools/analysis/song_info.h"
 #include "tools/analysis/timbre_sound.h"
+#include "tools/command_line.h"
+#include "tools/log_commands.h"
 #include "tools/midi_import/converted_song.h"
 #include "tools/midi_import/import_check.h"
 #include "tools/midi_import/midi_file.h"
 #include "tools/midi_import/midi_import.h"
-#include "tools/register_logs/log_options.h"
 #include "tools/register_logs/log_render.h"
 #include "tools/score/score.h"
+#include "tools/standard_streams.h"
 
 namespace {
+
+using songtool::CommandLine;
+using songtool::OptionSpec;
 
 // The usage of every command, then their descriptions and this.
 const char *help_closing =
@@ -47,198 +57,320 @@ const char *help_closing =
     "its name. Names match in either case, as do the outputs' endings. All but\n"
     "compile and import run the tunbox found beside songtool unless --player\n"
     "names another; on a terminal the exports show the song's length, then how\n"
-    "far they have got. info, render and vgm refuse a song (and render a VGM\n"
-    "file) that lasts longer than a day, or than --longest HOURS.\n";
+    "far they have got. info, render and vgm refuse a song (and render a register\n"
+    "log) that lasts longer than a day, or than --longest HOURS.\n"
+    "\n"
+    "A song named without a folder is found as tunbox finds it: in the working\n"
+    "folder, in TUNBOX_SONG_FOLDER, or among the installed songs. \"-\" reads a\n"
+    "song, MIDI file or register log from standard input, and renders (a WAV file\n"
+    "unless --format flac) or captures to standard output:\n"
+    "    songtool render form-01.dat - --rate 48000 | sox - form-01.ogg\n";
 
 std::string usage_text();
+int print_help();
 
 int usage_error(const std::string &message) {
     fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text().c_str());
     return 2;
 }
 
-// Takes a flag out of the arguments; true when it was there.
-bool take_flag(std::vector<std::string> &args, const std::string &flag) {
-    auto at = std::find(args.begin(), args.end(), flag);
-    if (at == args.end()) return false;
-    args.erase(at);
-    return true;
+// Where the score format is described: the installed document, seen from
+// the program's folder, or the sources' one for a program that is not
+// installed.
+std::string score_format_document() {
+    std::string folder = pc::program_folder();
+    std::string relative = TUNBOX_DOCS_FROM_PROGRAM "/score-format.md";
+    while (relative.rfind("../", 0) == 0 && folder.size() > 1) {
+        relative.erase(0, 3);
+        folder.erase(folder.rfind('/'));
+    }
+    std::string installed = (folder.empty() ? "" : folder) + "/" + relative;
+    return access(installed.c_str(), R_OK) == 0 ? installed : "docs/score-format.md";
 }
 
-// Takes "--player TUNBOX" out of the arguments; false when it lacks its value.
-bool take_player(std::vector<std::string> &args, std::string &player) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--player") continue;
-        if (i + 1 >= args.size()) return false;
-        player = args[i + 1];
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        --i;
+const OptionSpec player_option = {"--player", "a program"};
+const OptionSpec longest_option = {"--longest", "a number of hours"};
+
+// Reads a command's arguments; nullopt-like: false when the command is
+// done, with `status` what it ends with (help shown, or a usage error).
+bool read_command_line(const CommandLine &line, int &status) {
+    if (!line.error.empty()) {
+        status = usage_error(line.error);
+        return false;
+    }
+    if (line.help) {
+        status = print_help();
+        return false;
     }
     return true;
 }
 
-// Takes "--longest HOURS" out of the arguments; false when its value is not
-// a number of hours above 0 and at most a million (the player's clock counts
-// far beyond that, but not to infinity).
-bool take_longest(std::vector<std::string> &args, double &seconds) {
-    auto at = std::find(args.begin(), args.end(), "--longest");
-    if (at == args.end()) return true;
-    if (at + 1 == args.end()) return false;
+// The value of "--longest HOURS" in seconds; false when it is not a number
+// of hours above 0 and at most a million (the player's clock counts far
+// beyond that, but not to infinity).
+bool read_longest(const CommandLine &line, double &seconds) {
+    if (!line.has("--longest")) return true;
+    const std::string value = line.value("--longest");
     char *end = nullptr;
-    double hours = strtod(at[1].c_str(), &end);
-    if (end == at[1].c_str() || *end != 0 || !(hours > 0 && hours <= 1e6)) return false;
+    double hours = strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != 0 || !(hours > 0 && hours <= 1e6)) return false;
     seconds = hours * 3600;
-    args.erase(at, at + 2);
     return true;
 }
 
-// A register log has no tracks or notes of a song: a command that needs
-// them says so, and that render plays it. True when it refused.
-bool refuse_register_log(const std::string &command, const std::string &path) {
-    const pc::FileKind kind = pc::file_kind_of(path);
-    if (!pc::is_register_log(kind) || command == "render") return false;
-    fprintf(stderr, "songtool: %s: is %s, which %s does not take; songtool render plays it\n",
-            path.c_str(), pc::file_kind_text(kind), command.c_str());
+// A register log's command refused, naming the one that plays it; true
+// when it was.
+bool refused_log(const std::string &command, const std::string &name, const std::string &path) {
+    const std::string why = songtool::why_not_a_log_command(command, path);
+    if (why.empty()) return false;
+    fprintf(stderr, "songtool: %s: %s\n", name.c_str(), why.c_str());
     return true;
 }
 
 int describe(std::vector<std::string> args) {
-    std::string player;
-    if (!take_player(args, player)) return usage_error("--player needs a program");
+    CommandLine line(args, {player_option, longest_option, songtool::imf_rate_option});
+    int status = 0;
+    if (!read_command_line(line, status)) return status;
     double longest = songtool::default_longest_seconds;
-    if (!take_longest(args, longest)) return usage_error("--longest needs a number of hours");
+    if (!read_longest(line, longest)) return usage_error("--longest needs a number of hours");
     songtool::LogRenderRequest log_request;
-    bool log_options = false;
-    std::string wrong = songtool::take_log_options(args, log_request, log_options);
+    const std::string wrong = songtool::read_log_options(line, log_request);
     if (!wrong.empty()) return usage_error(wrong);
-    if (args.size() != 1) return usage_error("info takes one song file");
-    if (pc::is_register_log(pc::file_kind_of(args[0]))) {
-        fputs(songtool::describe_log_file(args[0], log_request.imf_rate, longest).c_str(), stdout);
+    if (line.operands.size() != 1) return usage_error("info takes one song file");
+    std::unique_ptr<songtool::TemporaryOutput> copy;
+    const std::string song = songtool::input_path(line.operands[0], copy);
+    if (pc::is_register_log(pc::file_kind_of(song))) {
+        fputs(songtool::describe_log_file(song, line.operands[0], log_request.imf_rate, longest)
+                  .c_str(),
+              stdout);
         return 0;
     }
-    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
-    fputs(songtool::describe_song(info, args[0]).c_str(), stdout);
-    songtool::Loudness loudness = songtool::measure_song(args[0], player, longest);
+    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(song));
+    fputs(songtool::describe_song(info, line.operands[0]).c_str(), stdout);
+    songtool::Loudness loudness = songtool::measure_song(song, line.value("--player"), longest);
     printf("%s\n", songtool::describe_loudness(loudness).c_str());
     return 0;
 }
 
 int list_notes(std::vector<std::string> args) {
-    std::string player;
-    if (!take_player(args, player)) return usage_error("--player needs a program");
+    CommandLine line(args, {player_option, {"--every", "a number of ticks"}});
+    int status = 0;
+    if (!read_command_line(line, status)) return status;
     uint32_t every = 0;
-    auto at = std::find(args.begin(), args.end(), "--every");
-    if (at != args.end()) {
+    if (line.has("--every")) {
+        const std::string value = line.value("--every");
         char *end = nullptr;
-        const unsigned long long ticks =
-            at + 1 == args.end() ? 0 : strtoull((at + 1)->c_str(), &end, 10);
-        if (ticks == 0 || *end != 0 || (at + 1)->front() == '-' || ticks > UINT32_MAX)
+        const unsigned long long ticks = strtoull(value.c_str(), &end, 10);
+        if (ticks == 0 || *end != 0 || value.front() == '-' || ticks > UINT32_MAX)
             return usage_error("--every needs a number of ticks");
         every = static_cast<uint32_t>(ticks);
-        args.erase(at, at + 2);
     }
-    if (args.size() != 1) return usage_error("notes takes one song file");
-    if (refuse_register_log("notes", args[0])) return 1;
-    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(args[0]));
+    if (line.operands.size() != 1) return usage_error("notes takes one song file");
+    std::unique_ptr<songtool::TemporaryOutput> copy;
+    const std::string song = songtool::input_path(line.operands[0], copy);
+    if (refused_log("notes", line.operands[0], song)) return 1;
+    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(song));
     songtool::CaptureNotes notes =
-        songtool::capture_notes(songtool::render_to_memory(args[0], "vgm", player));
+        songtool::capture_notes(songtool::render_to_memory(song, "vgm", line.value("--player")));
     fputs(songtool::describe_capture(notes, info, every).c_str(), stdout);
     return 0;
 }
 
 int describe_timbre(std::vector<std::string> args) {
-    std::string player;
-    if (!take_player(args, player)) return usage_error("--player needs a program");
-    if (args.size() != 2 && args.size() != 3)
+    CommandLine line(args, {player_option});
+    int status = 0;
+    if (!read_command_line(line, status)) return status;
+    const std::vector<std::string> &operands = line.operands;
+    if (operands.size() != 2 && operands.size() != 3)
         return usage_error("timbre takes a bank, a timbre's name and a note");
-    std::string note = args.size() == 3 ? args[2] : "c4";
-    songtool::TimbreSound sound = songtool::measure_timbre(args[0], args[1], note, player);
-    fputs(songtool::describe_timbre(args[1], sound).c_str(), stdout);
+    std::string note = operands.size() == 3 ? operands[2] : "c4";
+    songtool::TimbreSound sound =
+        songtool::measure_timbre(operands[0], operands[1], note, line.value("--player"));
+    fputs(songtool::describe_timbre(operands[1], sound).c_str(), stdout);
     return 0;
 }
 
-void print_loudness(const std::string &sound_file) {
-    printf("%s\n",
-           songtool::describe_loudness(songtool::measure_file_loudness(sound_file)).c_str());
+// The loudness of what was written; on standard error when standard output
+// carries the render itself.
+void print_loudness(const std::string &sound_file, FILE *stream) {
+    fprintf(stream, "%s\n",
+            songtool::describe_loudness(songtool::measure_file_loudness(sound_file)).c_str());
 }
 
-// Renders a register log by the chip model alone: no player runs.
-int render_log(songtool::LogRenderRequest request, bool loudness) {
-    request.progress = isatty(2);
-    std::string failure = songtool::render_register_log(request);
-    if (!failure.empty()) {
-        fprintf(stderr, "songtool: %s: %s\n", request.log_path.c_str(), failure.c_str());
-        return 1;
+bool is_device(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// The kind of file a render or capture writes ("wav", "flac", "vgm"): by
+// --format, else by the output's ending; standard output and a device
+// (/dev/null) take a WAV file (a VGM capture for `vgm`). Empty when none fits.
+std::string output_kind(const std::string &command, const CommandLine &line) {
+    const std::string &output = line.operands[1];
+    const bool stream_or_device = output == songtool::standard_stream || is_device(output);
+    if (command == "vgm")
+        return pc::name_ends_with(output, ".vgm") || stream_or_device ? "vgm" : "";
+    const std::string format = line.value("--format");
+    if (format == "wav" || format == "flac") return format;
+    if (!format.empty()) return "";
+    if (pc::name_ends_with(output, ".wav")) return "wav";
+    if (pc::name_ends_with(output, ".flac")) return "flac";
+    return stream_or_device ? "wav" : "";
+}
+
+// The rate of "--rate HZ"; 0 when not given, -1 when not a rate.
+int read_rate(const CommandLine &line) {
+    if (!line.has("--rate")) return 0;
+    const std::string value = line.value("--rate");
+    char *end = nullptr;
+    const long rate = strtol(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != 0 || rate < songtool::lowest_rate ||
+        rate > songtool::highest_rate)
+        return -1;
+    return static_cast<int>(rate);
+}
+
+// Ends songtool by the request to end that failed a render, once what it
+// made is gone; returns 1 when there was none.
+int failed_render(const std::string &song, const std::string &failure) {
+    fprintf(stderr, "songtool: %s: %s\n", song.c_str(), failure.c_str());
+    if (int request_to_end = songtool::render_end_request()) {
+        signal(request_to_end, SIG_DFL);
+        raise(request_to_end);
     }
-    if (loudness) print_loudness(request.output);
-    return 0;
+    return 1;
+}
+
+// Renders a register log by the chip model alone, into the request's
+// output; the progress on a terminal.
+std::string render_log(const std::string &name, const std::string &log,
+                       const songtool::RenderRequest &request,
+                       songtool::LogRenderRequest log_request) {
+    log_request.log_path = log;
+    log_request.name = name;
+    log_request.output = request.output;
+    log_request.flac = request.kind == "flac";
+    log_request.longest_seconds = request.longest_seconds;
+    const uint64_t started_ms = pc::wall_clock_ms();
+    if (isatty(2))
+        log_request.show_progress = [started_ms](double done, double total) {
+            songtool::show_progress(done, total, started_ms);
+        };
+    return songtool::render_register_log(log_request);
+}
+
+// Renders or captures `song` (found, or copied from standard input) into
+// `target` of `kind`, by what the file holds: a register log by the chip
+// model alone, a song through the player, a MIDI file through the import
+// first.
+std::string render_into(const std::string &command, const std::string &name,
+                        const std::string &song, songtool::RenderRequest request,
+                        const songtool::LogRenderRequest &log_request) {
+    request.song = song;
+    const pc::FileKind kind = pc::file_kind_of(song);
+    const std::string not_for_logs = songtool::why_not_a_log_command(command, song);
+    if (!not_for_logs.empty()) return not_for_logs;
+    if (pc::is_register_log(kind)) return render_log(name, song, request, log_request);
+    std::unique_ptr<songtool::ConvertedSong> converted;
+    if (kind == pc::FileKind::midi) {
+        converted = std::make_unique<songtool::ConvertedSong>(song);
+        request.song = converted->path();
+        fprintf(stderr, "%s: %s\n", name.c_str(),
+                songtool::import_summary(converted->report()).c_str());
+    }
+    request.name = name;
+    request.progress = isatty(2);
+    return songtool::render_song(request);
 }
 
 int export_song(const std::string &command, std::vector<std::string> args) {
-    songtool::RenderRequest request;
-    if (!take_player(args, request.player)) return usage_error("--player needs a program");
-    if (!take_longest(args, request.longest_seconds))
-        return usage_error("--longest needs a number of hours");
-    bool loudness = command == "render" && take_flag(args, "--loudness");
+    std::vector<OptionSpec> known = {player_option, longest_option};
+    if (command == "render") {
+        known.insert(known.end(), {{"--loudness", nullptr},
+                                   {"--rate", "a number of samples a second"},
+                                   {"--format", "wav or flac"}});
+        known.insert(known.end(), songtool::log_render_options.begin(),
+                     songtool::log_render_options.end());
+    }
+    CommandLine line(args, known);
+    int status = 0;
+    if (!read_command_line(line, status)) return status;
     songtool::LogRenderRequest log_request;
-    bool log_options = false;
-    std::string wrong = songtool::take_log_options(args, log_request, log_options);
+    const std::string wrong = songtool::read_log_options(line, log_request);
     if (!wrong.empty()) return usage_error(wrong);
-    if (args.size() != 2) return usage_error(command + " takes a song file and an output file");
-    request.song = args[0];
-    request.output = args[1];
-    // The output's kind follows its name, in either case.
-    if (command == "vgm") {
-        if (!pc::name_ends_with(request.output, ".vgm"))
-            return usage_error("vgm writes a .vgm file, not " + request.output);
-        request.kind = "vgm";
-    } else if (pc::name_ends_with(request.output, ".wav")) {
-        request.kind = "wav";
-    } else if (pc::name_ends_with(request.output, ".flac")) {
-        request.kind = "flac";
-    } else {
-        return usage_error("render writes a .wav or a .flac file, not " + request.output);
-    }
-    const pc::FileKind kind = pc::file_kind_of(args[0]);
-    if (log_options && !pc::is_register_log(kind))
-        return usage_error("--loops, --mono and --imf-rate are for register logs; " + args[0] +
-                           " is " + pc::file_kind_text(kind));
-    if (refuse_register_log(command, args[0])) return 1;
-    std::string unmakeable = pc::why_file_cannot_be_made(request.output);
-    if (!unmakeable.empty()) {
-        fprintf(stderr, "songtool: cannot create %s: %s\n", request.output.c_str(),
-                unmakeable.c_str());
-        return 1;
-    }
-    if (pc::is_register_log(kind)) {
-        log_request.log_path = args[0];
-        log_request.output = request.output;
-        log_request.flac = request.kind == "flac";
-        log_request.longest_seconds = request.longest_seconds;
-        return render_log(log_request, loudness);
-    }
-    // A MIDI file is imported first, for this export only.
-    std::unique_ptr<songtool::ConvertedSong> converted;
-    if (kind == pc::FileKind::midi) {
-        converted = std::make_unique<songtool::ConvertedSong>(args[0]);
-        request.song = converted->path();
-        request.name = args[0];
-        fprintf(stderr, "%s: %s\n", args[0].c_str(),
-                songtool::import_summary(converted->report()).c_str());
-    }
-    request.progress = isatty(2);
-    std::string failure = songtool::render_song(request);
-    if (!failure.empty()) {
-        fprintf(stderr, "songtool: %s: %s\n", args[0].c_str(), failure.c_str());
-        if (int request_to_end = songtool::render_end_request()) {
-            // Ended as asked, once what was converted is gone.
-            converted.reset();
-            signal(request_to_end, SIG_DFL);
-            raise(request_to_end);
+    songtool::RenderRequest request;
+    request.player = line.value("--player");
+    if (!read_longest(line, request.longest_seconds))
+        return usage_error("--longest needs a number of hours");
+    const int rate = read_rate(line);
+    if (rate < 0)
+        return usage_error("--rate needs a number of samples a second from " +
+                           std::to_string(songtool::lowest_rate) + " to " +
+                           std::to_string(songtool::highest_rate));
+    if (line.operands.size() != 2)
+        return usage_error(command + " takes a song file and an output file");
+    const std::string &name = line.operands[0];
+    const std::string &output = line.operands[1];
+    request.kind = output_kind(command, line);
+    if (request.kind.empty())
+        return usage_error(command == "vgm" ? "vgm writes a .vgm file, not " + output
+                           : line.has("--format")
+                               ? "--format takes wav or flac"
+                               : "render writes a .wav or a .flac file, not " + output);
+    const bool to_standard_output = output == songtool::standard_stream;
+    if (!to_standard_output) {
+        std::string unmakeable = pc::why_file_cannot_be_made(output);
+        if (!unmakeable.empty()) {
+            fprintf(stderr, "songtool: cannot create %s: %s\n", output.c_str(), unmakeable.c_str());
+            return 1;
         }
-        return 1;
     }
-    if (loudness) print_loudness(request.output);
+    std::unique_ptr<songtool::TemporaryOutput> input_copy;
+    const std::string song = songtool::input_path(name, input_copy);
+    const pc::FileKind kind = pc::file_kind_of(song);
+    if (songtool::log_options_given(line) && !pc::is_register_log(kind))
+        return usage_error("--loops, --mono and --imf-rate are for register logs; " + name +
+                           " is " + pc::file_kind_text(kind));
+    // Standard output takes a finished file; another rate is resampled from
+    // a render at the chip's own.
+    std::unique_ptr<songtool::TemporaryOutput> streamed, chip_render;
+    if (to_standard_output)
+        streamed = std::make_unique<songtool::TemporaryOutput>("." + request.kind);
+    const std::string target = streamed ? streamed->path : output;
+    request.output = target;
+    if (rate > 0) {
+        chip_render = std::make_unique<songtool::TemporaryOutput>(".wav");
+        request.output = chip_render->path;
+        request.kind = "wav";
+    }
+    std::string failure = render_into(command, name, song, request, log_request);
+    if (failure.empty() && chip_render)
+        failure = songtool::resample_sound_file(chip_render->path, target,
+                                                output_kind(command, line) == "flac"
+                                                    ? pc::SoundFileFormat::flac
+                                                    : pc::SoundFileFormat::wav,
+                                                rate);
+    if (!failure.empty()) {
+        chip_render.reset();
+        streamed.reset();
+        input_copy.reset();
+        return failed_render(name, failure);
+    }
+    if (line.has("--loudness")) print_loudness(target, to_standard_output ? stderr : stdout);
+    if (to_standard_output) {
+        failure = songtool::copy_to_standard_output(target, output_kind(command, line) == "wav");
+        if (songtool::standard_output_closed(failure)) {
+            streamed.reset();
+            chip_render.reset();
+            input_copy.reset();
+            signal(SIGPIPE, SIG_DFL);
+            raise(SIGPIPE);
+        }
+        if (!failure.empty()) {
+            fprintf(stderr, "songtool: %s\n", failure.c_str());
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -247,29 +379,33 @@ int export_song(const std::string &command, std::vector<std::string> args) {
 // status. A break or a request to end reaches tunbox, which stops the song
 // as Escape does; songtool waits for it and removes what it converted.
 int play_command(std::vector<std::string> args) {
-    std::string player;
-    if (!take_player(args, player)) return usage_error("--player needs a program");
+    std::vector<OptionSpec> known = {player_option};
+    known.insert(known.end(), songtool::log_play_options.begin(), songtool::log_play_options.end());
+    CommandLine line(args, known);
+    int command_status = 0;
+    if (!read_command_line(line, command_status)) return command_status;
     songtool::LogRenderRequest log_request;
-    bool log_options = false;
-    std::string wrong = songtool::take_log_options(args, log_request, log_options);
+    const std::string wrong = songtool::read_log_options(line, log_request);
     if (!wrong.empty()) return usage_error(wrong);
-    if (args.size() != 1) return usage_error("play takes one song or MIDI file");
-    if (player.empty()) player = songtool::default_player();
+    if (line.operands.size() != 1) return usage_error("play takes one song or MIDI file");
+    std::string player = line.value("--player", songtool::default_player());
     std::unique_ptr<songtool::ConvertedSong> converted;
-    std::string song = args[0];
+    std::unique_ptr<songtool::TemporaryOutput> copy;
+    std::string song = songtool::input_path(line.operands[0], copy);
     const pc::FileKind kind = pc::file_kind_of(song);
     // A register log plays through the chip model alone.
     if (pc::is_register_log(kind)) {
         log_request.log_path = song;
-        std::string failure = songtool::play_register_log(log_request);
+        log_request.name = line.operands[0];
+        const std::string failure = songtool::play_register_log(log_request);
         if (failure.empty()) return 0;
-        fprintf(stderr, "songtool: %s: %s\n", song.c_str(), failure.c_str());
+        fprintf(stderr, "songtool: %s: %s\n", line.operands[0].c_str(), failure.c_str());
         return 1;
     }
     if (kind == pc::FileKind::midi) {
         converted = std::make_unique<songtool::ConvertedSong>(song);
         song = converted->path();
-        fprintf(stderr, "%s: %s\n", args[0].c_str(),
+        fprintf(stderr, "%s: %s\n", line.operands[0].c_str(),
                 songtool::import_summary(converted->report()).c_str());
     }
     fflush(stdout);
@@ -297,37 +433,33 @@ std::string file_stem(const std::string &path) {
 }
 
 int import_command(std::vector<std::string> args) {
+    CommandLine line(args, {{"--bank", "a file"},
+                            {"--rhythm", "auto, on or off"},
+                            {"--report", nullptr},
+                            {"--end-early", nullptr}});
+    int status = 0;
+    if (!read_command_line(line, status)) return status;
     songtool::ImportOptions options;
-    bool report = false;
-    std::vector<std::string> files;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--bank") {
-            if (i + 1 >= args.size()) return usage_error("--bank needs a file");
-            options.banks.push_back(args[++i]);
-        } else if (args[i] == "--rhythm") {
-            const std::string value = i + 1 < args.size() ? args[++i] : "";
-            if (value == "auto")
-                options.rhythm = songtool::ImportOptions::Rhythm::automatic;
-            else if (value == "on")
-                options.rhythm = songtool::ImportOptions::Rhythm::on;
-            else if (value == "off")
-                options.rhythm = songtool::ImportOptions::Rhythm::off;
-            else
-                return usage_error("--rhythm takes auto, on or off");
-        } else if (args[i] == "--report") {
-            report = true;
-        } else if (args[i] == "--end-early") {
-            options.end_early = true;
-        } else {
-            files.push_back(args[i]);
-        }
-    }
+    options.banks = line.values("--bank");
+    const std::string rhythm = line.value("--rhythm", "auto");
+    if (rhythm == "auto")
+        options.rhythm = songtool::ImportOptions::Rhythm::automatic;
+    else if (rhythm == "on")
+        options.rhythm = songtool::ImportOptions::Rhythm::on;
+    else if (rhythm == "off")
+        options.rhythm = songtool::ImportOptions::Rhythm::off;
+    else
+        return usage_error("--rhythm takes auto, on or off");
+    const bool report = line.has("--report");
+    options.end_early = line.has("--end-early");
+    const std::vector<std::string> &files = line.operands;
     if (files.size() != 2) return usage_error("import takes a MIDI file and an output file");
-    if (refuse_register_log("import", files[0])) return 1;
-    options.title = file_stem(files[0]);
+    options.title = files[0] == songtool::standard_stream ? "standard input" : file_stem(files[0]);
+    std::unique_ptr<songtool::TemporaryOutput> copy;
+    const std::string midi = songtool::input_path(files[0], copy);
+    if (refused_log("import", files[0], midi)) return 1;
     try {
-        songtool::ImportResult result =
-            songtool::import_midi(songtool::read_file(files[0]), options);
+        songtool::ImportResult result = songtool::import_midi(songtool::read_file(midi), options);
         songtool::write_file(files[1], result.song);
         if (report) {
             fputs(songtool::describe_import(result.report).c_str(), stdout);
@@ -344,19 +476,13 @@ int import_command(std::vector<std::string> args) {
 }
 
 int compile_command(std::vector<std::string> args) {
-    std::vector<std::string> banks;
-    std::vector<std::string> files;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--bank") {
-            if (i + 1 >= args.size()) return usage_error("--bank needs a file");
-            banks.push_back(args[++i]);
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.size() != 2) return usage_error("compile takes a score and an output file");
-    std::vector<uint8_t> song = songtool::compile_score_file(files[0], banks);
-    songtool::write_file(files[1], song);
+    CommandLine line(args, {{"--bank", "a file"}});
+    int status = 0;
+    if (!read_command_line(line, status)) return status;
+    if (line.operands.size() != 2) return usage_error("compile takes a score and an output file");
+    std::vector<uint8_t> song =
+        songtool::compile_score_file(line.operands[0], line.values("--bank"));
+    songtool::write_file(line.operands[1], song);
     return 0;
 }
 
@@ -390,7 +516,7 @@ const Command commands[] = {
      "           refused, saying where it would have to end, and --end-early\n"
      "           writes it ending there\n",
      import_command},
-    {"info", "info SONG|LOG [--player TUNBOX] [--longest HOURS] [--imf-rate R]\n",
+    {"info", "info SONG|LOG [--player TUNBOX] [--longest HOURS] [--imf-rate HZ]\n",
      "  info     lists a song file's tracks, events by kind, instruments,\n"
      "           rhythm mode, bend ranges and tempo changes, how long the\n"
      "           player takes over it, and the loudness of its render\n"
@@ -399,13 +525,16 @@ const Command commands[] = {
      "           GD3 tag (title, game, system, author, date) and loudness\n",
      describe},
     {"render",
-     "render SONG OUT.wav|OUT.flac [--player TUNBOX] [--loudness]\n"
-     "                       [--longest HOURS]\n"
-     "       songtool render LOG OUT.wav|OUT.flac [--loudness] [--longest HOURS]\n"
-     "                       [--loops N] [--mono] [--imf-rate 560|700|280]\n",
+     "render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness]\n"
+     "                       [--longest HOURS] [--rate HZ] [--format wav|flac]\n"
+     "       songtool render LOG OUT.wav|OUT.flac|- [--loudness] [--longest HOURS]\n"
+     "                       [--rate HZ] [--format wav|flac] [--loops N] [--mono]\n"
+     "                       [--imf-rate 560|700|280]\n",
      "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
-     "           file (the kind follows the file name's ending); --loudness\n"
-     "           prints the loudness of what it wrote. A register log is played\n"
+     "           file (the kind follows the file name's ending, or --format);\n"
+     "           --loudness prints the loudness of what it wrote; --rate HZ\n"
+     "           resamples the chip's 49,716 samples a second (44100, 48000...)\n"
+     "           with libsoxr at its high quality. A register log is played\n"
      "           by the chip model alone, its writes paced as on the card's bus:\n"
      "           a VGM file (.vgz compressed too) with a YM3812 or a YM3526 at\n"
      "           any clock, a DBRAWOPL capture (versions 0.1 and 2.0), an IMF\n"
@@ -418,13 +547,13 @@ const Command commands[] = {
      "           Blake Stone, Cosmo), 280 Hz (Duke Nukem II). A VGM file's GD3\n"
      "           tag goes into the WAV or FLAC file's tags\n",
      render_command},
-    {"vgm", "vgm SONG OUT.vgm [--player TUNBOX] [--longest HOURS]\n",
+    {"vgm", "vgm SONG OUT.vgm|- [--player TUNBOX] [--longest HOURS]\n",
      "  vgm      the same into a VGM capture of every chip register write\n", vgm_command},
-    {"play", "play SONG|LOG [--player TUNBOX] [--loops N] [--imf-rate R]\n",
+    {"play", "play SONG|LOG [--player TUNBOX] [--loops N] [--imf-rate HZ]\n",
      "  play     plays the song with tunbox on this terminal and its sound\n"
      "           device (Escape stops it, S switches the sound off and on); a\n"
      "           register log at the chip's own clock plays through the chip\n"
-     "           model alone until its end or Ctrl-C\n",
+     "           model alone, until its end or Ctrl-C\n",
      play_command},
     {"notes", "notes SONG [--every TICKS] [--player TUNBOX]\n",
      "  notes    plays the song through tunbox and lists the notes that each\n"
@@ -441,14 +570,22 @@ std::string usage_text() {
     std::string text;
     for (const Command &command : commands)
         text += std::string(text.empty() ? "usage: songtool " : "       songtool ") + command.usage;
-    return text + "       songtool --help\n";
+    return text + "       songtool --help | -h | --version\n";
 }
 
 std::string help_text() {
     std::string text = "\n";
     for (const Command &command : commands)
         text += command.help;
+    // The score format is named where it lies: installed, or in the sources.
+    const std::string sources_path = "docs/score-format.md";
+    text.replace(text.find(sources_path), sources_path.size(), score_format_document());
     return text + help_closing;
+}
+
+int print_help() {
+    printf("%s%s", usage_text().c_str(), help_text().c_str());
+    return 0;
 }
 
 } // namespace
@@ -458,10 +595,12 @@ int main(int argc, char **argv) {
     if (args.empty()) return usage_error("no command given");
     std::string command = args[0];
     args.erase(args.begin());
-    if (command == "--help" || command == "-h" || command == "help") {
-        printf("%s%s", usage_text().c_str(), help_text().c_str());
+    if (command == "--help" || command == "-h" || command == "help") return print_help();
+    if (command == "--version") {
+        printf("songtool %s\n", TUNBOX_VERSION);
         return 0;
     }
+    if (command.size() > 1 && command[0] == '-') return usage_error("unknown option " + command);
     try {
         for (const Command &known : commands)
             if (command == known.name) return known.run(args);

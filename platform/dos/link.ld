@@ -3,6 +3,10 @@
    behind the program segment prefix; written out as a flat image. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
+/* The start code calls main. In freestanding mode clang takes main for an
+   ordinary function and mangles its name by its parameters (g++ does not):
+   main is then the one that the program defines. */
+PROVIDE(main = DEFINED(_Z4mainv) ? _Z4mainv : _Z4mainiPPc);
 SECTIONS {
     . = 0x100;
     .text : { *(.text.start) *(.text .text.*) }

@@ -15,3 +15,10 @@ const char *player_usage() {
 }
 
 const char *player_version() { return "TUNBOX " TUNBOX_VERSION "\r\n"; }
+
+const char *menu_usage() {
+    return "usage: SONGMENU\r\n"
+           "       SONGMENU --help | --version\r\n";
+}
+
+const char *menu_version() { return "SONGMENU " TUNBOX_VERSION "\r\n"; }

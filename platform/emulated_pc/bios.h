@@ -4,6 +4,7 @@
 // 256-entry vector table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -26,6 +27,20 @@ uint64_t timer_replaced_at();
 // Whether a handler of the program's own is in vector 08h now.
 bool timer_taken_over();
 
-void bios_reset();
+// At start-up every vector but the timer's is empty; nothing here calls them.
+constexpr std::array<InterruptHandler, 256> boot_vectors() {
+    std::array<InterruptHandler, 256> table{};
+    table[0x08] = bios_timer_handler;
+    return table;
+}
+
+// The BIOS's data: its tick count, the vector table, and when the timer's
+// vector was first taken over.
+struct Bios {
+    uint32_t tick_count = 0;
+    std::array<InterruptHandler, 256> vectors = boot_vectors();
+    bool timer_replaced = false;
+    uint64_t timer_replaced_time = 0;
+};
 
 } // namespace pc

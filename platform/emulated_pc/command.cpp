@@ -8,11 +8,11 @@
 // gets the terminal in its normal mode and the menu's environment, and runs
 // as a job of its own (child_job.h) that learns when the menu has gone
 // (lifeline.h); the menu waits for the whole job as a shell would. What the child says on standard
-// error comes to the menu through a pipe and stays on the screen below the prompt, where the menu's
-// redrawing leaves it (screen_messages.h). The child runs in the working folder, where its command
+// error comes to the menu through a pipe and goes to the features (child_said), which show it on
+// the screen below the prompt. The child runs in the working folder, where its command
 // writes formset.dat, when the menu may write there, and else in the user's state folder
-// (child_folder); it then looks for the songs in the menu's folder as well
-// (child_song_folder).
+// (child_folder); the features' settings for the child (child_settings) tell
+// it where else to look for the songs.
 #include "command.h"
 
 #include <fcntl.h>
@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "device_hooks.h"
 #include "emulated_pc.h"
-#include "platform/features/screen_messages.h"
-#include "platform/features/song_search.h"
+#include "parts.h"
 #include "platform/host/child_job.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/lifeline.h"
@@ -49,8 +49,6 @@ namespace {
 // command and its carriage return leave 124 characters for the command.
 constexpr size_t longest_command = 124;
 
-int fail_next_start = 0;
-
 // How often the child's pipe is looked at while something else holds it.
 constexpr int look_interval_ms = 200;
 
@@ -68,17 +66,27 @@ bool names_variable(const char *setting, const char *name) {
     return strncmp(setting, name, length) == 0 && setting[length] == '=';
 }
 
+// Whether `setting` ("NAME=VALUE") names a variable that one of `settings`
+// sets or takes away.
+bool replaced_by(const char *setting, const std::vector<std::string> &settings) {
+    for (const std::string &own : settings)
+        if (names_variable(setting, own.substr(0, own.find('=')).c_str())) return true;
+    return false;
+}
+
 // The menu's environment with the program's folder in front of PATH, the
-// folder of the songs, and the menu's terminal for the player's status line.
+// settings of the features (the folder of the songs), and the menu's
+// terminal for the player's status line.
 std::vector<std::string> child_environment() {
+    const std::vector<std::string> settings = device_hooks.child_settings();
     std::vector<std::string> variables;
     for (char **at = environ; *at; ++at)
         if (!names_variable(*at, "PATH") && !names_variable(*at, "TUNBOX_STATUS_TERMINAL") &&
-            !names_variable(*at, song_folder_variable))
+            !replaced_by(*at, settings))
             variables.emplace_back(*at);
     variables.push_back("PATH=" + child_search_path());
-    std::string songs = child_song_folder();
-    if (!songs.empty()) variables.push_back(std::string(song_folder_variable) + "=" + songs);
+    for (const std::string &setting : settings)
+        if (setting.find('=') != std::string::npos) variables.push_back(setting);
     // The child's standard error comes to the menu; the player's status
     // line goes to the menu's terminal.
     if (const char *terminal = isatty(STDOUT_FILENO) ? ttyname(STDOUT_FILENO) : nullptr)
@@ -106,7 +114,7 @@ void show_until_ended(int said) {
     // A menu whose standard error goes to a file keeps the text there too.
     const bool to_menus_stderr = !isatty(STDERR_FILENO);
     auto show = [&](const char *text, ssize_t got) {
-        messages_add(text, static_cast<size_t>(got));
+        device_hooks.child_said(text, static_cast<size_t>(got));
         if (to_menus_stderr) {
             ssize_t ignored = write(STDERR_FILENO, text, static_cast<size_t>(got));
             (void)ignored;
@@ -213,22 +221,15 @@ std::string child_folder() {
     return make_folders(folder) ? folder : "";
 }
 
-std::string child_song_folder() {
-    if (child_folder().empty()) return song_folder_setting();
-    char here[4096];
-    return getcwd(here, sizeof here) ? here : song_folder_setting();
-}
-
-void command_fail_next_start(int error) { fail_next_start = error; }
-void command_reset() { fail_next_start = 0; }
+void command_fail_next_start(int error) { parts.command.fail_next_start = error; }
 
 } // namespace pc
 
 CommandResult run_command(const char *command_line) {
     if (strlen(command_line) > pc::longest_command) return command_refused;
-    if (pc::fail_next_start) {
-        int error = pc::fail_next_start;
-        pc::fail_next_start = 0;
+    if (pc::parts.command.fail_next_start) {
+        int error = pc::parts.command.fail_next_start;
+        pc::parts.command.fail_next_start = 0;
         return pc::failure_of(error);
     }
 
@@ -242,7 +243,7 @@ CommandResult run_command(const char *command_line) {
     std::vector<std::string> variables = pc::child_environment();
 
     // What the last child said gives way to what this one says.
-    pc::messages_clear();
+    pc::device_hooks.child_starting();
     pc::screen_hand_over();
     pc::terminal_hand_over();
     int error = pc::spawn_and_wait(arguments[0], arguments, variables);

@@ -12,16 +12,13 @@ namespace pc {
 // missing.
 std::string child_folder();
 
-// The folder where a child program looks for songs that its working folder
-// does not hold (TUNBOX_SONG_FOLDER): the menu's working folder when the
-// child runs in the state folder, else what the menu itself was given.
-std::string child_song_folder();
-
 // The PATH of a child program: the folder of the running program first, so
 // that the player beside the menu is found, then the menu's own PATH.
 std::string child_search_path();
 
-// Power-on: no failure of the next start pending.
-void command_reset();
+// The failure that the next start meets (0: none), as a test asks.
+struct Command {
+    int fail_next_start = 0;
+};
 
 } // namespace pc

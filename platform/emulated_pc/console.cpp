@@ -7,10 +7,11 @@
 #include <string>
 
 #include "bios.h"
+#include "device_hooks.h"
 #include "emulated_pc.h"
 #include "fm_card.h"
 #include "machine.h"
-#include "platform/features/status_line.h"
+#include "parts.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/lifeline.h"
 #include "platform/host/terminal.h"
@@ -20,21 +21,8 @@ namespace pc {
 
 namespace {
 
-struct PlacedKey {
-    uint64_t time;
-    uint8_t character;
-};
-
-struct Console {
-    std::deque<PlacedKey> placed; // in order of time
-    bool shutdown_registered = false;
-    uint64_t next_terminal_look_ns = 0; // in fast mode, after a look that found no key
-    // The host's terminal, standard output and break are the program's.
-    bool host = true;
-    std::string output; // standard output, kept while the host is not used
-};
-
-Console console;
+// The process's end is registered once, whatever power-ons follow.
+bool shutdown_registered = false;
 
 constexpr uint8_t escape_key = 27;
 // In fast mode the idle points come many times a millisecond of wall time,
@@ -45,8 +33,8 @@ constexpr uint64_t fast_terminal_look_ns = 1000000;
 // At the first look for a key the program is running: its end puts the
 // card's outputs and the terminal in order, however it comes.
 void register_shutdown() {
-    if (console.shutdown_registered) return;
-    console.shutdown_registered = true;
+    if (shutdown_registered) return;
+    shutdown_registered = true;
     atexit([] { machine_shutdown(false); });
     signals_restore_on_end();
 }
@@ -56,34 +44,34 @@ bool terminal_has_key() {
     if (!terminal_present()) return false;
     if (real_time()) return terminal_key_waiting();
     uint64_t wall = wall_clock_ns();
-    if (wall < console.next_terminal_look_ns) return false;
+    if (wall < parts.console.next_terminal_look_ns) return false;
     if (terminal_key_waiting()) return true;
-    console.next_terminal_look_ns = wall + fast_terminal_look_ns;
+    parts.console.next_terminal_look_ns = wall + fast_terminal_look_ns;
     return false;
 }
 
 } // namespace
 
 void place_key(uint64_t time, uint8_t character) {
-    auto at = console.placed.end();
-    while (at != console.placed.begin() && std::prev(at)->time > time)
+    auto at = parts.console.placed.end();
+    while (at != parts.console.placed.begin() && std::prev(at)->time > time)
         --at;
-    console.placed.insert(at, {time, character});
+    parts.console.placed.insert(at, {time, character});
 }
 
 bool key_waiting() {
-    if (console.host) register_shutdown();
-    if (!console.placed.empty() && console.placed.front().time <= now()) return true;
-    return console.host && terminal_has_key();
+    if (parts.console.host) register_shutdown();
+    if (!parts.console.placed.empty() && parts.console.placed.front().time <= now()) return true;
+    return parts.console.host && terminal_has_key();
 }
 
 uint8_t take_key() {
-    if (!console.placed.empty() && console.placed.front().time <= now()) {
-        uint8_t character = console.placed.front().character;
-        console.placed.pop_front();
+    if (!parts.console.placed.empty() && parts.console.placed.front().time <= now()) {
+        uint8_t character = parts.console.placed.front().character;
+        parts.console.placed.pop_front();
         return character;
     }
-    return console.host ? terminal_take_key() : 0;
+    return parts.console.host ? terminal_take_key() : 0;
 }
 
 bool machine_shutdown(bool keep_outputs) {
@@ -93,18 +81,11 @@ bool machine_shutdown(bool keep_outputs) {
     return written;
 }
 
-void console_use_host(bool on) { console.host = on; }
+void console_use_host(bool on) { parts.console.host = on; }
 
-const std::string &console_output() { return console.output; }
+const std::string &console_output() { return parts.console.output; }
 
-bool console_uses_host() { return console.host; }
-
-void console_reset() {
-    console.placed.clear();
-    console.next_terminal_look_ns = 0;
-    console.host = true;
-    console.output.clear();
-}
+bool console_uses_host() { return parts.console.host; }
 
 } // namespace pc
 
@@ -112,7 +93,7 @@ void write_stdout(const char *text) {
     if (pc::console_uses_host())
         fputs(text, stdout);
     else
-        pc::console.output += text;
+        pc::parts.console.output += text;
 }
 
 void write_stderr(const char *text) {
@@ -140,7 +121,7 @@ void watch_for_the_end() {
 bool console_key_waiting() {
     pc::watch_for_the_end();
     pc::idle();
-    pc::status_line_update();
+    pc::device_hooks.console_idle();
     return pc::signals_break_pending() || pc::key_waiting();
 }
 
@@ -152,7 +133,7 @@ uint8_t console_read_char() {
     }
     if (pc::signals_take_break()) return pc::escape_key;
     uint8_t key = pc::take_key();
-    pc::status_line_key(key);
+    pc::device_hooks.key_taken(key);
     return key;
 }
 
@@ -161,7 +142,7 @@ uint8_t console_read_char() {
 // written ends it with status 1. A signal that asked the program to end
 // while it played ends it now, as it would have.
 void dos_exit(int status) {
-    pc::status_line_end();
+    pc::device_hooks.program_ending();
     bool keep = status == 0 && pc::timer_vector_replaced();
     if (!pc::machine_shutdown(keep)) status = 1;
     pc::signals_end_as_noted();

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 
 namespace pc {
 
@@ -22,6 +24,18 @@ bool machine_shutdown(bool keep_outputs);
 // Whether the console is the host's (console_use_host).
 bool console_uses_host();
 
-void console_reset();
+struct PlacedKey {
+    uint64_t time;
+    uint8_t character;
+};
+
+// The keys placed on virtual time, and whether the host's terminal, standard
+// output and break are the program's.
+struct Console {
+    std::deque<PlacedKey> placed;       // in order of time
+    uint64_t next_terminal_look_ns = 0; // in fast mode, after a look that found no key
+    bool host = true;
+    std::string output; // standard output, kept while the host is not used
+};
 
 } // namespace pc

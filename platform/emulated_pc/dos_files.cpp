@@ -24,30 +24,17 @@
 #include <cstring>
 #include <string>
 
+#include "device_hooks.h"
 #include "emulated_pc.h"
-#include "platform/features/song_search.h"
-#include "platform/features/songtool_hint.h"
+#include "parts.h"
 #include "platform/platform.h"
 
 namespace pc {
 
 namespace {
 
-bool fail_next_allocation = false;
-std::string last_opened;
-
-// Every block handed out, as DOS keeps its memory arena: released at
-// power-on (machine_reset) and by the end of the program. A plain array, so
-// that the blocks stay reachable until the process is gone.
-constexpr int block_capacity = 16;
-void *blocks[block_capacity];
-int block_count = 0;
-
-// Why the last open failed, as dos_open_error tells it.
-char open_error[80] = "";
-
 DosFile open_failed(const char *why) {
-    snprintf(open_error, sizeof open_error, "%s", why);
+    snprintf(parts.dos.open_error, sizeof parts.dos.open_error, "%s", why);
     return DOS_NO_FILE;
 }
 
@@ -77,21 +64,19 @@ bool fault_set(const char *name) {
 
 } // namespace
 
-const std::string &last_opened_file() { return last_opened; }
+const std::string &last_opened_file() { return parts.dos.last_opened; }
 
-void dos_fail_next_allocation() { fail_next_allocation = true; }
-void dos_reset() {
-    fail_next_allocation = false;
-    last_opened.clear();
-    for (int i = 0; i < block_count; ++i)
-        free(blocks[i]);
-    block_count = 0;
+void dos_fail_next_allocation() { parts.dos.fail_next_allocation = true; }
+void dos_release_blocks() {
+    for (int i = 0; i < parts.dos.block_count; ++i)
+        free(parts.dos.blocks[i]);
+    parts.dos.block_count = 0;
 }
 
 } // namespace pc
 
 DosFile dos_open_read(const char *name) {
-    std::string found = pc::song_path(name);
+    std::string found = pc::device_hooks.file_to_open(name);
     const char *path = found.c_str();
     // Only a regular file is opened: a folder, a device, a named pipe or a
     // socket is refused at once, before an open that could wait for a
@@ -107,12 +92,12 @@ DosFile dos_open_read(const char *name) {
                                                      : pc::kind_text(info.st_mode));
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    pc::last_opened = found;
-    pc::hint_at_songtool(found);
+    pc::parts.dos.last_opened = found;
+    pc::device_hooks.file_opened(found);
     return static_cast<DosFile>(fd);
 }
 
-const char *dos_open_error() { return pc::open_error; }
+const char *dos_open_error() { return pc::parts.dos.open_error; }
 
 uint32_t dos_file_length(DosFile file) {
     struct stat info;
@@ -137,15 +122,15 @@ uint16_t dos_read(DosFile file, void *block, uint16_t count) {
 void dos_close(DosFile file) { close(file); }
 
 void *dos_allocate(uint16_t size) {
-    if (pc::fail_next_allocation) {
-        pc::fail_next_allocation = false;
+    if (pc::parts.dos.fail_next_allocation) {
+        pc::parts.dos.fail_next_allocation = false;
         return nullptr;
     }
     if (pc::fault_set("allocation")) return nullptr;
     // The arena is full: no block to be had.
-    if (pc::block_count == pc::block_capacity) return nullptr;
+    if (pc::parts.dos.block_count == pc::dos_block_capacity) return nullptr;
     // A block of 0 bytes is still a block.
     void *block = malloc(size ? size : 1);
-    if (block) pc::blocks[pc::block_count++] = block;
+    if (block) pc::parts.dos.blocks[pc::parts.dos.block_count++] = block;
     return block;
 }

@@ -6,6 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "card_output.h"
+#include "emulated_pc.h"
+#include "ym3812/timers.h"
 
 namespace pc {
 
@@ -26,6 +32,18 @@ bool card_close(bool keep = true);
 // device never waits for a register write to be fed.
 void card_advance();
 
-void card_reset();
+// The card's latch, registers, timers and outputs, and its log for tests.
+struct Card {
+    bool opened = false; // outputs chosen (at the first access)
+    bool absent = false; // reads 0xFF everywhere, takes no writes
+    bool closed = false;
+    bool failed = false; // an output could not be written
+    uint8_t index = 0;   // the register that a data write goes to
+    uint8_t registers[256] = {};
+    ym3812::Timers timers;
+    std::vector<std::unique_ptr<CardOutput>> outputs;
+    bool logging = false;
+    std::vector<RegisterWrite> log;
+};
 
 } // namespace pc

@@ -10,9 +10,10 @@
 #include <functional>
 
 #include "console.h"
+#include "device_hooks.h"
 #include "emulated_pc.h"
 #include "machine.h"
-#include "platform/features/playing_checks.h"
+#include "parts.h"
 #include "platform/platform.h"
 #include "screen.h"
 
@@ -20,43 +21,29 @@ namespace pc {
 
 namespace {
 
-struct Keyboard {
-    bool pace_by_wall_clock = true;
-    std::function<void()> on_poll;
-};
-
-Keyboard keyboard;
-
 // The first poll of a program puts the machine on the wall clock; returns
 // whether this was it.
 bool pace() {
-    if (!keyboard.pace_by_wall_clock) return false;
-    keyboard.pace_by_wall_clock = false;
+    if (!parts.keyboard.pace_by_wall_clock) return false;
+    parts.keyboard.pace_by_wall_clock = false;
     if (!real_time()) set_real_time(true);
     return true;
 }
 
 } // namespace
 
-void keyboard_on_poll(std::function<void()> hook) { keyboard.on_poll = std::move(hook); }
-
-void keyboard_reset() {
-    keyboard.pace_by_wall_clock = false;
-    keyboard.on_poll = nullptr;
-}
+void keyboard_on_poll(std::function<void()> hook) { parts.keyboard.on_poll = std::move(hook); }
 
 } // namespace pc
 
 KeyText poll_key() {
     bool first = pc::pace();
-    if (pc::keyboard.on_poll) pc::keyboard.on_poll();
+    if (pc::parts.keyboard.on_poll) pc::parts.keyboard.on_poll();
     pc::screen_redraw_if_resized();
     pc::idle();
     KeyText key = {0, {0, 0}};
     bool waiting = pc::key_waiting();
-    // The menu, on its screen and taking keys, tells what would keep its
-    // tunes from playing.
-    if (first) pc::tell_what_keeps_tunes_from_playing();
+    if (first) pc::device_hooks.first_keyboard_poll();
     if (!waiting) return key;
     key.chars[0] = static_cast<char>(pc::take_key());
     key.length = 1;

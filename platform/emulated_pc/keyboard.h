@@ -2,10 +2,15 @@
 // The menu's keyboard poll and its waits in BIOS ticks.
 #pragma once
 
+#include <functional>
+
 namespace pc {
 
-// Power-on for a test: no poll hook, and the fast steps of virtual time kept
-// (a program's first poll would put the machine on the wall clock).
-void keyboard_reset();
+// A program's first poll puts the machine on the wall clock (a test's
+// power-on keeps the fast steps); a test may look in at every poll.
+struct Keyboard {
+    bool pace_by_wall_clock = true;
+    std::function<void()> on_poll;
+};
 
 } // namespace pc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "machine.h"
 
+#include "parts.h"
+
 #include "bios.h"
 #include "console.h"
 #include "fm_card.h"
@@ -14,7 +16,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint64_t never = UINT64_MAX;
 // During a stretch without idle points the console is read at most this
 // often (in wall time): a key or the break is seen within a millisecond.
 constexpr uint64_t console_look_ns = 1000000;
@@ -25,42 +26,22 @@ constexpr uint64_t long_handler_clocks = timer_clock_hz / 200;
 // enough, still ends after this long (20 ms), whatever happens.
 constexpr uint64_t device_wait_limit_ns = 20000000;
 
-struct Processor {
-    uint64_t now = 0;
-    bool interrupt_flag = true;   // DOS starts a program with interrupts enabled
-    int timer_depth = 0;          // timer interrupts being served, nested
-    uint64_t handler_entered = 0; // when the outermost of them began
-};
-
-Processor cpu;
-
-struct Pacing {
-    bool real_time = false;
-    bool anchored = false;
-    uint64_t wall_start_ns = 0;
-    uint64_t virtual_start = 0;
-    const PaceSource *source = nullptr;
-    uint64_t next_host_look = never; // virtual time; never in fast mode
-    uint64_t next_console_look_ns = 0;
-    bool foreground_turn = false; // timer interrupts held until the next idle point
-};
-
-Pacing pacing;
-
 // Virtual time that the wall clock has reached since pacing began.
 uint64_t wall_clock_target() {
-    if (!pacing.anchored) {
-        pacing.anchored = true;
-        pacing.wall_start_ns = wall_clock_ns();
-        pacing.virtual_start = cpu.now;
+    if (!parts.pacing.anchored) {
+        parts.pacing.anchored = true;
+        parts.pacing.wall_start_ns = wall_clock_ns();
+        parts.pacing.virtual_start = parts.cpu.now;
     }
-    uint64_t elapsed = wall_clock_ns() - pacing.wall_start_ns;
+    uint64_t elapsed = wall_clock_ns() - parts.pacing.wall_start_ns;
     // 128-bit product: the wall clock may run for days.
     auto clocks = static_cast<unsigned __int128>(elapsed) * timer_clock_hz / 1000000000u;
-    return pacing.virtual_start + static_cast<uint64_t>(clocks);
+    return parts.pacing.virtual_start + static_cast<uint64_t>(clocks);
 }
 
-uint64_t real_time_target() { return pacing.source ? pacing.source->reach() : wall_clock_target(); }
+uint64_t real_time_target() {
+    return parts.pacing.source ? parts.pacing.source->reach() : wall_clock_target();
+}
 
 uint64_t clocks_to_ns(uint64_t clocks) {
     return static_cast<uint64_t>(static_cast<unsigned __int128>(clocks) * 1000000000u /
@@ -76,8 +57,9 @@ bool foreground_has_input() { return signals_break_pending() || key_waiting(); }
 // the foreground its turn (see boundary in machine.h).
 void look_at_console() {
     bool input = foreground_has_input();
-    if (input && cpu.timer_depth > 0 && cpu.now - cpu.handler_entered >= long_handler_clocks)
-        pacing.foreground_turn = true;
+    if (input && parts.cpu.timer_depth > 0 &&
+        parts.cpu.now - parts.cpu.handler_entered >= long_handler_clocks)
+        parts.pacing.foreground_turn = true;
 }
 
 // Waits in real time until virtual time may run to `wanted`; for a program
@@ -89,7 +71,7 @@ void wait_until_time_may_run(uint64_t wanted, bool looks_for_keys) {
         if (target >= wanted) return;
         if (looks_for_keys && foreground_has_input()) return;
         if (!looks_for_keys) look_at_console();
-        if (!pacing.source) {
+        if (!parts.pacing.source) {
             host_wait(clocks_to_ns(wanted - target) + 1, -1);
             continue;
         }
@@ -103,24 +85,25 @@ void wait_until_time_may_run(uint64_t wanted, bool looks_for_keys) {
         }
         // The device wakes the machine when enough has played; it may have
         // played so much since the look above.
-        pacing.source->wake_at(wanted);
-        if (pacing.source->reach() < wanted) host_wait(device_wait_limit_ns, pacing.source->wake);
+        parts.pacing.source->wake_at(wanted);
+        if (parts.pacing.source->reach() < wanted)
+            host_wait(device_wait_limit_ns, parts.pacing.source->wake);
     }
 }
 
 // Every host_look_clocks of virtual time spent outside the idle points.
 void look_at_host() {
-    pacing.next_host_look = cpu.now + host_look_clocks;
+    parts.pacing.next_host_look = parts.cpu.now + host_look_clocks;
     uint64_t wall = wall_clock_ns();
-    if (wall >= pacing.next_console_look_ns) {
-        pacing.next_console_look_ns = wall + console_look_ns;
+    if (wall >= parts.pacing.next_console_look_ns) {
+        parts.pacing.next_console_look_ns = wall + console_look_ns;
         look_at_console();
     }
-    if (cpu.now <= real_time_target()) return;
+    if (parts.cpu.now <= real_time_target()) return;
     // Ahead of the pace: the sound up to now goes to the device, and the
     // machine waits until the device has played enough of it.
     card_advance();
-    wait_until_time_may_run(cpu.now, false);
+    wait_until_time_may_run(parts.cpu.now, false);
 }
 
 // Takes one timer interrupt as the processor would: the request moves to
@@ -128,46 +111,47 @@ void look_at_host() {
 // vector 08h runs, and the saved flags come back.
 void deliver_irq0() {
     pic_acknowledge_irq0();
-    if (cpu.timer_depth++ == 0) cpu.handler_entered = cpu.now;
+    if (parts.cpu.timer_depth++ == 0) parts.cpu.handler_entered = parts.cpu.now;
     call_as_interrupt(vector_get(0x08));
-    --cpu.timer_depth;
+    --parts.cpu.timer_depth;
 }
 
 } // namespace
 
-uint64_t now() { return cpu.now; }
-bool interrupt_flag() { return cpu.interrupt_flag; }
+uint64_t now() { return parts.cpu.now; }
+bool interrupt_flag() { return parts.cpu.interrupt_flag; }
 
 void boundary() {
     for (;;) {
-        pit_sync(cpu.now);
-        if (!cpu.interrupt_flag || pacing.foreground_turn || !pic_irq0_deliverable()) return;
+        pit_sync(parts.cpu.now);
+        if (!parts.cpu.interrupt_flag || parts.pacing.foreground_turn || !pic_irq0_deliverable())
+            return;
         deliver_irq0();
     }
 }
 
 void spend_port_clock() {
-    ++cpu.now;
-    if (cpu.now >= pacing.next_host_look) look_at_host();
+    ++parts.cpu.now;
+    if (parts.cpu.now >= parts.pacing.next_host_look) look_at_host();
     boundary();
 }
 
 void run_until(uint64_t target) {
     while (pit_next_edge() <= target) {
         // The foreground's turn: time stops here until it has taken its key.
-        if (pacing.foreground_turn) return;
-        if (cpu.now < pit_next_edge()) cpu.now = pit_next_edge();
+        if (parts.pacing.foreground_turn) return;
+        if (parts.cpu.now < pit_next_edge()) parts.cpu.now = pit_next_edge();
         boundary();
     }
-    if (cpu.now < target) cpu.now = target;
+    if (parts.cpu.now < target) parts.cpu.now = target;
     boundary();
 }
 
 namespace {
 
 void idle_point(bool looks_for_keys) {
-    if (!pacing.real_time) {
-        run_until(cpu.now + fast_idle_step);
+    if (!parts.pacing.real_time) {
+        run_until(parts.cpu.now + fast_idle_step);
         // Sound files grow with time, not only at the next register write:
         // a rest of hours is rendered step by step, and the program sees
         // its keys and signals on the way.
@@ -178,11 +162,11 @@ void idle_point(bool looks_for_keys) {
     // the caller's busy loop costs no processor time; but not while a key
     // waits for a program that looks for one, which is to take it at once.
     // Timer edges on the way are still delivered at their own virtual times.
-    wait_until_time_may_run(cpu.now + real_time_idle_step, looks_for_keys);
+    wait_until_time_may_run(parts.cpu.now + real_time_idle_step, looks_for_keys);
     run_until(real_time_target());
     card_advance();
-    pacing.foreground_turn = false;
-    pacing.next_host_look = cpu.now + host_look_clocks;
+    parts.pacing.foreground_turn = false;
+    parts.pacing.next_host_look = parts.cpu.now + host_look_clocks;
 }
 
 } // namespace
@@ -191,40 +175,35 @@ void idle() { idle_point(true); }
 void idle_passing_time() { idle_point(false); }
 
 void set_real_time(bool on) {
-    pacing.real_time = on;
-    pacing.anchored = false;
-    pacing.next_host_look = on ? cpu.now : never;
+    parts.pacing.real_time = on;
+    parts.pacing.anchored = false;
+    parts.pacing.next_host_look = on ? parts.cpu.now : pacing_never;
 }
-bool real_time() { return pacing.real_time; }
-void set_pace_source(const PaceSource *source) { pacing.source = source; }
-
-void machine_reset_core() {
-    cpu = Processor{};
-    pacing = Pacing{};
-}
+bool real_time() { return parts.pacing.real_time; }
+void set_pace_source(const PaceSource *source) { parts.pacing.source = source; }
 
 } // namespace pc
 
-void interrupts_disable() { pc::cpu.interrupt_flag = false; }
+void interrupts_disable() { pc::parts.cpu.interrupt_flag = false; }
 
 void interrupts_enable() {
-    pc::cpu.interrupt_flag = true;
+    pc::parts.cpu.interrupt_flag = true;
     pc::boundary();
 }
 
-InterruptState interrupts_save() { return pc::cpu.interrupt_flag ? 0x0200 : 0; }
+InterruptState interrupts_save() { return pc::parts.cpu.interrupt_flag ? 0x0200 : 0; }
 
 void interrupts_restore(InterruptState state) {
-    pc::cpu.interrupt_flag = (state & 0x0200) != 0;
+    pc::parts.cpu.interrupt_flag = (state & 0x0200) != 0;
     pc::boundary();
 }
 
 void call_as_interrupt(InterruptHandler handler) {
     InterruptState saved = interrupts_save();
-    pc::cpu.interrupt_flag = false;
+    pc::parts.cpu.interrupt_flag = false;
     handler();
     // The interrupt return puts the flags back. The boundary after it is the
     // caller's: an interrupt due now is taken after the return, at the same
     // depth, not inside it (the return unwinds its frame first, as on the PC).
-    pc::cpu.interrupt_flag = (saved & 0x0200) != 0;
+    pc::parts.cpu.interrupt_flag = (saved & 0x0200) != 0;
 }

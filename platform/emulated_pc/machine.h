@@ -86,7 +86,26 @@ void set_pace_source(const PaceSource *source);
 
 bool interrupt_flag();
 
-// Power-on: time 0, interrupts enabled, wall-clock pacing off.
-void machine_reset_core();
+// The processor: virtual time and the interrupt flag.
+struct Processor {
+    uint64_t now = 0;
+    bool interrupt_flag = true;   // DOS starts a program with interrupts enabled
+    int timer_depth = 0;          // timer interrupts being served, nested
+    uint64_t handler_entered = 0; // when the outermost of them began
+};
+
+// How idle points move time: in fast steps, or paced by the wall clock or
+// the sound device.
+inline constexpr uint64_t pacing_never = UINT64_MAX;
+struct Pacing {
+    bool real_time = false;
+    bool anchored = false;
+    uint64_t wall_start_ns = 0;
+    uint64_t virtual_start = 0;
+    const PaceSource *source = nullptr;
+    uint64_t next_host_look = pacing_never; // virtual time; never in fast mode
+    uint64_t next_console_look_ns = 0;
+    bool foreground_turn = false; // timer interrupts held until the next idle point
+};
 
 } // namespace pc

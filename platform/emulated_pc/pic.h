@@ -14,19 +14,20 @@ uint8_t pic_read(uint16_t port);
 // pending and the edge is lost.
 bool pic_raise_irq0();
 // IRQ 0's request and in-service bits. Whether it may be delivered is looked
-// at on every port access, so the look is inline.
+// at on every port access, so the look is inline (pic_irq0_deliverable in
+// parts.h).
 struct Irq0Bits {
     bool request = false;
     bool in_service = false;
 };
-inline Irq0Bits pic_irq0;
-// Whether IRQ 0 may be delivered now (requested, not in service).
-inline bool pic_irq0_deliverable() { return pic_irq0.request && !pic_irq0.in_service; }
+struct Pic {
+    Irq0Bits irq0;
+    uint64_t lost_edges = 0;
+};
 // Moves the request to in-service, as the processor's acknowledge does.
 void pic_acknowledge_irq0();
 
 bool pic_irq0_in_service();
 uint64_t pic_lost_edges();
-void pic_reset();
 
 } // namespace pc

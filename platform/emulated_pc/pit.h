@@ -12,21 +12,21 @@ namespace pc {
 void pit_write(uint16_t port, uint8_t value);
 uint8_t pit_read(uint16_t port);
 
-// The time of the next edge. It is looked at on every port access, so the
-// look is inline.
-inline uint64_t pit_next_edge_time = 65536;
-inline uint64_t pit_next_edge() { return pit_next_edge_time; }
-
-// Raises IRQ 0 for the edges reached by `now`, which are due.
+// Raises IRQ 0 for the edges reached by `now`, which are due (edges while
+// a request is pending are lost, as on the PC). The look at the next edge,
+// on every port access, is inline (pit_sync in parts.h).
 void pit_edges_reached(uint64_t now);
-// Raises IRQ 0 for every edge reached by now (edges while a request is
-// pending are lost, as on the PC).
-inline void pit_sync(uint64_t now) {
-    if (now >= pit_next_edge_time) pit_edges_reached(now);
-}
 // The period in clocks (1 to 65536) now in force.
 uint32_t pit_period();
 
-void pit_reset();
+inline constexpr uint32_t pit_full_period = 65536;
+
+// Channel 0: its period, the count being written, and its next edge.
+struct Pit {
+    uint32_t period = pit_full_period; // the BIOS leaves count 0 at start-up
+    bool expect_high = false;          // after the low byte of a count
+    uint8_t low = 0;
+    uint64_t next_edge = pit_full_period;
+};
 
 } // namespace pc

@@ -6,20 +6,13 @@
 #include "emulated_pc.h"
 #include "fm_card.h"
 #include "machine.h"
+#include "parts.h"
 #include "pic.h"
 #include "pit.h"
 
 namespace pc {
 
 namespace {
-
-struct Bus {
-    bool logging = false;
-    std::vector<PortAccess> accesses;
-    PortReadHook read_hook;
-};
-
-Bus bus;
 
 void device_write(uint16_t port, uint8_t value) {
     switch (port) {
@@ -56,25 +49,23 @@ uint8_t device_read(uint16_t port) {
 
 } // namespace
 
-void bus_log_accesses(bool on) { bus.logging = on; }
-const std::vector<PortAccess> &bus_accesses() { return bus.accesses; }
-void bus_clear_accesses() { bus.accesses.clear(); }
-void bus_set_read_hook(PortReadHook hook) { bus.read_hook = std::move(hook); }
-void bus_reset() { bus = Bus{}; }
-
+void bus_log_accesses(bool on) { parts.bus.logging = on; }
+const std::vector<PortAccess> &bus_accesses() { return parts.bus.accesses; }
+void bus_clear_accesses() { parts.bus.accesses.clear(); }
+void bus_set_read_hook(PortReadHook hook) { parts.bus.read_hook = std::move(hook); }
 } // namespace pc
 
 void port_out(uint16_t port, uint8_t value) {
-    if (pc::bus.logging) pc::bus.accesses.push_back({pc::now(), port, value, true});
+    if (pc::parts.bus.logging) pc::parts.bus.accesses.push_back({pc::now(), port, value, true});
     pc::device_write(port, value);
     pc::spend_port_clock();
 }
 
 uint8_t port_in(uint16_t port) {
     std::optional<uint8_t> hooked;
-    if (pc::bus.read_hook) hooked = pc::bus.read_hook(port);
+    if (pc::parts.bus.read_hook) hooked = pc::parts.bus.read_hook(port);
     uint8_t value = hooked ? *hooked : pc::device_read(port);
-    if (pc::bus.logging) pc::bus.accesses.push_back({pc::now(), port, value, false});
+    if (pc::parts.bus.logging) pc::parts.bus.accesses.push_back({pc::now(), port, value, false});
     pc::spend_port_clock();
     return value;
 }

@@ -3,9 +3,19 @@
 // access one clock of virtual time and an instruction boundary.
 #pragma once
 
+#include <vector>
+
+#include "emulated_pc.h"
+
 namespace pc {
 
 // Power-on: no log, no read hook.
-void bus_reset();
+
+// The bus's log of accesses, and the hook that may answer a read.
+struct Bus {
+    bool logging = false;
+    std::vector<PortAccess> accesses;
+    PortReadHook read_hook;
+};
 
 } // namespace pc

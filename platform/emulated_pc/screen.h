@@ -36,6 +36,19 @@ void screen_take_back();
 // Draws the whole array again if the terminal changed its size.
 void screen_redraw_if_resized();
 
-void screen_reset();
+// The normal colours, light grey on black: a PC's text screen after power-on.
+inline constexpr uint8_t power_on_attribute = 0x07;
+
+// The array of cells, blank in the power-on colours, and the cursor.
+struct Screen {
+    Screen() {
+        for (auto &line : cells)
+            for (Cell &cell : line)
+                cell = {' ', power_on_attribute};
+    }
+    Cell cells[screen_rows][screen_columns];
+    int row = 1, column = 1; // the cursor, 1-based
+    uint8_t attribute = power_on_attribute;
+};
 
 } // namespace pc

@@ -6,6 +6,7 @@
 
 #include "platform/host/output_file.h"
 #include "platform/host/sound_file_library.h"
+#include "wav_file_sink.h"
 
 namespace pc {
 
@@ -85,26 +86,23 @@ class SoundFileSink final : public SampleSink {
 std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFormat format,
                                             std::string &error, int rate, int channels,
                                             const SoundFileTags &tags) {
-    const SoundFileLibrary *sndfile = sound_file_library(error);
-    if (!sndfile) return nullptr;
+    // A WAV file is ours to write; a FLAC file is the library's.
+    const SoundFileLibrary *sndfile = nullptr;
+    if (format == SoundFileFormat::flac && !(sndfile = sound_file_library(error))) return nullptr;
     std::unique_ptr<OutputFile> file = OutputFile::create(path, error);
     if (!file) return nullptr;
+    if (format == SoundFileFormat::wav) return open_wav_file(std::move(file), rate, channels, tags);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    // A WAV file that outgrows the 4 GiB of its sizes becomes RF64 at its
-    // close; a smaller one stays plain WAV.
-    info.format =
-        (format == SoundFileFormat::wav ? SF_FORMAT_RF64 : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     SNDFILE *sound = sndfile->sf_open_virtual(&file_io, SFM_WRITE, &info, file.get());
     if (!sound) {
         error = file->failed() ? file->failure()
                                : "cannot create " + path + ": " + sndfile->sf_strerror(nullptr);
         return nullptr;
     }
-    if (format == SoundFileFormat::wav)
-        sndfile->sf_command(sound, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    // A text that the format cannot keep is dropped: the sound is what counts.
+    // A text that the library cannot keep is dropped: the sound is what counts.
     const std::pair<int, const std::string *> texts[] = {{SF_STR_TITLE, &tags.title},
                                                          {SF_STR_ALBUM, &tags.album},
                                                          {SF_STR_ARTIST, &tags.artist},

@@ -1,25 +1,17 @@
 // SPDX-License-Identifier: MIT
-// A WAV or FLAC file of the chip's samples, through libsndfile.
+// A WAV file of the chip's samples (ours, wav_file_sink.h) or a FLAC file
+// (through libsndfile).
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "sample_sink.h"
+#include "sound_file_tags.h"
 
 namespace pc {
 
 enum class SoundFileFormat { wav, flac };
-
-// The texts that a sound file names its content by; an empty one is left
-// out. WAV keeps them in its INFO list, FLAC in its comments.
-struct SoundFileTags {
-    std::string title;
-    std::string album;
-    std::string artist;
-    std::string date;
-    std::string comment;
-};
 
 // Opens the file for samples at `rate` a second (the chip's own unless
 // given), in `channels` channels whose samples `take` gets interleaved; on

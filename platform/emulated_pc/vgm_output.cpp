@@ -3,11 +3,9 @@
 
 #include <vector>
 
-#include "dos_files.h"
+#include "device_hooks.h"
 #include "gd3_tag.h"
 #include "machine.h"
-#include "platform/features/song_title.h"
-#include "platform/platform.h"
 
 namespace pc {
 
@@ -27,25 +25,6 @@ constexpr uint8_t cmd_end = 0x66;
 void put_le32(uint8_t *at, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// The names of the song that the program played: its title and composer
-// from the first track name, and what played it.
-Gd3Fields tag_of_song() {
-    const std::string &path = last_opened_file();
-    std::string file_name = path.substr(path.rfind('/') + 1);
-    TitleParts title = title_parts(song_file_title(path));
-    std::string version = player_version();
-    while (!version.empty() && (version.back() == '\n' || version.back() == '\r'))
-        version.pop_back();
-    Gd3Fields fields;
-    fields.track = title.piece.empty() ? file_name : title.piece;
-    fields.system = "tunbox";
-    fields.author = title.composer;
-    fields.date = title.year;
-    fields.converter = version;
-    fields.notes = file_name.empty() ? "" : "Song file " + file_name;
-    return fields;
 }
 
 } // namespace
@@ -108,7 +87,7 @@ void VgmOutput::finish(uint64_t time) {
     wait_until(time);
     put(&cmd_end, 1);
     uint64_t tag_at = file_->position();
-    std::vector<uint8_t> tag = gd3_tag(tag_of_song());
+    std::vector<uint8_t> tag = gd3_tag(device_hooks.song_tag());
     put(tag.data(), tag.size());
     uint64_t end = file_->position();
 

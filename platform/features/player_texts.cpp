@@ -26,3 +26,13 @@ const char *player_usage() {
 }
 
 const char *player_version() { return "tunbox " TUNBOX_VERSION "\n"; }
+
+const char *menu_usage() {
+    return "usage: songmenu\n"
+           "       songmenu --help | --version\n"
+           "\n"
+           "Shows a menu of thirteen tunes on this terminal and plays the one whose\n"
+           "letter is typed with tunbox; S shows the credits and ends. See songmenu(1).\n";
+}
+
+const char *menu_version() { return "songmenu " TUNBOX_VERSION "\n"; }

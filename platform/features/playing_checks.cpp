@@ -82,7 +82,13 @@ void tell_what_keeps_tunes_from_playing() {
 
     const char *outputs = getenv("TUNBOX_OUTPUT");
     std::string problem = outputs_problem(outputs ? outputs : default_outputs, folder);
-    if (!problem.empty()) tell("No sound: " + output_advice(problem) + ".");
+    if (!problem.empty()) {
+        tell("No sound: " + output_advice(problem) + ".");
+        // Each tune's player finds its outputs unusable too: the menu has
+        // said so once, and the player's line at every letter is left out
+        // (its texts on standard output stay as they are).
+        messages_leave_out("FM card: ", output_advice(""));
+    }
 }
 
 } // namespace pc

@@ -2,6 +2,7 @@
 #include "screen_messages.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ struct Messages {
 };
 
 Messages messages;
+
+// The lines left out of what is said (their head and tail), for the rest of
+// the run: a cause that the menu has told in its own words.
+std::vector<std::pair<std::string, std::string>> left_out;
+
+bool is_left_out(const std::string &line) {
+    for (const auto &[head, tail] : left_out)
+        if (line.size() >= head.size() + tail.size() && line.compare(0, head.size(), head) == 0 &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            return true;
+    return false;
+}
 
 // The rows of the screen below the prompt, all of them written whatever the
 // terminal shows: a row beyond its last one appears when it grows. What lies
@@ -149,11 +162,26 @@ void messages_clear() {
 }
 
 void messages_add(const char *text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        put_byte(static_cast<uint8_t>(text[i]));
+    // Whole lines of the text are looked at; a program writes a line at once.
+    size_t start = 0;
+    while (start < length) {
+        const char *end = static_cast<const char *>(memchr(text + start, '\n', length - start));
+        const size_t stop = end ? static_cast<size_t>(end - text) + 1 : length;
+        if (!end || !is_left_out(std::string(text + start, stop - start - 1)))
+            for (size_t i = start; i < stop; ++i)
+                put_byte(static_cast<uint8_t>(text[i]));
+        start = stop;
+    }
     show();
 }
 
-void messages_reset() { messages = Messages{}; }
+void messages_leave_out(const std::string &head, const std::string &tail) {
+    left_out.emplace_back(head, tail);
+}
+
+void messages_reset() {
+    messages = Messages{};
+    left_out.clear();
+}
 
 } // namespace pc

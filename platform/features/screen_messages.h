@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace pc {
 
@@ -17,6 +18,10 @@ void messages_clear();
 // PC's characters, word-wrapped at the screen's width; what does not fit in
 // the rows is left off, the first lines being kept, which name the cause.
 void messages_add(const char *text, size_t length);
+// From now on, a line that begins with `head` and ends with `tail` is left
+// out: a cause that the menu has told in its own words is not told again by
+// each program it runs.
+void messages_leave_out(const std::string &head, const std::string &tail);
 
 void messages_reset();
 

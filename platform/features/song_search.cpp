@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/emulated_pc/command.h"
 #include "platform/host/program_folder.h"
 
 namespace pc {
@@ -21,6 +22,12 @@ std::string installed_songs_folder() {
 std::string song_folder_setting() {
     const char *folder = getenv(song_folder_variable);
     return folder ? folder : "";
+}
+
+std::string child_song_folder() {
+    if (child_folder().empty()) return song_folder_setting();
+    char here[4096];
+    return getcwd(here, sizeof here) ? here : song_folder_setting();
 }
 
 std::string song_path(const std::string &name, const std::string &folder, const std::string &also) {

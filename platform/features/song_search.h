@@ -21,6 +21,11 @@ constexpr const char *song_folder_variable = "TUNBOX_SONG_FOLDER";
 // What TUNBOX_SONG_FOLDER says; empty when it is not set.
 std::string song_folder_setting();
 
+// The folder where a child program looks for songs that its working folder
+// does not hold (TUNBOX_SONG_FOLDER): the menu's working folder when the
+// child runs in the state folder, else what the menu itself was given.
+std::string child_song_folder();
+
 // The path to open for the song `name` in a program whose working folder is
 // `folder` (empty: this program's), looking next in `also` (empty: nowhere):
 // `name` itself when it names a folder; else the first of the working folder,

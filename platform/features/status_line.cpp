@@ -20,6 +20,7 @@
 #include "platform/host/host_signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wall_clock.h"
+#include "platform/player_keys.h"
 #include "song_title.h"
 
 namespace pc {
@@ -33,7 +34,6 @@ constexpr uint64_t redraw_interval_ns = 1000000000;
 // is in its foreground, what changed): the idle points come far more often,
 // many times a millisecond in fast mode.
 constexpr uint64_t look_interval_ns = 50000000;
-constexpr uint8_t escape_key = 27;
 
 struct StatusLine {
     bool program = true;  // a test's machine shows none
@@ -225,7 +225,7 @@ bool status_line_start_walk() {
     status.answer = answer[1];
     console_use_host(false);
     status.walk_until = now() + walk_limit;
-    place_key(status.walk_until, escape_key);
+    place_key(status.walk_until, player_stop_key);
     return true;
 }
 
@@ -263,8 +263,7 @@ void status_line_update() {
 }
 
 void status_line_key(uint8_t key) {
-    if (key != 's' && key != 'S') return;
-    // The player switches its sound with this key, as the line shows.
+    if (!player_switches_sound(key)) return;
     status.sound_off = !status.sound_off;
     status.changed = true;
 }

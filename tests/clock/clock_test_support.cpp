@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "clock_test.h"
 
-#include "platform/emulated_pc/pit.h"
+#include "platform/emulated_pc/parts.h"
 
 TickScript script;
 uint64_t interrupts_delivered;

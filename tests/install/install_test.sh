@@ -2,15 +2,19 @@
 # SPDX-License-Identifier: MIT
 # The installation as a user gets it.
 #     tests/install/install_test.sh BUILD_DIR SCRATCH_DIR
-# 1. `cmake --install` into a scratch prefix puts the programs, the songs and
-#    banks, and the manual pages in the standard folders; man reads each
-#    page without a warning.
-# 2. The installed tunbox plays an installed song from any folder; the
-#    installed songmenu, started in tmux from a folder without songs, finds
-#    the songs and tunbox (it says nothing below its prompt) and writes
-#    formset.dat there, or in the user's state folder when it may not.
-# 3. The Debian package that CPack makes installs into a scratch root with
-#    dpkg, plays from there, and is removed again without a trace.
+# 1. `cmake --install` into a scratch prefix puts the programs, the songs
+#    with their scores and banks, the manual pages, the bash completions and
+#    the copyright file and changelog in the standard folders; man reads
+#    each page without a warning, and the pages name the prefix's folders.
+# 2. The installed tunbox and songtool find an installed song from any
+#    folder; the installed songmenu, started in tmux from a folder without
+#    songs, finds the songs and tunbox (it says nothing below its prompt)
+#    and writes formset.dat there, or in the user's state folder when it may
+#    not. The `uninstall` target then leaves nothing of ours in the prefix.
+# 3. The Debian package that CPack makes holds the same, recommends the
+#    libraries loaded only when needed, passes lintian with nothing above
+#    informational, installs into a scratch root with dpkg, plays from
+#    there, and is removed again without a trace.
 set -euo pipefail
 build=$1
 scratch=$2
@@ -26,11 +30,41 @@ played=$(printf '\n%38s\n    \n' '')
 # ---- 1. The install ----
 prefix=$scratch/prefix/usr
 cmake --install "$build" --prefix "$prefix" >/dev/null
-songs=(form-{01..13}.dat instruments.bank general-midi.bank)
-for file in bin/tunbox bin/songmenu bin/songtool "${songs[@]/#/share/tunbox/songs/}" \
-    share/man/man1/{tunbox,songmenu,songtool}.1.gz share/doc/tunbox/README.md; do
+songs=(form-{01..13}.{dat,score} instruments.bank general-midi.bank)
+installed_files=(bin/tunbox bin/songmenu bin/songtool "${songs[@]/#/share/tunbox/songs/}"
+    share/man/man1/{tunbox,songmenu,songtool}.1.gz
+    share/bash-completion/completions/{tunbox,songmenu,songtool}
+    share/doc/tunbox/{README.md,score-format.md,copyright,changelog.gz})
+for file in "${installed_files[@]}"; do
     [ -e "$prefix/$file" ] || fail "$file was not installed"
 done
+# The copyright file carries the licence; the changelog is Debian's.
+grep -qxF "Copyright: 2026-2027 the tunbox authors" "$prefix/share/doc/tunbox/copyright" &&
+    grep -qF " Permission is hereby granted, free of charge" "$prefix/share/doc/tunbox/copyright" ||
+    fail "the copyright file does not carry the licence"
+zcat "$prefix/share/doc/tunbox/changelog.gz" | head -1 | grep -qE '^tunbox \([0-9.]+\) unstable; urgency=' ||
+    fail "the changelog is not in Debian's format"
+# names_folders ROOT PREFIX: the pages under ROOT name the songs and the
+# score format where PREFIX has them, and nothing is left unconfigured.
+names_folders() {
+    local page
+    for page in tunbox songmenu songtool; do
+        zcat "$1/share/man/man1/$page.1.gz" | grep -qF "$2/share/tunbox/songs" ||
+            fail "man $page does not name $2/share/tunbox/songs"
+        ! zgrep -q "@[A-Z_]*@" "$1/share/man/man1/$page.1.gz" || fail "man $page is not configured"
+    done
+    zcat "$1/share/man/man1/songtool.1.gz" | grep -qF "$2/share/doc/tunbox/score-format.md" ||
+        fail "man songtool does not name $2/share/doc/tunbox/score-format.md"
+}
+names_folders "$prefix" "$prefix"
+# The completions load in bash and complete songtool's commands.
+if [ -r /usr/share/bash-completion/bash_completion ]; then
+    words=$(bash -c "source /usr/share/bash-completion/bash_completion
+        source '$prefix/share/bash-completion/completions/songtool'
+        COMP_WORDS=(songtool re); COMP_CWORD=1; COMP_LINE='songtool re'; COMP_POINT=11
+        _songtool; echo \"\${COMPREPLY[*]}\"" 2>&1)
+    [ "$words" = render ] || fail "the completion of 'songtool re' gives '$words'"
+fi
 
 # Each page reads without a warning and has the sections a user looks for.
 declare -A topics=(
@@ -38,8 +72,10 @@ declare -A topics=(
     [songmenu]="KEYS|ENVIRONMENT|formset.dat|EXIT STATUS|FILES"
     [songtool]="DIAGNOSTICS|EXIT STATUS|render|import|--loudness"
 )
+# The pages name the scratch prefix's long folders: the width grows by its
+# length, so that they fit on a line as /usr's do in 80 columns.
 for page in tunbox songmenu songtool; do
-    text=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>"$scratch/warnings")
+    text=$(MANWIDTH=$((80 + ${#prefix})) man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>"$scratch/warnings")
     [ -s "$scratch/warnings" ] && fail "man $page: $(head -3 "$scratch/warnings")"
     grep -q "^NAME" <<<"$text" || fail "man $page has no NAME"
     IFS='|' read -ra wanted <<<"${topics[$page]}"
@@ -58,8 +94,13 @@ plays() {
     [ "$out" = "$played" ] || fail "$1/bin/tunbox did not play the installed song: '$out'"
 }
 plays "$prefix"
-info=$("$prefix/bin/songtool" info "$prefix/share/tunbox/songs/form-02.dat" 2>&1) ||
-    fail "songtool info of an installed song: $info"
+# songtool's help names the installed score format.
+"$prefix/bin/songtool" --help | grep -qF "$prefix/share/doc/tunbox/score-format.md" ||
+    fail "songtool --help does not name $prefix/share/doc/tunbox/score-format.md"
+# songtool finds an installed song as tunbox does.
+info=$(cd "$scratch" && "$prefix/bin/songtool" info form-02.dat 2>&1) ||
+    fail "songtool info of an installed song from another folder: $info"
+grep -q "Camptown Races" <<<"$info" || fail "songtool info of form-02.dat: $info"
 
 if command -v tmux >/dev/null; then
     socket=install-test-$$
@@ -107,6 +148,14 @@ else
     echo "tmux is not installed: the menu's part skipped"
 fi
 
+# The uninstall target takes away what the install put in place, and the
+# folders of our own; the prefix's shared folders stay.
+cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1 ||
+    fail "uninstall: $(tail -3 "$scratch/uninstall.log")"
+left=$(find "$prefix" -type f -o -type d -name tunbox)
+[ -z "$left" ] || fail "uninstall left: $left"
+[ -d "$prefix/share/man/man1" ] || fail "uninstall removed the prefix's share/man/man1"
+
 # ---- 3. The Debian package ----
 if command -v dpkg >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     (cd "$build" && cpack -G DEB -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
@@ -114,10 +163,27 @@ if command -v dpkg >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     package=$(ls "$scratch"/package/tunbox_*.deb 2>/dev/null | head -1)
     if [ -n "$package" ]; then
         [ "$(dpkg-deb -f "$package" Package)" = tunbox ] || fail "the package is not named tunbox"
+        # The C and C++ runtimes are the system's; the sound and sound-file
+        # libraries, loaded only when an output needs them, are recommended.
         depends=$(dpkg-deb -f "$package" Depends)
-        for library in libsdl2-2.0-0 libsndfile1 libc6; do
+        recommends=$(dpkg-deb -f "$package" Recommends)
+        for library in libc6 libstdc++6; do
             grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
         done
+        for library in libsdl2-2.0-0 libsndfile1; do
+            grep -q "$library" <<<"$recommends" || fail "the package does not recommend $library"
+            ! grep -q "$library" <<<"$depends" || fail "the package depends on $library"
+        done
+        contents=$(dpkg-deb -c "$package")
+        for file in "${installed_files[@]}"; do
+            grep -qF "./usr/$file" <<<"$contents" || fail "the package lacks /usr/$file"
+        done
+        if command -v lintian >/dev/null; then
+            lintian --display-level ">=info" "$package" >"$scratch/lintian.log" 2>&1
+            grep -E '^[EWX]: ' "$scratch/lintian.log" && fail "lintian reports the above"
+        else
+            echo "lintian is not installed: its check skipped"
+        fi
         root=$scratch/root
         mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
         touch "$root/var/lib/dpkg/status"
@@ -131,8 +197,12 @@ if command -v dpkg >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
         [ "$(dpkg_ -s tunbox 2>/dev/null | sed -n 's/^Status: //p')" = "install ok installed" ] ||
             fail "dpkg does not see tunbox installed"
         plays "$root/usr"
-        MANWIDTH=80 man -l "$root/usr/share/man/man1/tunbox.1.gz" | grep -q "^NAME" ||
-            fail "the package's manual page"
+        for page in tunbox songmenu songtool; do
+            MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>"$scratch/warnings" |
+                grep -q "^NAME" || fail "the package's manual page of $page"
+            [ -s "$scratch/warnings" ] && fail "the package's man $page: $(head -3 "$scratch/warnings")"
+        done
+        names_folders "$root/usr" /usr
         dpkg_ -r tunbox >>"$scratch/dpkg.log" 2>&1 || fail "dpkg -r"
         [ ! -e "$root/usr/bin/tunbox" ] && [ ! -e "$root/usr/share/tunbox" ] ||
             fail "dpkg -r left the package's files"

@@ -367,6 +367,8 @@ TEST_P(MenuCannotPlay, SaysWhyOnItsScreen) {
     EXPECT_TRUE(eventually([&] {
         return menu_alone() && prompt_is("Kies een letter") && holds(below_prompt(), c.said);
     })) << screen();
+    // A cause is told once: the player does not repeat the menu's notice.
+    EXPECT_EQ(below_prompt().find("FM card: "), std::string::npos) << screen();
     // The list is whole above it.
     EXPECT_EQ(row(19), std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP");
     EXPECT_EQ(row(20), "");
@@ -386,9 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "No sound: no sound device could be opened (...); choose another with "
                    "TUNBOX_OUTPUT (see tunbox --help).",
-                   "", "c",
-                   "FM card: no sound device could be opened (...); choose another with "
-                   "TUNBOX_OUTPUT (see tunbox --help)"},
+                   "", "c", ""},
         // Three notices: the third row shows the start of the last.
         CannotPlay{"NoPlayer",
                    "unset COMSPEC; export TUNBOX_OUTPUT=sound SDL_AUDIODRIVER=none-such", true,

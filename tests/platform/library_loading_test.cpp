@@ -32,14 +32,15 @@ std::string libraries_loaded(const std::string &outputs) {
 
 TEST(LibraryLoading, EachOutputLoadsOnlyWhatItNeeds) {
     ScratchFolder folder;
-    std::string wav = folder.path("out.wav");
+    std::string wav = folder.path("out.wav"), flac = folder.path("out.flac");
     struct Case {
         std::string outputs;
         bool sound, sound_file;
     } cases[] = {
         {"none", false, false},
         {"vgm:/dev/null", false, false},
-        {"wav:" + wav, false, true},
+        {"wav:" + wav, false, false}, // written by us
+        {"flac:" + flac, false, true},
         // The sound library may bring the sound-file library in itself.
         {"sound", true, true},
     };

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "support/midi_builder.h"
+#include "support/pitch.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "tools/midi_import/general_midi_bank.h"
@@ -117,29 +118,6 @@ double rms_db(const std::vector<int16_t> &s, double from, double to) {
            20 * std::log10(32768.0);
 }
 
-// The period of the window, by autocorrelation, as a frequency: the first
-// peak that comes close to the highest (a multiple of the period correlates
-// as well as the period itself).
-double pitch_hz(const std::vector<int16_t> &s, double from) {
-    const size_t a = size_t(from * chip_rate), n = size_t(0.08 * chip_rate);
-    const size_t shortest = size_t(chip_rate / 1000), longest = size_t(chip_rate / 60);
-    std::vector<double> r(longest + 2, 0);
-    for (size_t lag = shortest; lag <= longest + 1; ++lag) {
-        double c = 0, e1 = 0, e2 = 0;
-        for (size_t i = a; i < a + n; ++i) {
-            c += double(s[i]) * s[i + lag];
-            e1 += double(s[i]) * s[i];
-            e2 += double(s[i + lag]) * s[i + lag];
-        }
-        r[lag] = c / std::sqrt(e1 * e2 + 1e-9);
-    }
-    const double best = *std::max_element(r.begin(), r.end());
-    for (size_t lag = shortest + 1; lag <= longest; ++lag)
-        if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1])
-            return chip_rate / double(lag);
-    return 0;
-}
-
 enum class Shape { fades, holds, any };
 
 Shape shape_of(int program) {
@@ -192,7 +170,7 @@ TEST(GeneralMidiBank, EveryProgramSoundsItsNoteEvenlyLoudWithTheShapeOfItsFamily
             loudest = std::max(loudest, rms_db(s, on + at, on + at + 0.02));
         loudness.push_back(loudest);
         if (pitched(p)) {
-            const double hz = pitch_hz(s, on + 0.15);
+            const double hz = pitch_hz(s, chip_rate, on + 0.15);
             EXPECT_NEAR(12 * std::log2(hz / 261.63), 0, 0.5)
                 << "program " << p << " sounds at " << hz << " Hz";
         }

@@ -337,8 +337,8 @@ TEST(MidiImport, ATitleLargerThanASongIsCutToALine) {
 }
 
 // Delta times of 2^28 ticks, each a quarter note of 16.8 s: a source of
-// 14,000 years, told in minutes.
-TEST(MidiImport, ASourceOfYearsIsToldInMinutes) {
+// 14,000 years, told in hours.
+TEST(MidiImport, ASourceOfYearsIsToldInHours) {
     std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0x00,
                                   0x90, 60,   100,  0x10, 0x80, 60,   0};
     for (int i = 0; i < 100; ++i)
@@ -350,7 +350,7 @@ TEST(MidiImport, ASourceOfYearsIsToldInMinutes) {
     const double minutes = result.report.source_seconds / 60;
     ASSERT_GT(minutes, 2147483647.0); // more than an int counts
     char told[32];
-    snprintf(told, sizeof told, "%.0f:", std::floor(minutes));
+    snprintf(told, sizeof told, "%.0f:", std::floor(minutes / 60));
     EXPECT_NE(songtool::import_summary(result.report).find(std::string(", ") + told),
               std::string::npos)
         << songtool::import_summary(result.report);

@@ -10,6 +10,7 @@
 #include "support/song_bytes.h"
 #include "tools/analysis/song_info.h"
 #include "tools/score/score.h"
+#include "tools/song_files/length_text.h"
 
 using namespace songtool;
 
@@ -205,9 +206,9 @@ TEST_F(FeatureScore, CommandLineCompilesAndDescribes) {
     EXPECT_NE(text.find("150.00 bpm (400000 us a quarter, timer count 4975) at tick 384"),
               std::string::npos)
         << text;
-    char duration[64];
-    snprintf(duration, sizeof duration, "duration: %.3f s (1920 ticks", info.seconds);
-    EXPECT_NE(text.find(duration), std::string::npos) << text;
+    EXPECT_NE(text.find("duration: " + songtool::time_text(info.seconds, 3) + " (1920 ticks"),
+              std::string::npos)
+        << text;
 }
 
 struct Malformed {

@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Songtool, HelpNamesEveryCommand) {
     ProgramResult result = run_program(SONGTOOL_PATH, {"--help"});
     EXPECT_EQ(result.status, 0);
-    for (const char *word :
-         {"compile", "import", "play", "--rhythm", "--report", "info", "render", "vgm", "notes",
-          "timbre", "--loudness", "--every", "docs/score-format.md", "--player"})
+    for (const char *word : {"compile", "import", "play", "--rhythm", "--report", "info", "render",
+                             "vgm", "notes", "timbre", "--loudness", "--every",
+                             "docs/score-format.md", "--player", "--rate", "--format", "--version"})
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
 }
 
@@ -126,7 +126,7 @@ TEST(Songtool, ImportWritesTheSongAndSaysWhatBecameOfTheNotes) {
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out,
               song +
-                  ": 18 notes: 15 placed, 3 dropped, 0 shortened; melodic mode, 1 instruments, "
+                  ": 18 notes: 15 placed, 3 dropped, 0 shortened; melodic mode, 1 instrument, "
                   "0:03.000 played in 0:03.030, " +
                   std::to_string(songtool::read_file(song).size()) + " bytes\n");
     ProgramResult report =
@@ -330,7 +330,7 @@ TEST(Songtool, ExportOnATerminalShowsTheSongsLengthFirst) {
     TmuxSession session;
     session.start(scratch_path(""),
                   "'" SONGTOOL_PATH "' render two-seconds.dat out.wav; exec sleep 60");
-    ASSERT_TRUE(eventually([&] { return session.row(2).find(" s of 2.0 s") != std::string::npos; }))
+    ASSERT_TRUE(eventually([&] { return session.row(2).find(" of 0:02.0") != std::string::npos; }))
         << session.screen();
     EXPECT_EQ(session.row(1), "two-seconds.dat lasts 0:02.0");
 }
@@ -341,7 +341,7 @@ TEST(Songtool, ExportOfAMidiFileNamesItInItsProgress) {
     songtool::write_file(scratch_path("chords.mid"), chords_fixture());
     TmuxSession midi;
     midi.start(scratch_path(""), "'" SONGTOOL_PATH "' render chords.mid out.wav; exec sleep 60");
-    ASSERT_TRUE(eventually([&] { return midi.screen().find(" s of ") != std::string::npos; }))
+    ASSERT_TRUE(eventually([&] { return midi.screen().find("%") != std::string::npos; }))
         << midi.screen();
     EXPECT_NE(midi.screen().find("\nchords.mid lasts "), std::string::npos) << midi.screen();
 }

@@ -32,8 +32,9 @@ std::string describe_register_log(const RegisterLog &log, const std::string &pat
     return text;
 }
 
-std::string describe_log_file(const std::string &path, uint32_t imf_rate, double longest_seconds) {
-    std::string text = describe_register_log(read_register_log(path, imf_rate), path);
+std::string describe_log_file(const std::string &path, const std::string &name, uint32_t imf_rate,
+                              double longest_seconds) {
+    std::string text = describe_register_log(read_register_log(path, imf_rate), name);
     TemporaryOutput render(".wav");
     LogRenderRequest request;
     request.log_path = path;

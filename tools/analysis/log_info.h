@@ -16,6 +16,8 @@ std::string describe_register_log(const RegisterLog &log, const std::string &pat
 // Reads and describes the log, then renders it as `render` would (its
 // loop once more, and the fade) into a scratch file and adds the loudness
 // of that; throws std::runtime_error with what went wrong.
-std::string describe_log_file(const std::string &path, uint32_t imf_rate, double longest_seconds);
+// `name` is how the description names the file.
+std::string describe_log_file(const std::string &path, const std::string &name, uint32_t imf_rate,
+                              double longest_seconds);
 
 } // namespace songtool

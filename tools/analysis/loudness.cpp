@@ -9,8 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/host/sound_file_library.h"
 #include "tools/analysis/render.h"
+#include "tools/analysis/sound_file_reader.h"
 
 namespace songtool {
 
@@ -47,48 +47,6 @@ Loudness reading(ebur128_state *meter) {
 }
 
 constexpr int whole_song = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK;
-
-// A WAV or FLAC file that the player wrote, read a block of samples at a
-// time, a multi-channel file mixed down.
-class SoundFileReader {
-  public:
-    explicit SoundFileReader(const std::string &path) {
-        std::string error;
-        library_ = pc::sound_file_library(error);
-        if (!library_)
-            throw std::runtime_error("cannot read the sound file " + path + ": " + error);
-        file_ = library_->sf_open(path.c_str(), SFM_READ, &info_);
-        if (!file_)
-            throw std::runtime_error("cannot read the sound file " + path + ": " +
-                                     library_->sf_strerror(nullptr));
-        channels_ = std::max(1, info_.channels);
-        frames_.resize(block * static_cast<size_t>(channels_));
-    }
-    ~SoundFileReader() { library_->sf_close(file_); }
-    SoundFileReader(const SoundFileReader &) = delete;
-    SoundFileReader &operator=(const SoundFileReader &) = delete;
-
-    unsigned rate() const { return static_cast<unsigned>(info_.samplerate); }
-    // The next block's samples into `mono` (room for `block`); 0 at the end.
-    size_t read(float *mono) {
-        const sf_count_t got = library_->sf_readf_float(file_, frames_.data(), block);
-        for (sf_count_t i = 0; i < got; ++i) {
-            float sum = 0;
-            for (int c = 0; c < channels_; ++c)
-                sum += frames_[static_cast<size_t>(i * channels_ + c)];
-            mono[i] = sum / static_cast<float>(channels_);
-        }
-        return got > 0 ? static_cast<size_t>(got) : 0;
-    }
-    static constexpr size_t block = 4096;
-
-  private:
-    const pc::SoundFileLibrary *library_ = nullptr;
-    SF_INFO info_{};
-    SNDFILE *file_ = nullptr;
-    int channels_ = 1;
-    std::vector<float> frames_;
-};
 
 } // namespace
 

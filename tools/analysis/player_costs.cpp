@@ -5,6 +5,7 @@
 #include "fm/fm_state.h"
 #include "platform/emulated_pc/emulated_pc.h"
 #include "player/player_state.h"
+#include "tools/analysis/player_run.h"
 
 namespace songtool {
 
@@ -30,10 +31,7 @@ template <typename Operation> uint32_t clocks_of(Operation operation) {
 }
 
 PlayerCosts measure(bool rhythm) {
-    pc::machine_reset();
-    player_reset();
-    clock_reset();
-    fm_reset();
+    power_on();
     fm_detect_and_init(card_port);
     PlayerCosts costs;
     costs.tempo = clocks_of([] { clock_set_tempo(1000, 500000); });
@@ -54,10 +52,7 @@ PlayerCosts measure(bool rhythm) {
         costs.note_on[voice] = clocks_of([&] { fm_note_on(v, key); });
         costs.note_off[voice] = clocks_of([&] { fm_note_off(v); });
     }
-    pc::machine_reset();
-    player_reset();
-    clock_reset();
-    fm_reset();
+    power_on();
     return costs;
 }
 

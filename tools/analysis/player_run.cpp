@@ -26,8 +26,7 @@ uint64_t interrupt_limit = 0;
 // did. It takes no virtual time of its own.
 void watch_timer_interrupt() {
     bool counts = playing != 0;
-    // The clock driver calls the sequencer when its countdown runs out.
-    bool sequencer_due = clock_countdown == 1 && clock_busy == 0;
+    bool sequencer_due = clock_sequencer_due();
     uint64_t time = pc::now();
     clock_interrupt();
     if (!counts) return;
@@ -35,7 +34,7 @@ void watch_timer_interrupt() {
     if (!sequencer_due) return;
     SequencerStep step{time, {}};
     for (int track = 0; track < track_capacity; ++track)
-        step.cursors[track] = track_table.cursor[track];
+        step.cursors[track] = track_cursor(track);
     if (watched->steps.empty() || watched->steps.back().cursors != step.cursors)
         watched->steps.push_back(step);
 }
@@ -43,6 +42,14 @@ void watch_timer_interrupt() {
 void watch_timer() { dos_set_vector(timer_vector, watch_timer_interrupt); }
 
 } // namespace
+
+void power_on() {
+    pc::machine_reset();
+    player_reset();
+    clock_reset();
+    fm_reset();
+    pc::console_use_host(false);
+}
 
 PlaybackTimes play_song(SongImage image, const std::vector<TimedKey> &keys, void (*installed)()) {
     PlaybackTimes times;
@@ -67,11 +74,7 @@ uint64_t dropped_ticks(const PlayerRun &run) {
 }
 
 PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits) {
-    pc::machine_reset();
-    player_reset();
-    clock_reset();
-    fm_reset();
-    pc::console_use_host(false);
+    power_on();
     pc::card_log_writes(true);
 
     PlayerRun run;

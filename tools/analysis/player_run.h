@@ -32,6 +32,12 @@ struct PlaybackTimes {
     uint64_t end = 0;      // at which the timer had been given back
 };
 
+// Powers the emulated PC on with the player loaded afresh, for a run in
+// process: every part of the machine back to its start (machine_reset), the
+// player's and its drivers' state as at the program's load, and the console
+// kept from the host (keys only from place_key, standard output kept).
+void power_on();
+
 // The player's playback phase on the machine as it stands (the card
 // detected and initialised), all but the end of the process: the timer taken
 // over, the stored volumes cleared, the song parsed and started, the control
@@ -74,9 +80,8 @@ struct PlayLimits {
     uint64_t interrupts = 50000000;
 };
 
-// Powers the emulated PC on, with the console kept from the host, and runs
-// the player's entry and playback phase on the song. Throws
-// std::runtime_error when the card does not answer.
+// Powers the emulated PC on (power_on) and runs the player's entry and playback phase on the song.
+// Throws std::runtime_error when the card does not answer.
 PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits = {});
 
 } // namespace songtool

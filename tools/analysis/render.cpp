@@ -17,15 +17,16 @@
 
 #include "platform/emulated_pc/machine.h"
 #include "platform/emulated_pc/sample_sink.h"
+#include "platform/emulated_pc/wav_file_sink.h"
 #include "platform/host/child_program.h"
 #include "platform/host/output_file.h"
 #include "platform/host/program_folder.h"
 #include "platform/host/wall_clock.h"
 #include "player/player_texts.h"
+#include "tools/analysis/progress.h"
 #include "tools/analysis/song_info.h"
 #include "tools/register_logs/vgm_file.h"
 #include "tools/song_files/length_text.h"
-#include "tools/song_files/progress_line.h"
 
 namespace songtool {
 
@@ -109,6 +110,8 @@ class RenderTarget {
     RenderTarget &operator=(const RenderTarget &) = delete;
 
     const std::string &path() const { return written_; }
+    // Whether the render goes straight into the target, a device.
+    bool in_place() const { return place_.empty(); }
 
     // What a player `pid` that was killed left of its own temporary file.
     void remove_left_by(pid_t pid) const {
@@ -171,14 +174,16 @@ struct Progress {
     const std::string &growing; // the file the player writes
     VgmFollower &follower;
     uint64_t last_shown_ms = 0;
+    const uint64_t started_ms = pc::wall_clock_ms();
 
     void show() {
         if (!request.progress || pc::wall_clock_ms() - last_shown_ms < progress_interval_ms) return;
         last_shown_ms = pc::wall_clock_ms();
+        const off_t samples_bytes = file_size(growing) - off_t{pc::wav_header_bytes};
         double seconds = request.kind == "wav"
-                             ? std::max<double>(0, double(file_size(growing)) - 44) / 2 / chip_rate
+                             ? std::max<double>(0, double(samples_bytes)) / 2 / chip_rate
                              : follower.seconds();
-        show_progress(seconds, total);
+        show_progress(seconds, total, started_ms);
     }
 };
 
@@ -288,12 +293,13 @@ std::string render_song(const RenderRequest &request) {
     side_capture.reset();
     last_end_request = run.end_request();
     if (request.progress) {
-        if (last_end_request == 0) show_progress(total, total);
+        if (last_end_request == 0) show_progress(total, total, progress.started_ms);
         fputc('\n', stderr);
     }
     std::string failure = render_failure(status, said, last_end_request);
     if (!failure.empty()) return failure;
-    if (file_size(target.path()) == 0) return "the player wrote nothing to " + request.output;
+    if (!target.in_place() && file_size(target.path()) == 0)
+        return "the player wrote nothing to " + request.output;
     return target.commit();
 }
 

@@ -7,6 +7,8 @@
 
 #include "clock/clock.h"
 #include "platform/emulated_pc/machine.h"
+#include "tools/song_files/counted.h"
+#include "tools/song_files/length_text.h"
 
 namespace songtool {
 
@@ -63,8 +65,8 @@ SongInfo analyse_song(const std::vector<uint8_t> &bytes, const PlayLimits &limit
 std::string describe_song(const SongInfo &info, const std::string &name) {
     std::string out;
     out += name + ": format " + std::to_string(info.format) + ", " +
-           std::to_string(info.track_count) + " tracks, division " + std::to_string(info.division) +
-           ", " + std::to_string(info.bytes) + " bytes\n";
+           counted(info.track_count, "track") + ", division " + std::to_string(info.division) +
+           ", " + counted(info.bytes, "byte") + "\n";
     // Our songs name the piece in the first track's name.
     if (!info.tracks.empty() && !info.tracks[0].name.empty())
         out += "title: " + info.tracks[0].name + "\n";
@@ -95,20 +97,20 @@ std::string describe_song(const SongInfo &info, const std::string &name) {
     if (info.rhythm_modes.empty()) out += " never (melodic throughout)";
     for (const SettingInfo &s : info.rhythm_modes)
         out += " " + std::string(s.value ? "on" : "off") + " at tick " + std::to_string(s.tick) +
-               format(" (%.3f s)", s.seconds) + ";";
+               " (" + time_text(s.seconds, 3) + ");";
     out += "\nbend range:";
     if (info.bend_ranges.empty()) out += " 1 semitone (the player's default)";
     for (const SettingInfo &s : info.bend_ranges)
-        out += " " + std::to_string(s.value) + " semitones at tick " + std::to_string(s.tick) + ";";
+        out += " " + counted(s.value, "semitone") + " at tick " + std::to_string(s.tick) + ";";
     out += "\ntempo:";
     if (info.tempos.empty()) out += " none (the starting rate throughout)";
     for (const SettingInfo &s : info.tempos)
         out += " " + format("%.2f bpm", 60000000.0 / (s.value ? s.value : 1)) + " (" +
                std::to_string(s.value) + " us a quarter, timer count " +
                std::to_string(s.count == 0 ? 65536 : s.count) + ") at tick " +
-               std::to_string(s.tick) + format(" (%.3f s);", s.seconds);
-    out += "\nduration: " + format("%.3f s", info.seconds) + " (" + std::to_string(info.end_tick) +
-           " ticks, " + std::to_string(info.interrupts) + " timer interrupts)";
+               std::to_string(s.tick) + " (" + time_text(s.seconds, 3) + ");";
+    out += "\nduration: " + time_text(info.seconds, 3) + " (" + counted(info.end_tick, "tick") +
+           ", " + counted(info.interrupts, "timer interrupt") + ")";
     if (!info.to_its_end) out += ", the player still playing when stopped there";
     out += "\nregister writes: " + std::to_string(info.register_writes) + "\n";
     out += "dropped ticks: " + std::to_string(info.dropped_ticks) + "\n";

@@ -16,6 +16,8 @@
 #include "tools/midi_import/midi_performance.h"
 #include "tools/midi_import/note_loudness.h"
 #include "tools/midi_import/voice_allocation.h"
+#include "tools/song_files/counted.h"
+#include "tools/song_files/length_text.h"
 #include "tools/song_files/song_writer.h"
 
 namespace songtool {
@@ -110,14 +112,8 @@ class ChannelSettings {
     std::vector<std::pair<double, int>> by_kind_[midi_channels][4];
 };
 
-// Minutes and seconds to the millisecond; a file's times may come to years.
-std::string seconds_text(double s) {
-    const double ms = std::round(s * 1000);
-    const double minutes = std::floor(ms / 60000);
-    char text[64];
-    snprintf(text, sizeof text, "%.0f:%06.3f", minutes, (ms - minutes * 60000) / 1000);
-    return text;
-}
+// A time to the millisecond; a file's times may come to years.
+std::string seconds_text(double s) { return time_text(s, 3); }
 
 // When timbre loads are thinned, a voice keeps a timbre that a note asked for
 // this recently.
@@ -679,8 +675,8 @@ ImportResult import_midi(const std::vector<uint8_t> &midi, const ImportOptions &
 }
 
 std::string import_summary(const ImportReport &r) {
-    std::string text = std::to_string(r.notes_in) +
-                       " notes: " + std::to_string(r.placed - r.left_out_to_fit) + " placed, " +
+    std::string text = counted(r.notes_in, "note") + ": " +
+                       std::to_string(r.placed - r.left_out_to_fit) + " placed, " +
                        std::to_string(r.dropped) + " dropped, " + std::to_string(r.shortened) +
                        " shortened";
     if (r.merged)
@@ -690,9 +686,8 @@ std::string import_summary(const ImportReport &r) {
     if (r.ends_early_seconds > 0)
         text += ", ends at " + seconds_text(r.ends_early_seconds) + " to fit";
     text += "; " + std::string(r.rhythm_mode ? "rhythm mode" : "melodic mode") + ", " +
-            std::to_string(r.instruments.size()) + " instruments, " +
-            seconds_text(r.source_seconds) + " played in " + seconds_text(r.result_seconds) + ", " +
-            std::to_string(r.bytes) + " bytes";
+            counted(r.instruments.size(), "instrument") + ", " + seconds_text(r.source_seconds) +
+            " played in " + seconds_text(r.result_seconds) + ", " + counted(r.bytes, "byte");
     return text;
 }
 
@@ -731,8 +726,7 @@ std::string describe_import(const ImportReport &r) {
                                       : "melodic (9 voices)") +
             "\n";
     text += "bend range:     " +
-            (r.bend_range ? std::to_string(r.bend_range) + " semitones" : std::string("no bends")) +
-            "\n";
+            (r.bend_range ? counted(r.bend_range, "semitone") : std::string("no bends")) + "\n";
     int in[16] = {}, placed[16] = {}, shortened[16] = {};
     for (const ImportedNote &n : r.notes) {
         ++in[n.channel];
@@ -752,8 +746,8 @@ std::string describe_import(const ImportReport &r) {
         text += " " + name;
     text += "\n";
     text += "source:         " + seconds_text(r.source_seconds) + "\n";
-    text += "result:         " + seconds_text(r.result_seconds) + " (" + std::to_string(r.bytes) +
-            " bytes, " + std::to_string(r.tracks) + " tracks)\n";
+    text += "result:         " + seconds_text(r.result_seconds) + " (" + counted(r.bytes, "byte") +
+            ", " + counted(r.tracks, "track") + ")\n";
     return text;
 }
 

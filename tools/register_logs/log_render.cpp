@@ -13,7 +13,6 @@
 #include "platform/host/wall_clock.h"
 #include "tools/register_logs/bus_pace.h"
 #include "tools/song_files/length_text.h"
-#include "tools/song_files/progress_line.h"
 #include "tools/song_files/song_file.h"
 
 namespace songtool {
@@ -21,6 +20,10 @@ namespace songtool {
 namespace {
 
 constexpr uint64_t progress_interval_ms = 200;
+
+const std::string &shown_name(const LogRenderRequest &request) {
+    return request.name.empty() ? request.log_path : request.name;
+}
 
 // The log's writes as they play: all of it once, then its loop again and
 // again, each pass later by the loop's length.
@@ -162,15 +165,15 @@ void render_into(const RegisterLog &log, const LogRenderRequest &request, pc::Sa
         fades ? chip_sample(units - static_cast<uint64_t>(fade_seconds * log.time_rate)) : end;
     auto render = std::make_unique<ChipRender>(log, sink, request.mono, fade_start, end);
     const double seconds = rendered_seconds(log, request.loops);
-    if (request.progress)
-        fprintf(stderr, "%s lasts %s\n", request.log_path.c_str(),
+    if (request.show_progress)
+        fprintf(stderr, "%s lasts %s\n", shown_name(request).c_str(),
                 describe_length(seconds).c_str());
     uint64_t last_shown_ms = 0;
     auto step = [&](uint64_t target) {
         render->render_until(target);
-        if (request.progress && pc::wall_clock_ms() - last_shown_ms >= progress_interval_ms) {
+        if (request.show_progress && pc::wall_clock_ms() - last_shown_ms >= progress_interval_ms) {
             last_shown_ms = pc::wall_clock_ms();
-            show_progress(double(render->rendered()) / rate, seconds);
+            request.show_progress(double(render->rendered()) / rate, seconds);
         }
     };
     PlayedWrites writes(log);
@@ -185,8 +188,8 @@ void render_into(const RegisterLog &log, const LogRenderRequest &request, pc::Sa
     // The rest in steps, so that the progress moves and a request is seen.
     while (!pc::signals_break_pending() && render->rendered() < end)
         step(std::min(end, render->rendered() + rate / 5));
-    if (request.progress) {
-        if (!pc::signals_break_pending()) show_progress(seconds, seconds);
+    if (request.show_progress) {
+        if (!pc::signals_break_pending()) request.show_progress(seconds, seconds);
         fputc('\n', stderr);
     }
 }
@@ -204,7 +207,7 @@ std::string read_checked(const LogRenderRequest &request, RegisterLog &log, uint
     const std::string too_long =
         why_too_long(log, rendered_seconds(log, request.loops), rate, request.longest_seconds);
     if (!too_long.empty()) return too_long;
-    if (request.tell_skipped) tell_what_is_skipped(request.log_path, log);
+    if (request.tell_skipped) tell_what_is_skipped(shown_name(request), log);
     return "";
 }
 

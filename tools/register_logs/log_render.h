@@ -7,6 +7,7 @@
 // its time falls in.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "tools/register_logs/register_log.h"
@@ -16,6 +17,7 @@ namespace songtool {
 
 struct LogRenderRequest {
     std::string log_path;
+    std::string name; // how messages name the log; empty: by `log_path`
     std::string output;
     bool flac = false;
     // A render longer than this is refused (with a limit for a clock that
@@ -26,8 +28,11 @@ struct LogRenderRequest {
     // How often a looped log's loop plays again after its first pass; after
     // the last it goes on fading out over fade_seconds. 0: to its end only.
     int loops = 1;
-    bool mono = false;        // two chips mixed into one channel
-    bool progress = false;    // the render's length, then how far it has got
+    bool mono = false; // two chips mixed into one channel
+    // When given: shows how far the render has got, `done` of `total`
+    // seconds, every so often and at its end; the render's length is told
+    // first on standard error.
+    std::function<void(double done, double total)> show_progress;
     bool tell_skipped = true; // a line on standard error names what is not played
 };
 

@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "tools/song_files/length_text.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace songtool {
 
-std::string describe_length(double seconds) {
-    auto tenths = static_cast<uint64_t>(seconds * 10 + 0.5);
-    uint64_t hours = tenths / 36000, minutes = tenths / 600 % 60;
-    double rest = double(tenths % 600) / 10;
-    char text[64];
+std::string time_text(double seconds, int decimals) {
+    decimals = std::clamp(decimals, 0, 3);
+    const double unit = std::pow(10.0, decimals);
+    // Whole units first, so that 59.96 s at one place becomes 1:00.0.
+    const double units = std::round(std::max(0.0, seconds) * unit);
+    const double per_minute = 60 * unit, per_hour = 3600 * unit;
+    const double hours = std::floor(units / per_hour);
+    const double minutes = std::floor((units - hours * per_hour) / per_minute);
+    const double rest = (units - hours * per_hour - minutes * per_minute) / unit;
+    const int width = decimals > 0 ? 3 + decimals : 2;
+    char text[96];
     if (hours > 0)
-        snprintf(text, sizeof text, "%llu:%02llu:%04.1f", static_cast<unsigned long long>(hours),
-                 static_cast<unsigned long long>(minutes), rest);
+        snprintf(text, sizeof text, "%.0f:%02.0f:%0*.*f", hours, minutes, width, decimals, rest);
     else
-        snprintf(text, sizeof text, "%llu:%04.1f", static_cast<unsigned long long>(minutes), rest);
+        snprintf(text, sizeof text, "%.0f:%0*.*f", minutes, width, decimals, rest);
     return text;
 }
 

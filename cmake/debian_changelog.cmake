@@ -1,0 +1,51 @@
+# SPDX-License-Identifier: MIT
+# Writes the Debian changelog of the package from CHANGELOG.md, whose
+# releases are "## VERSION (YYYY-MM-DD)" headings over "- " items (an item
+# goes on in lines indented by two spaces):
+#     cmake -DCHANGES=FILE -DMAINTAINER=TEXT -DOUT=FILE -P debian_changelog.cmake
+
+# The day of the week of a date, as the changelog's date gives it
+# (Sakamoto's method).
+function(weekday_of year month day result)
+    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    math(EXPR index "${month} - 1")
+    list(GET offsets ${index} offset)
+    if(month LESS 3)
+        math(EXPR year "${year} - 1")
+    endif()
+    math(EXPR number "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${offset} + ${day}) % 7")
+    set(names Sun Mon Tue Wed Thu Fri Sat)
+    list(GET names ${number} name)
+    set(${result} ${name} PARENT_SCOPE)
+endfunction()
+
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(trailer)
+set(out)
+file(STRINGS ${CHANGES} lines)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^## ([0-9][^ ]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+        string(APPEND out "${trailer}")
+        set(version ${CMAKE_MATCH_1})
+        set(year ${CMAKE_MATCH_2})
+        math(EXPR month "${CMAKE_MATCH_3}")
+        math(EXPR day "${CMAKE_MATCH_4}")
+        weekday_of(${year} ${month} ${day} weekday)
+        math(EXPR month_index "${month} - 1")
+        list(GET month_names ${month_index} month_name)
+        string(APPEND out "tunbox (${version}) unstable; urgency=medium\n\n")
+        set(trailer "\n -- ${MAINTAINER}  ${weekday}, ${CMAKE_MATCH_4} ${month_name} ${year} 12:00:00 +0000\n\n")
+    elseif(NOT trailer)
+        continue()
+    elseif(line MATCHES "^- (.*)$")
+        string(APPEND out "  * ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^  (.*)$")
+        string(APPEND out "    ${CMAKE_MATCH_1}\n")
+    endif()
+endforeach()
+if(NOT trailer)
+    message(FATAL_ERROR "${CHANGES} names no release as \"## VERSION (YYYY-MM-DD)\"")
+endif()
+string(APPEND out "${trailer}")
+string(REGEX REPLACE "\n\n$" "\n" out "${out}")
+file(WRITE ${OUT} "${out}")

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// A WAV file of the chip's samples, written by us: 16-bit PCM, mono or two
+// interleaved channels, in the plain format (format tag 1) that every reader
+// takes, with a JUNK chunk ahead of the format that keeps the room for
+// RF64's ds64 chunk. A file whose sizes outgrow the 32 bits of a WAV file's
+// becomes RF64 at its close; a smaller one stays plain WAV and keeps its
+// texts in a LIST INFO chunk after the samples.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host/output_file.h"
+#include "sample_sink.h"
+#include "sound_file_tags.h"
+
+namespace pc {
+
+// The bytes ahead of the first sample: RIFF, JUNK (ds64's room), fmt, data.
+inline constexpr uint64_t wav_header_bytes = 12 + 8 + 28 + 8 + 16 + 8;
+
+// Rewrites the header of a finished file for a stream, which readers take
+// from its start to its end: an RF64 file's becomes a plain WAV file's with
+// the open-ended sizes (all ones) that streaming readers take, since many
+// do not read RF64; a plain WAV file's sizes are true and stay.
+// `header` holds the file's first wav_header_bytes.
+void make_stream_header(uint8_t *header);
+
+// Writes the header and takes the samples into `file`, `channels` of them
+// a frame.
+std::unique_ptr<SampleSink> open_wav_file(std::unique_ptr<OutputFile> file, int rate,
+                                          int channels = 1, const SoundFileTags &tags = {});
+
+} // namespace pc

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// songtool's files named on the command line: "-" as standard input for a
+// song, a MIDI file or a VGM file, and as standard output for a render;
+// any other song is found as tunbox finds one (the working folder, then
+// TUNBOX_SONG_FOLDER, then the installed songs).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/song_files/temporary_output.h"
+
+namespace songtool {
+
+// The name that stands for standard input or standard output.
+inline constexpr const char *standard_stream = "-";
+
+// The path to read the input `name` from. Standard input is read to its end
+// into `copy`, a scratch file whose ending says what its bytes are (.vgm,
+// .mid, or .dat for a song file); throws std::runtime_error when it cannot.
+std::string input_path(const std::string &name, std::unique_ptr<TemporaryOutput> &copy);
+
+// Writes the file at `path` to standard output, a WAV file's header as a
+// stream takes it (wav_file_sink.h); an empty text, or what went wrong.
+std::string copy_to_standard_output(const std::string &path, bool wav);
+
+// Whether that failure is a reader that has gone (a broken pipe): songtool
+// then ends as a program in a pipeline does, by SIGPIPE, once it has
+// cleared up.
+bool standard_output_closed(const std::string &failure);
+
+} // namespace songtool
