@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A whole song played by the player on the emulated PC in fast mode and
-// rendered to a WAV file: the seconds of song made per second of work.
+// rendered to a WAV file: the seconds of song made per second of work,
+// with the card's output stage and, raw, without it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,7 +27,7 @@ std::vector<uint8_t> read_file(const char *path) {
     return bytes;
 }
 
-void song_to_wav(benchmark::State &state) {
+void song_to_wav(benchmark::State &state, const char *outputs) {
     std::vector<uint8_t> song = read_file(SONG_PATH);
     if (song.empty()) {
         state.SkipWithError("no song file: " SONG_PATH);
@@ -36,7 +37,7 @@ void song_to_wav(benchmark::State &state) {
     double song_seconds = 0;
     for (auto _ : state) {
         songtool::power_on();
-        pc::card_use_outputs(("wav:" + wav).c_str());
+        pc::card_use_outputs((outputs + wav).c_str());
         fm_detect_and_init(0x388);
         songtool::PlaybackTimes times =
             songtool::play_song({song.data(), static_cast<uint16_t>(song.size())});
@@ -49,7 +50,8 @@ void song_to_wav(benchmark::State &state) {
         song_seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(song_to_wav)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(song_to_wav, card, "wav:")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(song_to_wav, raw, "raw,wav:")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -251,6 +251,7 @@ std::string render_log(const std::string &name, const std::string &log,
     log_request.output = request.output;
     log_request.flac = request.kind == "flac";
     log_request.longest_seconds = request.longest_seconds;
+    log_request.raw = request.raw;
     const uint64_t started_ms = pc::wall_clock_ms();
     if (isatty(2))
         log_request.show_progress = [started_ms](double done, double total) {
@@ -287,6 +288,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     std::vector<OptionSpec> known = {player_option, longest_option};
     if (command == "render") {
         known.insert(known.end(), {{"--loudness", nullptr},
+                                   {"--raw", nullptr},
                                    {"--rate", "a number of samples a second"},
                                    {"--format", "wav or flac"}});
         known.insert(known.end(), songtool::log_render_options.begin(),
@@ -300,6 +302,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (!wrong.empty()) return usage_error(wrong);
     songtool::RenderRequest request;
     request.player = line.value("--player");
+    request.raw = line.has("--raw");
     if (!read_longest(line, request.longest_seconds))
         return usage_error("--longest needs a number of hours");
     const int rate = read_rate(line);
@@ -525,27 +528,28 @@ const Command commands[] = {
      "           GD3 tag (title, game, system, author, date) and loudness\n",
      describe},
     {"render",
-     "render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness]\n"
+     "render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness] [--raw]\n"
      "                       [--longest HOURS] [--rate HZ] [--format wav|flac]\n"
-     "       songtool render LOG OUT.wav|OUT.flac|- [--loudness] [--longest HOURS]\n"
-     "                       [--rate HZ] [--format wav|flac] [--loops N] [--mono]\n"
-     "                       [--imf-rate 560|700|280]\n",
+     "       songtool render LOG OUT.wav|OUT.flac|- [--loudness] [--raw]\n"
+     "                       [--longest HOURS] [--rate HZ] [--format wav|flac]\n"
+     "                       [--loops N] [--mono] [--imf-rate 560|700|280]\n",
      "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
      "           file (the kind follows the file name's ending, or --format);\n"
      "           --loudness prints the loudness of what it wrote; --rate HZ\n"
      "           resamples the chip's 49,716 samples a second (44100, 48000...)\n"
-     "           with libsoxr at its high quality. A register log is played\n"
-     "           by the chip model alone, its writes paced as on the card's bus:\n"
-     "           a VGM file (.vgz compressed too) with a YM3812 or a YM3526 at\n"
-     "           any clock, a DBRAWOPL capture (versions 0.1 and 2.0), an IMF\n"
-     "           file (.imf or .wlf). Two chips play left and right (--mono\n"
-     "           mixes them). A log that loops plays its loop once more and\n"
-     "           fades out over 5 s; --loops N plays it N more times, --loops 0\n"
-     "           to its end only. An IMF file's rate is its game's: 560 Hz (the\n"
-     "           default: Commander Keen, Bio Menace, Monster Bash), 700 Hz\n"
-     "           (the default for .wlf: Wolfenstein 3-D, Spear of Destiny,\n"
-     "           Blake Stone, Cosmo), 280 Hz (Duke Nukem II). A VGM file's GD3\n"
-     "           tag goes into the WAV or FLAC file's tags\n",
+     "           with libsoxr at its high quality; --raw writes the chip's own\n"
+     "           output, without the card's high-pass of 5 Hz. A register log\n"
+     "           is played by the chip model alone, its writes paced as on the\n"
+     "           card's bus: a VGM file (.vgz compressed too) with a YM3812 or\n"
+     "           a YM3526 at any clock, a DBRAWOPL capture (versions 0.1 and\n"
+     "           2.0), an IMF file (.imf or .wlf). Two chips play left and\n"
+     "           right (--mono mixes them). A log that loops plays its loop\n"
+     "           once more and fades out over 5 s; --loops N plays it N more\n"
+     "           times, --loops 0 to its end only. An IMF file's rate is its\n"
+     "           game's: 560 Hz (the default: Commander Keen, Bio Menace,\n"
+     "           Monster Bash), 700 Hz (the default for .wlf: Wolfenstein 3-D,\n"
+     "           Spear of Destiny, Blake Stone, Cosmo), 280 Hz (Duke Nukem II).\n"
+     "           A VGM file's GD3 tag goes into the WAV or FLAC file's tags\n",
      render_command},
     {"vgm", "vgm SONG OUT.vgm|- [--player TUNBOX] [--longest HOURS]\n",
      "  vgm      the same into a VGM capture of every chip register write\n", vgm_command},

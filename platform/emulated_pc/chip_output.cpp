@@ -11,7 +11,7 @@ constexpr size_t block_samples = 2048;
 
 } // namespace
 
-ChipOutput::ChipOutput() { ym3812::chip_reset(chip_); }
+ChipOutput::ChipOutput(bool raw) : raw_(raw) { ym3812::chip_reset(chip_); }
 
 void ChipOutput::add_sink(std::unique_ptr<SampleSink> sink) { sinks_.push_back(std::move(sink)); }
 
@@ -22,6 +22,7 @@ void ChipOutput::render_until(uint64_t time) {
     while (rendered_ < target) {
         size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered_, block_samples));
         ym3812::chip_render(chip_, block, count);
+        if (!raw_) stage_.filter(block, count);
         for (auto &sink : sinks_)
             sink->take(block, count);
         rendered_ += count;

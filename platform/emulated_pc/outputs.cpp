@@ -30,7 +30,7 @@ bool starts_with(const std::string &text, const char *prefix) {
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
 
-enum class Kind { sound, wav, flac, vgm, none };
+enum class Kind { sound, wav, flac, vgm, raw, none };
 
 struct Item {
     Kind kind;
@@ -50,6 +50,8 @@ bool parse_list(const std::string &output_list, std::vector<Item> &items, std::s
         Item item{Kind::none, {}};
         if (text == "sound") {
             item.kind = Kind::sound;
+        } else if (text == "raw") {
+            item.kind = Kind::raw;
         } else if (text != "none") {
             const struct {
                 const char *prefix;
@@ -92,14 +94,17 @@ OpenedOutputs open_outputs(const std::string &output_list, const std::string &so
     OpenedOutputs opened;
     std::vector<Item> items;
     if (!parse_list(output_list, items, opened.error, song)) return opened;
-    // Every sound output shares one chip model.
+    // Every sound output shares one chip model, and one output stage.
+    bool raw = false;
+    for (const Item &item : items)
+        raw = raw || item.kind == Kind::raw;
     std::unique_ptr<ChipOutput> chip;
     auto add_sink = [&](std::unique_ptr<SampleSink> sink) {
-        if (!chip) chip = std::make_unique<ChipOutput>();
+        if (!chip) chip = std::make_unique<ChipOutput>(raw);
         chip->add_sink(std::move(sink));
     };
     for (const Item &item : items) {
-        if (item.kind == Kind::none) continue;
+        if (item.kind == Kind::none || item.kind == Kind::raw) continue;
         if (item.kind == Kind::sound) {
             auto device = open_sound_device(opened.error);
             if (!device) break;
@@ -132,7 +137,7 @@ std::string outputs_problem(const std::string &output_list, const std::string &f
     for (const Item &item : items) {
         if (item.kind == Kind::sound) {
             error = sound_device_problem();
-        } else if (item.kind != Kind::none) {
+        } else if (!item.path.empty()) {
             std::string path =
                 item.path[0] == '/' || folder.empty() ? item.path : folder + "/" + item.path;
             std::string why = why_file_cannot_be_made(path);

@@ -20,6 +20,8 @@ const char *player_usage() {
            "  flac:FILE  a FLAC file, the same\n"
            "  vgm:FILE   a VGM capture of every register write with its time\n"
            "  none       nothing\n"
+           "  raw        the chip's own output in the sound, without the card's\n"
+           "             high-pass of 5 Hz that takes away its steady offset\n"
            "Without sound among them the song plays as fast as the machine allows.\n"
            "\n"
            "The player's own texts go to standard output; see tunbox(1).\n";

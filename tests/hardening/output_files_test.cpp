@@ -268,7 +268,10 @@ TEST_F(OutputFiles, AWavPastFourGibibytesIsRf64WithItsTrueLength) {
 // A VGM header counts samples in 32 bits, about 27 hours at 44100 Hz: a
 // longer capture fails as a write does, and the earlier file stays.
 TEST_F(OutputFiles, AVgmCaptureLongerThanItsHeaderCanCountIsRefused) {
-    Bytes track = join({{0x00}, tempo_event(500000), quantity(192 * 3600 * 28), end_of_track});
+    // Ticks of 54 ms, near the timer's longest period, keep the run to
+    // about two million interrupts, so that it stays short on a slow machine.
+    Bytes track =
+        join({{0x00}, tempo_event(54000 * 96), quantity(28 * 3600 * 1000 / 54), end_of_track});
     scratch_.write("rest.dat", song(96, {track}));
     BackgroundProgram player({TUNBOX_PATH, "rest.dat"}, scratch_.folder(),
                              {{"TUNBOX_OUTPUT", "vgm:x.vgm"}});

@@ -7,10 +7,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fm/fm.h"
 #include "platform/emulated_pc/fm_card.h"
 #include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/output_stage.h"
+#include "platform/emulated_pc/sample_sink.h"
 #include "support/emulated_pc_test.h"
 #include "support/scratch_folder.h"
 
@@ -20,6 +23,7 @@ struct SoundFile {
     sf_count_t frames = -1;
     int rate = 0, channels = 0;
     double peak = 0;
+    std::vector<short> samples;
 };
 
 SoundFile read_sound_file(const std::string &path) {
@@ -33,8 +37,10 @@ SoundFile read_sound_file(const std::string &path) {
     short block[4096];
     sf_count_t got;
     while ((got = sf_read_short(file, block, 4096)) > 0)
-        for (sf_count_t i = 0; i < got; ++i)
+        for (sf_count_t i = 0; i < got; ++i) {
             f.peak = std::max(f.peak, std::abs(block[i]) / 32768.0);
+            f.samples.push_back(block[i]);
+        }
     sf_close(file);
     return f;
 }
@@ -80,6 +86,27 @@ TEST_F(SoundOutputs, SeveralOutputsTogether) {
     std::remove(wav.c_str());
     std::remove(vgm.c_str());
     EXPECT_GT(f.frames, 0);
+}
+
+// The files take the card's sound, the chip's output through the output
+// stage; `raw` gives them the chip's own.
+TEST_F(SoundOutputs, RawGivesTheChipsOwnOutputWithoutTheOutputStage) {
+    SoundFile files[2];
+    for (bool raw : {false, true}) {
+        pc::machine_reset();
+        std::string path = scratch_path("stage.wav");
+        ASSERT_TRUE(pc::card_use_outputs(((raw ? "raw,wav:" : "wav:") + path).c_str()));
+        play_a_note();
+        pc::card_close();
+        files[raw] = read_sound_file(path);
+        std::remove(path.c_str());
+    }
+    std::vector<int16_t> staged(files[1].samples.begin(), files[1].samples.end());
+    pc::OutputStage(pc::chip_sample_rate).filter(staged.data(), staged.size());
+    ASSERT_GT(files[0].peak, 0.01);
+    EXPECT_NE(files[0].samples, files[1].samples);
+    EXPECT_TRUE(
+        std::equal(staged.begin(), staged.end(), files[0].samples.begin(), files[0].samples.end()));
 }
 
 TEST_F(SoundOutputs, UnknownOutputLeavesTheCardAbsent) {

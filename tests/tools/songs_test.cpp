@@ -50,7 +50,7 @@ struct Played {
     SongInfo info;
     Render render;
     CaptureNotes capture;
-    size_t register_writes = 0; // in the capture
+    std::vector<ChipWrite> writes; // of the capture
 };
 
 const Played &played(int number) {
@@ -67,7 +67,7 @@ const Played &played(int number) {
     std::vector<uint8_t> capture = read_file(vgm);
     play.capture = capture_notes(capture);
     double seconds = 0;
-    play.register_writes = read_capture(capture, seconds).size();
+    play.writes = read_capture(capture, seconds);
     std::remove(wav.c_str());
     std::remove(vgm.c_str());
     return play;
@@ -109,11 +109,10 @@ TEST_P(Song, ScoreCompilesToTheCommittedFile) {
         << ".dat is not what its score compiles to; rebuild it with `ninja songs`";
 }
 
-TEST_P(Song, LastsLongEnoughWithSeveralVoicesBendsAndATempoChange) {
+TEST_P(Song, LastsLongEnoughWithSeveralVoicesAndATempoChange) {
     const SongInfo &song = play().info;
     EXPECT_GE(song.seconds, 45.0);
     EXPECT_GE(song.tempos.size(), 2u);
-    EXPECT_GT(song.events.at("pitch bend"), 0);
     std::set<int> voices;
     for (const TrackInfo &t : song.tracks)
         voices.insert(t.channels.begin(), t.channels.end());
@@ -134,7 +133,7 @@ TEST_P(Song, PlaysToItsEndThroughThePlayerForAsLongAsTheAnalysisSays) {
     // the player's start-up to its end, are as long to the millisecond, and
     // the capture holds every register write that it counted.
     EXPECT_NEAR(p.capture.seconds, p.info.seconds, 0.001);
-    EXPECT_EQ(p.register_writes, p.info.register_writes);
+    EXPECT_EQ(p.writes.size(), p.info.register_writes);
     ASSERT_GT(p.render.rate, 0u);
     EXPECT_NEAR(double(p.render.samples.size()) / p.render.rate, p.info.seconds, 0.001);
 }
@@ -164,6 +163,60 @@ TEST_P(Song, NoVoiceBendsInTheLastTwoSeconds) {
         EXPECT_LT(change.time, p.capture.seconds - 2.0)
             << "voice " << change.voice << " " << key_name(change.from) << " to "
             << key_name(change.to) << " at " << change.time << " s of " << p.capture.seconds;
+}
+
+// The last time that the sound, over 50 ms, is at -60 dB or louder.
+double sound_falls_silent(const Render &render) {
+    double t = double(render.samples.size()) / render.rate - 0.050;
+    while (t > 0 && rms_level(render, t, t + 0.050) < -60.0)
+        t -= 0.010;
+    return t + 0.050;
+}
+
+TEST_P(Song, TheLastChordRingsOutAndTheFileEndsSoonAfter) {
+    const Played &p = play();
+    double last_off = 0;
+    for (const SoundingNote &note : p.capture.notes)
+        if (!note.drum) last_off = std::max(last_off, note.end);
+    const double silent = sound_falls_silent(p.render);
+    const double end = double(p.render.samples.size()) / p.render.rate;
+    // Released as its instruments release, not lifted off; then no long
+    // silence before the next song.
+    EXPECT_GE(silent - last_off, 1.0)
+        << "the last key-off at " << last_off << " s, silent at " << silent << " s";
+    EXPECT_LE(end - silent, 2.0) << "silent at " << silent << " s of " << end;
+}
+
+// A struck or plucked timbre, read from its carrier's registers: a fast
+// attack, and no sustain (a sustain level of 15 or a falling envelope).
+bool struck(const uint8_t registers[256], int channel) {
+    static const int first_slot[9] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
+    const int carrier = first_slot[channel] + 3;
+    const bool fast_attack = (registers[0x60 + carrier] >> 4) >= 13;
+    const bool sustains =
+        (registers[0x20 + carrier] & 0x20) != 0 && (registers[0x80 + carrier] >> 4) != 15;
+    return fast_attack && !sustains;
+}
+
+TEST_P(Song, StruckAndPluckedTimbresDoNotBend) {
+    const Played &p = play();
+    uint8_t registers[256] = {};
+    size_t next_write = 0;
+    double last_told[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1}; // one failure for each glide
+    for (const PitchChange &change : p.capture.changes) {
+        // The registers as they stand just before the change's writes.
+        while (next_write < p.writes.size() &&
+               double(p.writes[next_write].sample) / vgm_sample_rate < change.time - 0.0005) {
+            registers[p.writes[next_write].reg] = p.writes[next_write].value;
+            ++next_write;
+        }
+        if (!struck(registers, change.voice)) continue;
+        if (change.time > last_told[change.voice] + 0.25)
+            ADD_FAILURE() << "a struck or plucked timbre bends: voice " << change.voice << " "
+                          << key_name(change.from) << " to " << key_name(change.to) << " at "
+                          << change.time << " s";
+        last_told[change.voice] = change.time;
+    }
 }
 
 TEST_P(Song, EndsOnItsTonicChord) {
@@ -205,10 +258,13 @@ INSTANTIATE_TEST_SUITE_P(All, Song, ::testing::Range(1, 14),
                              return "form" + name.substr(5);
                          });
 
-TEST(Songs, AtLeastEightUseRhythmModeWithDrums) {
-    int with_drums = 0;
+// Most songs bend a note, each on a timbre that can (a wind, a bowed
+// string, a voice): a song of struck and plucked timbres alone does not.
+TEST(Songs, AtLeastEightUseRhythmModeWithDrumsAndEightBend) {
+    int with_drums = 0, bending = 0;
     for (int number = 1; number <= 13; ++number) {
         SongInfo song = analyse_song(read_file(song_path(number, ".dat")));
+        if (song.events.count("pitch bend") && song.events.at("pitch bend") > 0) ++bending;
         bool rhythm = !song.rhythm_modes.empty() && song.rhythm_modes[0].value != 0;
         bool drums = false;
         for (const TrackInfo &t : song.tracks)
@@ -217,6 +273,7 @@ TEST(Songs, AtLeastEightUseRhythmModeWithDrums) {
         if (rhythm && drums) ++with_drums;
     }
     EXPECT_GE(with_drums, 8);
+    EXPECT_GE(bending, 8);
 }
 
 } // namespace

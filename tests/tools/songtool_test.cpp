@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "support/midi_fixtures.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/tmux_session.h"
+#include "tools/analysis/loudness.h"
 #include "tools/song_files/song_file.h"
 
 namespace {
@@ -195,6 +197,40 @@ TEST(Songtool, RenderAndPlayTakeAMidiFileThroughTheImport) {
         run_program(SONGTOOL_PATH, {"play", midi}, {{"TUNBOX_OUTPUT", "vgm:" + vgm}});
     EXPECT_EQ(play.status, 0) << play.err;
     EXPECT_GT(songtool::read_file(vgm).size(), 0x80u);
+}
+
+// A render is the card's sound, through its output stage, which takes
+// away the offset of the banjo's half-sine carrier; --raw gives the chip's
+// own output, offset and all. A VGM file renders alike.
+TEST(Songtool, RenderGivesTheCardsSoundAndWithRawTheChipsOwn) {
+    const std::string score = scratch_path("offset.score"), song = scratch_path("offset.dat");
+    {
+        std::ofstream out(score);
+        out << "tempo 120\ntrack t voice 0 instrument banjo\n  v127 c4/2 r/2\n";
+    }
+    ASSERT_EQ(run_program(SONGTOOL_PATH, {"compile", score, song, "--bank",
+                                          std::string(SONGS_DIR) + "/instruments.bank"})
+                  .status,
+              0);
+    const std::string vgm = scratch_path("offset.vgm");
+    ASSERT_EQ(run_program(SONGTOOL_PATH, {"vgm", song, vgm}).status, 0);
+    for (const std::string &source : {song, vgm}) {
+        double mean[2] = {};
+        for (bool raw : {false, true}) {
+            const std::string wav = scratch_path(raw ? "offset-raw.wav" : "offset.wav");
+            std::vector<std::string> args = {"render", source, wav};
+            if (raw) args.push_back("--raw");
+            ProgramResult render = run_program(SONGTOOL_PATH, args);
+            ASSERT_EQ(render.status, 0) << render.err;
+            songtool::Render sound = songtool::read_render(wav);
+            ASSERT_FALSE(sound.samples.empty());
+            for (float sample : sound.samples)
+                mean[raw] += sample;
+            mean[raw] /= double(sound.samples.size());
+        }
+        EXPECT_GT(std::fabs(mean[true]), 0.002) << source; // a fifth of a percent of full scale
+        EXPECT_LT(std::fabs(mean[false]), 0.0001) << source;
+    }
 }
 
 // A failure is one line: "songtool: ", the file it concerns, once, and the

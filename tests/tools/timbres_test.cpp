@@ -2,7 +2,8 @@
 // The timbres of our bank that have to sound like their names, each played
 // through the player and measured: the partials that make a plucked or
 // struck sound, the bell at its written pitch, the square lead's odd
-// harmonics under its fundamental, and how long each rings.
+// harmonics under its fundamental and the clarinet's, and how long each
+// rings.
 #include <gtest/gtest.h>
 
 #include "tools/analysis/timbre_sound.h"
@@ -43,6 +44,12 @@ const TimbreCase cases[] = {
     {"square",
      "c5",
      {{1, -1, 0}, {3, -14, -8}, {5, -20, -10}, {2, silent, -40}, {4, silent, -40}},
+     never,
+     never},
+    // A clarinet: odd harmonics falling from the fundamental, held.
+    {"clarinet",
+     "c4",
+     {{1, -1, 0}, {3, -16, -6}, {5, -24, -8}, {7, silent, -20}, {2, silent, -40}, {4, silent, -40}},
      never,
      never},
     // Bright and ringing for about a second.

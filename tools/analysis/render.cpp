@@ -252,6 +252,7 @@ std::string render_song(const RenderRequest &request) {
     std::unique_ptr<TemporaryOutput> side_capture;
     RenderTarget target(request.output);
     std::string outputs = request.kind + ":" + target.path();
+    if (request.raw) outputs += ",raw";
     if (request.kind == "flac" && request.progress) {
         try {
             side_capture = std::make_unique<TemporaryOutput>(".vgm");

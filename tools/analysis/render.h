@@ -19,6 +19,7 @@ struct RenderRequest {
     std::string kind;      // "wav", "flac" or "vgm"
     std::string player;    // the tunbox program; empty: the one beside this program
     bool progress = false; // the song's length, then how far the export has got
+    bool raw = false;      // the chip's own output, without the card's output stage
     // A song that lasts longer is refused: a damaged file would otherwise
     // fill the disk with hours of silence.
     double longest_seconds = default_longest_seconds;

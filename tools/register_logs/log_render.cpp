@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/emulated_pc/output_stage.h"
 #include "platform/emulated_pc/sample_sink.h"
 #include "platform/emulated_pc/sound_device_sink.h"
 #include "platform/emulated_pc/sound_file_sink.h"
@@ -50,12 +51,14 @@ class PlayedWrites {
     uint64_t offset_ = 0;
 };
 
-// The chips and what they have rendered, with the loop's fade at the end.
+// The chips and what they have rendered: through the card's output stage
+// (one for each channel) unless raw, with the loop's fade at the end.
 class ChipRender {
   public:
-    ChipRender(const RegisterLog &log, pc::SampleSink &sink, bool mono, uint64_t fade_start,
-               uint64_t end)
-        : log_(log), sink_(sink), chips_(log.chips), stereo_(log.chips == 2 && !mono),
+    ChipRender(const RegisterLog &log, pc::SampleSink &sink, const LogRenderRequest &request,
+               int rate, uint64_t fade_start, uint64_t end)
+        : log_(log), sink_(sink), chips_(log.chips), stereo_(log.chips == 2 && !request.mono),
+          raw_(request.raw), stage_{pc::OutputStage(rate), pc::OutputStage(rate)},
           fade_start_(fade_start), end_(end) {
         for (ym3812::Chip &chip : chip_)
             ym3812::chip_reset(chip);
@@ -73,18 +76,18 @@ class ChipRender {
             const size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered_, block));
             for (int c = 0; c < chips_; ++c)
                 ym3812::chip_render(chip_[c], samples_[c], count);
-            size_t items = 0;
-            for (size_t i = 0; i < count; ++i) {
-                if (stereo_) {
-                    out_[items++] = faded(samples_[0][i], rendered_ + i);
-                    out_[items++] = faded(samples_[1][i], rendered_ + i);
-                } else {
-                    int32_t sum = samples_[0][i] + (chips_ == 2 ? samples_[1][i] : 0);
-                    sum = std::clamp<int32_t>(sum, INT16_MIN, INT16_MAX);
-                    out_[items++] = faded(static_cast<int16_t>(sum), rendered_ + i);
-                }
+            // Two chips into one channel: their sum, as one output wires them.
+            if (chips_ == 2 && !stereo_)
+                for (size_t i = 0; i < count; ++i)
+                    samples_[0][i] = static_cast<int16_t>(
+                        std::clamp<int32_t>(samples_[0][i] + samples_[1][i], INT16_MIN, INT16_MAX));
+            const int channels = stereo_ ? 2 : 1;
+            for (int c = 0; c < channels; ++c) {
+                if (!raw_) stage_[c].filter(samples_[c], count);
+                for (size_t i = 0; i < count; ++i)
+                    out_[i * channels + c] = faded(samples_[c][i], rendered_ + i);
             }
-            sink_.take(out_, items);
+            sink_.take(out_, count * channels);
             rendered_ += count;
         }
     }
@@ -106,6 +109,8 @@ class ChipRender {
     pc::SampleSink &sink_;
     const int chips_;
     const bool stereo_;
+    const bool raw_; // the chip's own output, without the card's output stage
+    pc::OutputStage stage_[2];
     const uint64_t fade_start_, end_;
     ym3812::Chip chip_[2];
     int16_t samples_[2][block];
@@ -163,7 +168,8 @@ void render_into(const RegisterLog &log, const LogRenderRequest &request, pc::Sa
     const bool fades = log.loops && request.loops > 0;
     const uint64_t fade_start =
         fades ? chip_sample(units - static_cast<uint64_t>(fade_seconds * log.time_rate)) : end;
-    auto render = std::make_unique<ChipRender>(log, sink, request.mono, fade_start, end);
+    auto render = std::make_unique<ChipRender>(log, sink, request, static_cast<int>(rate),
+                                               fade_start, end);
     const double seconds = rendered_seconds(log, request.loops);
     if (request.show_progress)
         fprintf(stderr, "%s lasts %s\n", shown_name(request).c_str(),

@@ -29,6 +29,7 @@ struct LogRenderRequest {
     // the last it goes on fading out over fade_seconds. 0: to its end only.
     int loops = 1;
     bool mono = false; // two chips mixed into one channel
+    bool raw = false;  // the chip's own output, without the card's high-pass of 5 Hz
     // When given: shows how far the render has got, `done` of `total`
     // seconds, every so often and at its end; the render's length is told
     // first on standard error.
