@@ -168,8 +168,8 @@ void render_into(const RegisterLog &log, const LogRenderRequest &request, pc::Sa
     const bool fades = log.loops && request.loops > 0;
     const uint64_t fade_start =
         fades ? chip_sample(units - static_cast<uint64_t>(fade_seconds * log.time_rate)) : end;
-    auto render = std::make_unique<ChipRender>(log, sink, request, static_cast<int>(rate),
-                                               fade_start, end);
+    auto render =
+        std::make_unique<ChipRender>(log, sink, request, static_cast<int>(rate), fade_start, end);
     const double seconds = rendered_seconds(log, request.loops);
     if (request.show_progress)
         fprintf(stderr, "%s lasts %s\n", shown_name(request).c_str(),
