@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "tools/log_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/features/file_kind.h"
+#include "platform/host/wall_clock.h"
+#include "tools/analysis/progress.h"
 #include "tools/register_logs/imf_file.h"
 
 namespace songtool {
@@ -54,6 +59,30 @@ std::string why_not_a_log_command(const std::string &command, const std::string 
         return "";
     return std::string("is ") + pc::file_kind_text(kind) + ", which " + command +
            " does not take; songtool render plays it";
+}
+
+bool refused_log_command(const std::string &command, const std::string &name,
+                         const std::string &path) {
+    const std::string why = why_not_a_log_command(command, path);
+    if (why.empty()) return false;
+    fprintf(stderr, "songtool: %s: %s\n", name.c_str(), why.c_str());
+    return true;
+}
+
+std::string render_log(const std::string &name, const std::string &log,
+                       const RenderRequest &request, LogRenderRequest log_request) {
+    log_request.log_path = log;
+    log_request.name = name;
+    log_request.output = request.output;
+    log_request.flac = request.kind == "flac";
+    log_request.longest_seconds = request.longest_seconds;
+    log_request.raw = request.raw;
+    const uint64_t started_ms = pc::wall_clock_ms();
+    if (isatty(2))
+        log_request.show_progress = [started_ms](double done, double total) {
+            show_progress(done, total, started_ms);
+        };
+    return render_register_log(log_request);
 }
 
 } // namespace songtool

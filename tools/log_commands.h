@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/analysis/render.h"
 #include "tools/command_line.h"
 #include "tools/register_logs/log_render.h"
 
@@ -29,5 +30,15 @@ bool log_options_given(const CommandLine &line);
 // tracks or notes of a song), naming the command that plays it; empty when
 // the file is no log, or the command takes it.
 std::string why_not_a_log_command(const std::string &command, const std::string &path);
+
+// Refuses that command on stderr; true when it did.
+bool refused_log_command(const std::string &command, const std::string &name,
+                         const std::string &path);
+
+// Renders the log at `log` (named `name`) by the chip model alone into the
+// output, kind, longest and output stage that `request` says, with the
+// progress on a terminal; an empty text, or what went wrong.
+std::string render_log(const std::string &name, const std::string &log,
+                       const RenderRequest &request, LogRenderRequest log_request);
 
 } // namespace songtool

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,12 +23,11 @@
 #include "platform/features/file_kind.h"
 #include "platform/host/child_program.h"
 #include "platform/host/new_file_check.h"
+#include "platform/host/output_file.h"
 #include "platform/host/program_folder.h"
-#include "platform/host/wall_clock.h"
 #include "tools/analysis/capture_notes.h"
 #include "tools/analysis/log_info.h"
 #include "tools/analysis/loudness.h"
-#include "tools/analysis/progress.h"
 #include "tools/analysis/render.h"
 #include "tools/analysis/resample.h"
 #include "tools/analysis/song_info.h"
@@ -118,13 +118,34 @@ bool read_longest(const CommandLine &line, double &seconds) {
     return true;
 }
 
-// A register log's command refused, naming the one that plays it; true
-// when it was.
-bool refused_log(const std::string &command, const std::string &name, const std::string &path) {
-    const std::string why = songtool::why_not_a_log_command(command, path);
-    if (why.empty()) return false;
-    fprintf(stderr, "songtool: %s: %s\n", name.c_str(), why.c_str());
-    return true;
+// An input of a command with what it is in messages ("the score being
+// compiled").
+struct Input {
+    std::string path;
+    std::string what;
+};
+
+// An output that is one of the files it is made from would destroy that
+// file: it is refused, by device and number and so through links, before
+// anything is written. True (and said) when `output` is one of `inputs`;
+// the standard streams ("-") are never the same file.
+bool output_is_an_input(const std::string &output, const std::vector<Input> &inputs) {
+    if (output == songtool::standard_stream) return false;
+    for (const Input &input : inputs)
+        if (input.path != songtool::standard_stream && pc::same_output_file(input.path, output)) {
+            fprintf(stderr, "songtool: %s is %s; nothing was written\n", output.c_str(),
+                    input.what.c_str());
+            return true;
+        }
+    return false;
+}
+
+// The banks that a command reads as its inputs.
+std::vector<Input> bank_inputs(const std::vector<std::string> &banks) {
+    std::vector<Input> inputs;
+    for (const std::string &bank : banks)
+        inputs.push_back({bank, "a bank that the command reads"});
+    return inputs;
 }
 
 int describe(std::vector<std::string> args) {
@@ -145,7 +166,8 @@ int describe(std::vector<std::string> args) {
               stdout);
         return 0;
     }
-    songtool::SongInfo info = songtool::analyse_song(songtool::read_file(song));
+    songtool::SongInfo info =
+        songtool::analyse_song(songtool::read_file(song), songtool::play_limits_for(longest));
     fputs(songtool::describe_song(info, line.operands[0]).c_str(), stdout);
     songtool::Loudness loudness = songtool::measure_song(song, line.value("--player"), longest);
     printf("%s\n", songtool::describe_loudness(loudness).c_str());
@@ -168,7 +190,7 @@ int list_notes(std::vector<std::string> args) {
     if (line.operands.size() != 1) return usage_error("notes takes one song file");
     std::unique_ptr<songtool::TemporaryOutput> copy;
     const std::string song = songtool::input_path(line.operands[0], copy);
-    if (refused_log("notes", line.operands[0], song)) return 1;
+    if (songtool::refused_log_command("notes", line.operands[0], song)) return 1;
     songtool::SongInfo info = songtool::analyse_song(songtool::read_file(song));
     songtool::CaptureNotes notes =
         songtool::capture_notes(songtool::render_to_memory(song, "vgm", line.value("--player")));
@@ -184,9 +206,14 @@ int describe_timbre(std::vector<std::string> args) {
     if (operands.size() != 2 && operands.size() != 3)
         return usage_error("timbre takes a bank, a timbre's name and a note");
     std::string note = operands.size() == 3 ? operands[2] : "c4";
-    songtool::TimbreSound sound =
-        songtool::measure_timbre(operands[0], operands[1], note, line.value("--player"));
-    fputs(songtool::describe_timbre(operands[1], sound).c_str(), stdout);
+    try {
+        songtool::TimbreSound sound =
+            songtool::measure_timbre(operands[0], operands[1], note, line.value("--player"));
+        fputs(songtool::describe_timbre(operands[1], sound).c_str(), stdout);
+    } catch (const songtool::TimbreError &e) {
+        fprintf(stderr, "songtool: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
 
@@ -234,30 +261,13 @@ int read_rate(const CommandLine &line) {
 // made is gone; returns 1 when there was none.
 int failed_render(const std::string &song, const std::string &failure) {
     fprintf(stderr, "songtool: %s: %s\n", song.c_str(), failure.c_str());
-    if (int request_to_end = songtool::render_end_request()) {
+    int request_to_end = songtool::render_end_request();
+    if (request_to_end == 0) request_to_end = songtool::register_log_end_request();
+    if (request_to_end != 0) {
         signal(request_to_end, SIG_DFL);
         raise(request_to_end);
     }
     return 1;
-}
-
-// Renders a register log by the chip model alone, into the request's
-// output; the progress on a terminal.
-std::string render_log(const std::string &name, const std::string &log,
-                       const songtool::RenderRequest &request,
-                       songtool::LogRenderRequest log_request) {
-    log_request.log_path = log;
-    log_request.name = name;
-    log_request.output = request.output;
-    log_request.flac = request.kind == "flac";
-    log_request.longest_seconds = request.longest_seconds;
-    log_request.raw = request.raw;
-    const uint64_t started_ms = pc::wall_clock_ms();
-    if (isatty(2))
-        log_request.show_progress = [started_ms](double done, double total) {
-            songtool::show_progress(done, total, started_ms);
-        };
-    return songtool::render_register_log(log_request);
 }
 
 // Renders or captures `song` (found, or copied from standard input) into
@@ -271,7 +281,7 @@ std::string render_into(const std::string &command, const std::string &name,
     const pc::FileKind kind = pc::file_kind_of(song);
     const std::string not_for_logs = songtool::why_not_a_log_command(command, song);
     if (!not_for_logs.empty()) return not_for_logs;
-    if (pc::is_register_log(kind)) return render_log(name, song, request, log_request);
+    if (pc::is_register_log(kind)) return songtool::render_log(name, song, request, log_request);
     std::unique_ptr<songtool::ConvertedSong> converted;
     if (kind == pc::FileKind::midi) {
         converted = std::make_unique<songtool::ConvertedSong>(song);
@@ -328,6 +338,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
             return 1;
         }
     }
+    if (output_is_an_input(output, {{name, "the song being exported"}})) return 1;
     std::unique_ptr<songtool::TemporaryOutput> input_copy;
     const std::string song = songtool::input_path(name, input_copy);
     const pc::FileKind kind = pc::file_kind_of(song);
@@ -402,8 +413,8 @@ int play_command(std::vector<std::string> args) {
         log_request.name = line.operands[0];
         const std::string failure = songtool::play_register_log(log_request);
         if (failure.empty()) return 0;
-        fprintf(stderr, "songtool: %s: %s\n", line.operands[0].c_str(), failure.c_str());
-        return 1;
+        copy.reset();
+        return failed_render(line.operands[0], failure);
     }
     if (kind == pc::FileKind::midi) {
         converted = std::make_unique<songtool::ConvertedSong>(song);
@@ -427,6 +438,15 @@ int play_command(std::vector<std::string> args) {
     const int status = run.wait_for_end();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     fprintf(stderr, "songtool: the player was stopped by signal %d\n", WTERMSIG(status));
+    return 1;
+}
+
+// A MIDI file that could not be imported: the warnings that explain it,
+// then the failure; status 1.
+int midi_failure(const std::string &file, const songtool::MidiError &e) {
+    for (const std::string &w : e.warnings)
+        fprintf(stderr, "songtool: %s: warning: %s\n", file.c_str(), w.c_str());
+    fprintf(stderr, "songtool: %s: %s\n", file.c_str(), e.what());
     return 1;
 }
 
@@ -457,10 +477,13 @@ int import_command(std::vector<std::string> args) {
     options.end_early = line.has("--end-early");
     const std::vector<std::string> &files = line.operands;
     if (files.size() != 2) return usage_error("import takes a MIDI file and an output file");
+    std::vector<Input> inputs = bank_inputs(options.banks);
+    inputs.push_back({files[0], "the MIDI file being imported"});
+    if (output_is_an_input(files[1], inputs)) return 1;
     options.title = files[0] == songtool::standard_stream ? "standard input" : file_stem(files[0]);
     std::unique_ptr<songtool::TemporaryOutput> copy;
     const std::string midi = songtool::input_path(files[0], copy);
-    if (refused_log("import", files[0], midi)) return 1;
+    if (songtool::refused_log_command("import", files[0], midi)) return 1;
     try {
         songtool::ImportResult result = songtool::import_midi(songtool::read_file(midi), options);
         songtool::write_file(files[1], result.song);
@@ -472,8 +495,7 @@ int import_command(std::vector<std::string> args) {
                 fprintf(stderr, "songtool: %s: warning: %s\n", files[0].c_str(), w.c_str());
         printf("%s: %s\n", files[1].c_str(), songtool::import_summary(result.report).c_str());
     } catch (const songtool::MidiError &e) {
-        fprintf(stderr, "songtool: %s: %s\n", files[0].c_str(), e.what());
-        return 1;
+        return midi_failure(files[0], e);
     }
     return 0;
 }
@@ -483,9 +505,14 @@ int compile_command(std::vector<std::string> args) {
     int status = 0;
     if (!read_command_line(line, status)) return status;
     if (line.operands.size() != 2) return usage_error("compile takes a score and an output file");
+    const std::string &score = line.operands[0], &output = line.operands[1];
+    if (output_is_an_input(output, {{score, "the score being compiled"}})) return 1;
+    // The score's own banks are known once it is read.
+    std::vector<std::string> banks_read;
     std::vector<uint8_t> song =
-        songtool::compile_score_file(line.operands[0], line.values("--bank"));
-    songtool::write_file(line.operands[1], song);
+        songtool::compile_score_file(score, line.values("--bank"), &banks_read);
+    if (output_is_an_input(output, bank_inputs(banks_read))) return 1;
+    songtool::write_file(output, song);
     return 0;
 }
 
@@ -587,6 +614,18 @@ std::string help_text() {
     return text + help_closing;
 }
 
+// What a command does to its first file, as a failure tells it.
+const char *doing(const std::string &command) {
+    const std::pair<const char *, const char *> doings[] = {
+        {"compile", "compiling"}, {"import", "importing"},
+        {"info", "describing"},   {"render", "rendering"},
+        {"vgm", "capturing"},     {"play", "playing"},
+        {"notes", "listing"},     {"timbre", "reading a timbre of"}};
+    for (const auto &[name, text] : doings)
+        if (command == name) return text;
+    return "reading";
+}
+
 int print_help() {
     printf("%s%s", usage_text().c_str(), help_text().c_str());
     return 0;
@@ -608,6 +647,8 @@ int main(int argc, char **argv) {
     try {
         for (const Command &known : commands)
             if (command == known.name) return known.run(args);
+    } catch (const songtool::MidiError &e) {
+        return midi_failure(args.empty() ? "" : args[0], e);
     } catch (const songtool::WriteError &e) {
         fprintf(stderr, "songtool: %s\n", e.what());
         return 1;
@@ -615,6 +656,10 @@ int main(int argc, char **argv) {
         // A place in a score begins the line, as a compiler gives it, so that
         // an editor finds it; a file as a whole is named as every failure.
         fprintf(stderr, "%s%s\n", e.line > 0 ? "" : "songtool: ", e.what());
+        return 1;
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "songtool: %s: out of memory while %s it\n",
+                args.empty() ? "" : args[0].c_str(), doing(command));
         return 1;
     } catch (const std::exception &e) {
         fprintf(stderr, "songtool: %s: %s\n", args.empty() ? "" : args[0].c_str(), e.what());

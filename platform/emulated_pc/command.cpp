@@ -125,6 +125,7 @@ void show_until_ended(int said) {
     for (;;) {
         if (child_job_ended(!open)) break;
         if (!open) continue;
+        screen_look_while_handed_over();
         pollfd fd{said, POLLIN, 0};
         if (poll(&fd, 1, look_interval_ms) <= 0) {
             child_job_look();
@@ -143,6 +144,15 @@ void show_until_ended(int said) {
     ssize_t got;
     while (open && (got = read(said, text, sizeof text)) > 0)
         show(text, got);
+}
+
+// The name of the program that a command runs: its first word, without
+// its folder.
+std::string program_of(const std::string &command) {
+    size_t start = command.find_first_not_of(' ');
+    if (start == std::string::npos) return "";
+    std::string word = command.substr(start, command.find(' ', start) - start);
+    return word.substr(word.rfind('/') + 1);
 }
 
 // Starts the interpreter and waits for it; returns the host's error number
@@ -187,7 +197,7 @@ int spawn_and_wait(const char *program, const char *const *arguments,
     close(said[1]);
     lifeline_child_started();
     if (error == 0) {
-        child_job_started(child);
+        child_job_started(child, program_of(arguments[2]));
         show_until_ended(said[0]);
     }
     child_job_finished();

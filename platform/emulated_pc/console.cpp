@@ -11,6 +11,7 @@
 #include "emulated_pc.h"
 #include "fm_card.h"
 #include "machine.h"
+#include "outputs.h"
 #include "parts.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/lifeline.h"
@@ -87,6 +88,11 @@ const std::string &console_output() { return parts.console.output; }
 
 bool console_uses_host() { return parts.console.host; }
 
+bool console_outputs_kept() {
+    const char *whole = getenv(whole_outputs_variable);
+    return !(parts.console.broken && whole && std::string(whole) == "1");
+}
+
 } // namespace pc
 
 void write_stdout(const char *text) {
@@ -131,19 +137,23 @@ uint8_t console_read_char() {
         pc::idle();
         pc::watch_for_the_end();
     }
-    if (pc::signals_take_break()) return pc::escape_key;
+    if (pc::signals_take_break()) {
+        pc::parts.console.broken = true;
+        return pc::escape_key;
+    }
     uint8_t key = pc::take_key();
     pc::device_hooks.key_taken(key);
     return key;
 }
 
 // The card's files take their targets' places only when the program played
-// (it took over the timer) and ends well; an output that could not be
-// written ends it with status 1. A signal that asked the program to end
+// (it took over the timer) and ends well, and for a render only when no
+// break ended it early; an output that could not be written ends it with
+// status 1. A signal that asked the program to end
 // while it played ends it now, as it would have.
 void dos_exit(int status) {
     pc::device_hooks.program_ending();
-    bool keep = status == 0 && pc::timer_vector_replaced();
+    bool keep = status == 0 && pc::timer_vector_replaced() && pc::console_outputs_kept();
     if (!pc::machine_shutdown(keep)) status = 1;
     pc::signals_end_as_noted();
     exit(status);

@@ -21,6 +21,9 @@ uint8_t take_key();
 // acts on the outputs.
 bool machine_shutdown(bool keep_outputs);
 
+// Whether the card's files may take their targets' places: not when the
+// break ended a render early (whole_outputs_variable).
+bool console_outputs_kept();
 // Whether the console is the host's (console_use_host).
 bool console_uses_host();
 
@@ -35,7 +38,8 @@ struct Console {
     std::deque<PlacedKey> placed;       // in order of time
     uint64_t next_terminal_look_ns = 0; // in fast mode, after a look that found no key
     bool host = true;
-    std::string output; // standard output, kept while the host is not used
+    std::string output;  // standard output, kept while the host is not used
+    bool broken = false; // the break was taken as an Escape key
 };
 
 } // namespace pc

@@ -27,6 +27,7 @@
 #include "device_hooks.h"
 #include "emulated_pc.h"
 #include "parts.h"
+#include "platform/host/new_file_check.h"
 #include "platform/platform.h"
 
 namespace pc {
@@ -46,15 +47,6 @@ const char *error_text(int error) {
     snprintf(text, sizeof text, "%s", strerror(error));
     text[0] = static_cast<char>(tolower(static_cast<unsigned char>(text[0])));
     return text;
-}
-
-// What a path that is not a regular file is.
-const char *kind_text(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a folder";
-    if (S_ISFIFO(mode)) return "is a named pipe, not a file";
-    if (S_ISSOCK(mode)) return "is a socket, not a file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
-    return "is not a regular file";
 }
 
 bool fault_set(const char *name) {
@@ -83,13 +75,13 @@ DosFile dos_open_read(const char *name) {
     // writer or wake a device; the kind is checked again on what was opened.
     struct stat info;
     if (stat(path, &info) != 0) return pc::open_failed(pc::error_text(errno));
-    if (!S_ISREG(info.st_mode)) return pc::open_failed(pc::kind_text(info.st_mode));
+    if (!S_ISREG(info.st_mode)) return pc::open_failed(pc::why_not_a_file(info.st_mode));
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return pc::open_failed(pc::error_text(errno));
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fd > 0x7FFF) {
         close(fd);
         return pc::open_failed(S_ISREG(info.st_mode) ? "too many open files"
-                                                     : pc::kind_text(info.st_mode));
+                                                     : pc::why_not_a_file(info.st_mode));
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     pc::parts.dos.last_opened = found;

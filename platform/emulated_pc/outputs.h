@@ -22,6 +22,12 @@ struct OpenedOutputs {
 // The outputs when TUNBOX_OUTPUT is not set.
 inline constexpr const char *default_outputs = "sound";
 
+// Set to 1 by a program that runs the player to render a song (songtool):
+// the card's files then take their targets' places only when the song was
+// not ended early by the break (which also comes when that program ends,
+// however it ends), so that an earlier file stays unless the render is whole.
+inline constexpr const char *whole_outputs_variable = "TUNBOX_WHOLE_OUTPUTS";
+
 // An output that is the file `song` (when given) is refused with the rest.
 OpenedOutputs open_outputs(const std::string &output_list, const std::string &song = "");
 

@@ -31,6 +31,11 @@ void screen_put(int row, int column, Cell cell);
 // A child program is about to use the terminal: everything drawn is
 // flushed and the terminal cursor stands at the screen's cursor.
 void screen_hand_over();
+// A look while the child has the terminal (which alone gets the signal of
+// a change of size): when the size has changed, the notice shows at once on
+// a terminal too small, and the whole array is drawn again on one large
+// enough, over whatever the change left there.
+void screen_look_while_handed_over();
 // The child has ended: the terminal shows the whole array again.
 void screen_take_back();
 // Draws the whole array again if the terminal changed its size.

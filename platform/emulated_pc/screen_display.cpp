@@ -258,18 +258,39 @@ void display_reset() {
         display.dirty_first[row] = display.dirty_last[row] = 0;
 }
 
+namespace {
+
+// The terminal as the child gets it: the colours of the screen as they
+// stand, the cursor at the screen's.
+void hand_terminal_over() {
+    put_attribute(screen_attribute());
+    put_cursor_on_screens();
+    fflush(stdout);
+    // Whatever the child does with the terminal, the colours are unknown after it.
+    display.drawn_attribute = -1;
+}
+
+} // namespace
+
 void screen_hand_over() {
     if (!display.drawing) {
         fflush(stdout);
         return;
     }
     display_present();
-    // The child writes in the colours of the screen as they stand.
-    put_attribute(screen_attribute());
-    put_cursor_on_screens();
-    fflush(stdout);
-    // Whatever the child does with the terminal, the colours are unknown after it.
-    display.drawn_attribute = -1;
+    hand_terminal_over();
+}
+
+void screen_look_while_handed_over() {
+    if (!display.drawing) return;
+    const int rows = display.rows, columns = display.columns;
+    measure_terminal();
+    if (display.rows == rows && display.columns == columns) return;
+    // The menu is in the background meanwhile: its writes go through
+    // rather than stop it.
+    SignalsHeld held(SignalsHeld::Which::terminal_stops);
+    redraw_all();
+    if (display.fits) hand_terminal_over();
 }
 
 void screen_take_back() {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "sound_file_sink.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "platform/host/output_file.h"
 #include "platform/host/sound_file_library.h"
@@ -45,10 +47,31 @@ sf_count_t file_tell(void *file) {
 
 SF_VIRTUAL_IO file_io = {file_length, file_seek, file_read, file_write, file_tell};
 
+// A FLAC stream of no samples, which the sound file library leaves as no
+// bytes at all: the stream marker and its one STREAMINFO block (blocks of
+// 4096 samples, frame sizes and MD5 signature unknown, 16 bits, `channels`
+// at `rate`, 0 samples in all).
+std::vector<uint8_t> empty_flac(int rate, int channels) {
+    std::vector<uint8_t> bytes = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34, 0x10, 0x00, 0x10, 0x00};
+    bytes.resize(bytes.size() + 6, 0); // the smallest and largest frame sizes
+    const uint32_t sample_rate = static_cast<uint32_t>(rate);
+    // 20 bits of rate, 3 of channels less one, 5 of bits less one, then
+    // the top 4 of the 36 bits of the sample count.
+    bytes.push_back(static_cast<uint8_t>(sample_rate >> 12));
+    bytes.push_back(static_cast<uint8_t>(sample_rate >> 4));
+    bytes.push_back(
+        static_cast<uint8_t>((sample_rate & 0x0F) << 4 | (channels - 1) << 1 | 15 >> 4));
+    bytes.push_back(static_cast<uint8_t>((15 & 0x0F) << 4));
+    bytes.resize(bytes.size() + 4 + 16, 0); // the sample count's rest, the MD5 signature
+    return bytes;
+}
+
 class SoundFileSink final : public SampleSink {
   public:
-    SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file, SNDFILE *sound)
-        : sndfile_(sndfile), file_(std::move(file)), sound_(sound) {}
+    SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file, SNDFILE *sound,
+                  int rate, int channels)
+        : sndfile_(sndfile), file_(std::move(file)), sound_(sound), rate_(rate),
+          channels_(channels) {}
     ~SoundFileSink() override {
         if (sound_) sndfile_.sf_close(sound_);
     }
@@ -56,6 +79,7 @@ class SoundFileSink final : public SampleSink {
     void take(const int16_t *samples, size_t count) override {
         if (sound_ && !file_->failed())
             sndfile_.sf_write_short(sound_, samples, static_cast<sf_count_t>(count));
+        taken_ += count;
     }
 
     void finish() override {
@@ -65,6 +89,10 @@ class SoundFileSink final : public SampleSink {
         if (error && !file_->failed())
             library_failure_ =
                 "cannot write " + file_->target() + ": " + sndfile_.sf_error_number(error);
+        if (taken_ == 0 && file_->length() == 0) {
+            const std::vector<uint8_t> empty = empty_flac(rate_, channels_);
+            file_->write(empty.data(), empty.size());
+        }
         file_->complete();
     }
 
@@ -78,6 +106,9 @@ class SoundFileSink final : public SampleSink {
     const SoundFileLibrary &sndfile_;
     std::unique_ptr<OutputFile> file_;
     SNDFILE *sound_;
+    int rate_;
+    int channels_;
+    uint64_t taken_ = 0;
     std::string library_failure_;
 };
 
@@ -110,7 +141,7 @@ std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFo
                                                          {SF_STR_COMMENT, &tags.comment}};
     for (const auto &[kind, text] : texts)
         if (!text->empty()) sndfile->sf_set_string(sound, kind, text->c_str());
-    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound);
+    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound, rate, channels);
 }
 
 } // namespace pc

@@ -96,4 +96,11 @@ TitleParts title_parts(const std::string &title) {
     return parts;
 }
 
+std::string without_control_characters(const std::string &text) {
+    std::string shown;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) shown += c;
+    return shown;
+}
+
 } // namespace pc

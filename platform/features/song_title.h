@@ -17,6 +17,11 @@ std::string song_title(const uint8_t *bytes, size_t length);
 // be read.
 std::string song_file_title(const std::string &path);
 
+// `text` with its control characters (those below a space, and delete)
+// left out, so that a name read from a file cannot move the cursor, clear
+// the screen or retitle the window when it is shown on a terminal.
+std::string without_control_characters(const std::string &text);
+
 // The title's parts in the form our song files give them, "TITLE (COMPOSER,
 // YEAR)": the piece, its composer and its year; a title of another form is
 // the piece alone.

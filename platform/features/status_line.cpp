@@ -157,9 +157,7 @@ std::string line_text(int width) {
 // The name to show: the song's first track name, else the file's name.
 std::string title_of_song() {
     const std::string &path = last_opened_file();
-    std::string title;
-    for (char c : song_file_title(path))
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) title += c;
+    std::string title = without_control_characters(song_file_title(path));
     if (title.empty()) title = path.substr(path.rfind('/') + 1);
     return title;
 }

@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "host_signals.h"
 #include "terminal.h"
@@ -19,8 +24,40 @@ struct Job {
     pid_t group = 0;
     bool gave_terminal = false;  // the job was given the terminal's foreground
     unsigned continues_seen = 0; // the menu's continuations taken to the job
+    bool interpreter_ended = false;
+    std::string program; // the name of the program that the command runs
 };
 Job job;
+
+// Whether a process of `group` runs `program` (by the name the system keeps
+// of it, its first 15 bytes).
+bool group_runs(pid_t group, const std::string &program) {
+    DIR *processes = opendir("/proc");
+    if (!processes) return false;
+    bool found = false;
+    while (dirent *entry = readdir(processes)) {
+        if (found || entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state parent group ...": the name may hold anything.
+        size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long parent = 0, its_group = 0;
+        rest >> state >> parent >> its_group;
+        found = its_group == group && state != "Z" &&
+                line.compare(open + 1, close - open - 1, program.substr(0, 15)) == 0;
+    }
+    closedir(processes);
+    return found;
+}
+
+// The job is over once its interpreter has ended and no process of it runs
+// the command's program: what else the interpreter left running (a stray
+// `sleep &` of a COMSPEC script) is not waited for.
+bool job_over() { return job.interpreter_ended && !group_runs(job.group, job.program); }
 
 // Gives the terminal's foreground to `group`; the menu may be in the
 // background meanwhile, where this would otherwise stop it.
@@ -73,6 +110,9 @@ void child_job_prepare(posix_spawnattr_t &attributes, posix_spawn_file_actions_t
     // wait for the whole job.
     static bool adopting = false;
     if (!adopting) adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    // What earlier jobs left running and has ended since is reaped.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
     signals_restore_on_stop(stop_the_job);
     short flags = 0;
     posix_spawnattr_getflags(&attributes, &flags);
@@ -82,8 +122,9 @@ void child_job_prepare(posix_spawnattr_t &attributes, posix_spawn_file_actions_t
     if (job.gave_terminal) posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
 }
 
-void child_job_started(pid_t child) {
+void child_job_started(pid_t child, const std::string &program) {
     job.group = child;
+    job.program = program;
     job.continues_seen = signals_continues();
     signals_child_started(child);
 }
@@ -95,18 +136,20 @@ bool child_job_ended(bool block) {
             continue_the_job();
         }
         int status;
-        pid_t ended = waitpid(-job.group, &status, WUNTRACED | (block ? 0 : WNOHANG));
+        pid_t ended = waitpid(-job.group, &status, WUNTRACED | WNOHANG);
+        if (ended == 0 && block && !job_over()) ended = waitpid(-job.group, &status, WUNTRACED);
         if (ended < 0 && errno == EINTR) {
             if (block) continue;
             return false;
         }
         if (ended < 0) return true; // no process of the job is left
-        if (ended == 0) return false;
+        if (ended == 0) return job_over();
         if (WIFSTOPPED(status)) {
             relay_stop();
             continue;
         }
         // One process of the job has ended; the others are looked at at once.
+        if (ended == job.group) job.interpreter_ended = true;
         block = false;
     }
 }

@@ -71,7 +71,7 @@ int ChildRun::start(const ChildProgram &child) {
     if (child_ < 0) return errno;
     if (child_ > 0) return 0;
     if (child.ends_with_parent) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
     }
     restore();

@@ -26,8 +26,10 @@ struct ChildProgram {
     std::vector<std::string> arguments;                           // after the program's name
     std::vector<std::pair<std::string, std::string>> environment; // set in the child's
     bool input_from_null = false;                                 // standard input from /dev/null
-    int output = -1;               // a descriptor that becomes its standard output
-    bool ends_with_parent = false; // killed when this program goes, however it goes
+    int output = -1; // a descriptor that becomes its standard output
+    // Sent SIGTERM when this program goes, however it goes (SIGKILL too), so
+    // that it ends as asked to and cleans up.
+    bool ends_with_parent = false;
     // Written to standard error, with the reason, when the program cannot run.
     std::string cannot_run;
 };

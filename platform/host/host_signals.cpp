@@ -183,11 +183,9 @@ void signals_watch_break() {
     for_each_real_time_signal(defer);
 }
 
-namespace {
-
-// Ends the program by `number` as it ends by default, after the steps that
-// put the host in order.
-void end_by(int number) {
+void signals_end_as_noted() {
+    int number = ending_noted;
+    if (!number) return;
     end_steps.run();
     signal(number, SIG_DFL);
     sigset_t only;
@@ -197,16 +195,7 @@ void end_by(int number) {
     raise(number);
 }
 
-} // namespace
-
-void signals_end_as_noted() {
-    if (ending_noted) end_by(ending_noted);
-}
-
-void signals_end_by_break() {
-    if (ending_noted) end_by(ending_noted);
-    if (break_signal) end_by(break_signal);
-}
+int signals_break_signal() { return break_signal; }
 
 bool signals_break_pending() { return break_noted != 0; }
 

@@ -2,6 +2,7 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,31 +56,90 @@ std::string name_of(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Where an output's file goes: the target, or the file that a symbolic link
-// names (the link stays a link).
+// Where an output's file goes: the target, or the file at the end of a
+// chain of symbolic links, existing or not (the links stay links, and the
+// file they name is made as a shell's redirection would make it).
 struct Place {
     std::string path;
     bool exists = false;
     bool in_place = false; // not a regular file: written where it is
-    mode_t mode = 0;
+    struct stat info = {};
+    int error = 0; // why no file can go there (links that go round), as errno
 };
+
+// How many links a chain may pass through, as the system counts them.
+constexpr int most_link_hops = 40;
 
 Place place_of(const std::string &target) {
     Place place;
     place.path = target;
-    struct stat info;
-    if (stat(target.c_str(), &info) != 0) return place;
+    for (int hops = 0;; ++hops) {
+        struct stat link;
+        if (lstat(place.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+        if (hops == most_link_hops) {
+            place.error = ELOOP;
+            return place;
+        }
+        char to[PATH_MAX];
+        ssize_t length = readlink(place.path.c_str(), to, sizeof to);
+        if (length <= 0 || size_t(length) == sizeof to) break;
+        std::string next(to, static_cast<size_t>(length));
+        place.path = next[0] == '/' ? next : folder_of(place.path) + "/" + next;
+    }
+    if (stat(place.path.c_str(), &place.info) != 0) return place;
     place.exists = true;
-    place.mode = info.st_mode;
-    place.in_place = !S_ISREG(info.st_mode);
-    struct stat link;
-    if (!place.in_place && lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char *real = realpath(target.c_str(), nullptr)) {
-            place.path = real;
-            free(real);
+    place.in_place = !S_ISREG(place.info.st_mode);
+    return place;
+}
+
+// Why the file of `place` could not be made or take its name, as errno, or
+// 0: a name longer than its folder takes fails only at the end, when the
+// finished file is renamed, so it is refused at the start.
+int place_error(const Place &place) {
+    if (place.error != 0 || place.exists) return place.error;
+    long longest = pathconf(folder_of(place.path).c_str(), _PC_NAME_MAX);
+    if (longest > 0 && name_of(place.path).size() > size_t(longest)) return ENAMETOOLONG;
+    return 0;
+}
+
+// A file that replaces another keeps its owner and group where the user may
+// give them (root may; others keep their own, or give the group alone when
+// they are in it), then its permissions.
+void take_owner_and_mode(int fd, const struct stat &earlier) {
+    if (fchown(fd, earlier.st_uid, earlier.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) != 0) {
+        // The writer's own owner and group stay.
+    }
+    fchmod(fd, earlier.st_mode & 07777);
+}
+
+// Writes the file at `from` into the file at `to` in place, as cp does, so
+// that every hard link of `to` gets it; false (errno set) on failure.
+bool copy_into(const std::string &from, const std::string &to) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = in < 0 ? -1 : open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    int failure = out < 0 ? errno : 0;
+    char buffer[64 * 1024];
+    while (failure == 0) {
+        ssize_t got = read(in, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failure = errno;
+        for (ssize_t done = 0; failure == 0 && done < got;) {
+            ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put > 0)
+                done += put;
+            else if (put == 0)
+                failure = EIO;
+            else if (errno != EINTR)
+                failure = errno;
         }
     }
-    return place;
+    if (failure == 0 && fsync(out) != 0) failure = errno;
+    if (out >= 0 && close(out) != 0 && failure == 0) failure = errno;
+    if (in >= 0) close(in);
+    errno = failure;
+    return failure == 0;
 }
 
 // The name part of a temporary name, short enough that the whole name fits
@@ -116,10 +176,18 @@ std::string cannot(const char *doing, const std::string &target) {
 } // namespace
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string &target, std::string &error) {
+    // A file that grows past the size limit fails its write with EFBIG, as
+    // on a full disk, instead of ending the program.
+    signal(SIGXFSZ, SIG_IGN);
     Place place = place_of(target);
+    if (int why = place_error(place)) {
+        errno = why;
+        error = cannot("create", target);
+        return nullptr;
+    }
     if (place.in_place) {
         // A pipe is refused before an open that could wait for a reader.
-        std::string why = why_not_written_in_place(place.mode);
+        std::string why = why_not_written_in_place(place.info.st_mode);
         if (!why.empty()) {
             error = "cannot create " + target + ": " + why;
             return nullptr;
@@ -149,10 +217,10 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string &target, std::s
         unregister_temporary(slot);
         return nullptr;
     }
-    // A file that replaces another keeps its permissions.
-    if (place.exists) fchmod(fd, place.mode & 07777);
+    if (place.exists) take_owner_and_mode(fd, place.info);
     auto file = std::unique_ptr<OutputFile>(new OutputFile(fd, target, temporary, place.exists));
     file->place_ = place.path;
+    file->copied_in_ = place.exists && place.info.st_nlink > 1;
     file->registry_slot_ = slot;
     return file;
 }
@@ -241,6 +309,13 @@ bool OutputFile::complete() {
 bool OutputFile::commit() {
     if (!complete()) return false;
     if (temporary_.empty()) return true;
+    if (copied_in_) {
+        if (!copy_into(temporary_, place_)) {
+            fail("write");
+            return false;
+        }
+        return true; // the temporary file goes with the output
+    }
     if (rename(temporary_.c_str(), place_.c_str()) != 0) {
         fail("replace");
         return false;
@@ -256,12 +331,14 @@ std::string temporary_path_of(const std::string &target, pid_t pid) {
 std::string file_written_for(const std::string &target) { return place_of(target).path; }
 
 bool same_output_file(const std::string &a, const std::string &b) {
-    // An existing file by its device and number; a file to be created by
-    // its folder's real path and its name.
-    auto identity = [](const std::string &path) {
+    // An existing file by its device and number; a file to be created
+    // (where a dangling link leads, too) by its folder's real path and its
+    // name.
+    auto identity = [](const std::string &given) {
         struct stat info;
-        if (stat(path.c_str(), &info) == 0)
+        if (stat(given.c_str(), &info) == 0)
             return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+        const std::string path = place_of(given).path;
         std::string folder = folder_of(path);
         char *real = realpath(folder.c_str(), nullptr);
         if (!real) return path;

@@ -2,7 +2,13 @@
 // A file that one of the card's outputs writes. It is written under a
 // temporary name in its target's folder and takes the target's place only
 // when the output is complete (commit); a run that fails or is ended leaves
-// an earlier file under that name exactly as it was. A target that exists
+// an earlier file under that name exactly as it was. A symbolic link stays
+// a link: the file it names is written (and made, when the link dangles);
+// links that go round are refused. A replaced file keeps its owner and group
+// where the user may give them, and its permissions; one with more than one
+// hard link is written into in place once the output is complete, as cp
+// does, so that every link gets it. A name too long for its folder is
+// refused at once. A target that exists
 // and is a device that seeks (such as /dev/null) is written in place; a
 // pipe, a socket or a device that cannot seek is refused, since a file's
 // header is written last.
@@ -56,10 +62,11 @@ class OutputFile {
     void close_file();
 
     int fd_;
-    std::string target_;    // as the output list names it
-    std::string place_;     // the file that the target names
-    std::string temporary_; // empty when the target is written in place
-    bool replaces_;         // an earlier file of the target's is replaced
+    std::string target_;     // as the output list names it
+    std::string place_;      // the file that the target names
+    std::string temporary_;  // empty when the target is written in place
+    bool replaces_;          // an earlier file of the target's is replaced
+    bool copied_in_ = false; // the earlier file has hard links: written into in place
     std::string failure_;
     unsigned char buffer_[64 * 1024];
     size_t buffered_ = 0;

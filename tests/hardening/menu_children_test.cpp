@@ -4,6 +4,7 @@
 // interpreter cannot write; song files that change between tunes. Each time
 // the list comes back as after any tune, and only the tune whose file
 // changed plays differently.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,15 +99,22 @@ TEST_P(MenuBadChild, ListComesBackAndTheNextTunePlays) {
     ASSERT_EQ(calls().size(), 2u);
     EXPECT_EQ(calls()[1].arguments,
               (std::vector<std::string>{"/C", "tunbox form-01.dat >formset.dat"}));
+    // What an interpreter left running is not waited for, and goes now.
+    std::ifstream strays(recorder + ".strays");
+    for (pid_t stray; strays >> stray;)
+        kill(stray, SIGKILL);
 }
 
-INSTANTIATE_TEST_SUITE_P(Children, MenuBadChild,
-                         testing::Values(BadChild{"Crashes", "kill -SEGV $$"},
-                                         BadChild{"Aborts", "kill -ABRT $$"},
-                                         BadChild{"IsKilled", "kill -KILL $$"},
-                                         BadChild{"HangsUp", "kill -HUP $$"},
-                                         BadChild{"Fails", "exit 255"}),
-                         [](const testing::TestParamInfo<BadChild> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Children, MenuBadChild,
+    testing::Values(BadChild{"Crashes", "kill -SEGV $$"}, BadChild{"Aborts", "kill -ABRT $$"},
+                    BadChild{"IsKilled", "kill -KILL $$"}, BadChild{"HangsUp", "kill -HUP $$"},
+                    BadChild{"Fails", "exit 255"},
+                    // It holds the pipe of the interpreter's
+                    // standard error, in the interpreter's job.
+                    BadChild{"LeavesAProcessRunning",
+                             "sleep 200 >/dev/null & echo $! >>\"$0.strays\""}),
+    [](const testing::TestParamInfo<BadChild> &p) { return p.param.name; });
 
 struct Unwritable {
     const char *name;

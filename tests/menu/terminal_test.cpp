@@ -259,6 +259,38 @@ TEST_F(MenuTerminal, ShowsThePiecePlayingOnTheBottomRow) {
     expect_clean_end();
 }
 
+// The terminal changes its size while a tune plays (the player has the
+// terminal, and alone hears of the change): too small, the notice shows at
+// once; large enough again, the whole menu is drawn again with the status
+// line below it, and nothing of the smaller terminal stays.
+TEST_F(MenuTerminal, ATerminalResizedDuringATuneShowsTheNoticeAndThenTheMenu) {
+    std::filesystem::copy_file(SONGS_DIR "/form-01.dat", folder + "/form-01.dat");
+    start_menu("unset COMSPEC\nexport TUNBOX_OUTPUT=sound SDL_AUDIODRIVER=disk "
+               "SDL_DISKAUDIOFILE=/dev/null");
+    tmux({"send-keys", "c"});
+    ASSERT_TRUE(eventually([&] { return row(25).rfind("The Entertainer", 0) == 0; })) << screen();
+    tmux({"resize-window", "-x", "60", "-y", "20"});
+    EXPECT_TRUE(eventually([&] {
+        return row(1) == "The menu needs a terminal of 80 by 24." &&
+               row(2) == "This one is 60 by 20: make it larger.";
+    })) << screen();
+    EXPECT_TRUE(has_children(menu));
+    tmux({"resize-window", "-x", "80", "-y", "25"});
+    EXPECT_TRUE(eventually([&] {
+        return row(4) == std::string(18, ' ') + "ADLIB / SOUNDBLASTER   MOVIE  &  TV   SONGS" &&
+               row(19) == std::string(19, ' ') + "M - Theme from 'Exodus'           S - STOP" &&
+               row(20).empty() && row(1).find("The menu needs") == std::string::npos &&
+               prompt_is("Druk op Escape ") && row(25).rfind("The Entertainer", 0) == 0;
+    })) << screen();
+    for (int number = 1; number <= 24; ++number)
+        EXPECT_EQ(row(number).find("The Entertainer"), std::string::npos) << screen();
+    tmux({"send-keys", "Escape"});
+    EXPECT_TRUE(eventually([&] { return menu_alone() && prompt_is("Kies een letter"); }))
+        << screen();
+    tmux({"send-keys", "S"});
+    expect_clean_end();
+}
+
 // Keys typed ahead: the menu reads only the key it acts on, so that the
 // keys after it reach the player (here an S, which switches the sound off,
 // where the menu would have ended after the tune).

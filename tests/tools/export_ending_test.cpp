@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // An export that fails or is ended half-way, through the real songtool and
 // player: the earlier file under the target's name stays byte for byte,
-// nothing is left beside it, and the player does not outlive songtool.
+// nothing is left beside it, and the player does not outlive songtool, nor
+// leave its file when songtool is killed.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,11 +57,10 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
     ASSERT_TRUE(eventually(
         [&] {
             player = child_of(songtool.pid());
-            // The player's own temporary file of the hidden one songtool gave it.
-            std::string hidden = pc::temporary_path_of(scratch.path("out.vgm"), songtool.pid());
+            // The player writes the output under its one temporary name.
             struct stat info;
             return player > 0 && process_info(player).name == "tunbox" &&
-                   stat(pc::temporary_path_of(hidden, player).c_str(), &info) == 0;
+                   stat(pc::temporary_path_of(scratch.path("out.vgm"), player).c_str(), &info) == 0;
         },
         std::chrono::seconds(90)));
     kill(c.to_the_player ? player : songtool.pid(), c.number);
@@ -73,11 +73,10 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
         return state == 0 || state == 'Z';
     }));
     EXPECT_EQ(read_text_file(scratch.path("out.vgm")), earlier);
-    // A killed songtool cannot clear up; its killed player's file stays.
-    if (c.number != SIGKILL || c.to_the_player) {
-        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "out", "out.vgm", "rest.dat"}))
-            << read_text_file(scratch.path("err"));
-    }
+    // Even a killed songtool's player ends, as by the break, and removes
+    // its file.
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "out", "out.vgm", "rest.dat"}))
+        << read_text_file(scratch.path("err"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ExportEnded,
@@ -126,5 +125,43 @@ INSTANTIATE_TEST_SUITE_P(Signals, LogRenderEnded,
                                          Ending{"Interrupted", false, SIGINT},
                                          Ending{"HungUp", false, SIGHUP}),
                          [](const testing::TestParamInfo<Ending> &p) { return p.param.name; });
+
+// A VGM file rendered by the chip model alone, ended half-way by a
+// request to end: it says so, ends by the request, and leaves the earlier
+// file and nothing beside it.
+TEST(VgmRenderEnded, SaysSoAndLeavesTheEarlierFile) {
+    ScratchFolder scratch;
+    // An hour of waits after the header: minutes of rendering.
+    std::vector<uint8_t> vgm(0x100, 0);
+    const uint8_t head[] = {'V', 'g', 'm', ' '};
+    std::copy(std::begin(head), std::end(head), vgm.begin());
+    auto put_le32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            vgm[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put_le32(0x08, 0x151);
+    put_le32(0x34, 0x100 - 0x34);
+    put_le32(0x50, 3579545);
+    for (int i = 0; i < 3600 * 44100 / 65535; ++i)
+        vgm.insert(vgm.end(), {0x61, 0xFF, 0xFF});
+    vgm.push_back(0x66);
+    put_le32(0x04, static_cast<uint32_t>(vgm.size() - 4));
+    scratch.write("hour.vgm", vgm);
+    scratch.write("out.wav", earlier);
+    BackgroundProgram songtool({SONGTOOL_PATH, "render", "hour.vgm", "out.wav"}, scratch.folder());
+    ASSERT_TRUE(eventually([&] {
+        struct stat info;
+        return stat(pc::temporary_path_of(scratch.path("out.wav"), songtool.pid()).c_str(),
+                    &info) == 0 &&
+               info.st_size > 0;
+    }));
+    kill(songtool.pid(), SIGTERM);
+    ASSERT_TRUE(songtool.wait());
+    EXPECT_TRUE(ended_by(songtool.status(), SIGTERM)) << songtool.status();
+    EXPECT_EQ(read_text_file(scratch.path("err")),
+              "songtool: hour.vgm: the render was ended by Terminated; nothing was written\n");
+    EXPECT_EQ(read_text_file(scratch.path("out.wav")), earlier);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "hour.vgm", "out", "out.wav"}));
+}
 
 } // namespace

@@ -183,6 +183,34 @@ TEST_F(FeatureScore, DurationFollowsThePlayersTimer) {
     EXPECT_EQ(info.dropped_ticks, 0u);
 }
 
+// A slow tempo at a small division asks for ticks longer than the 65536
+// clocks the timer waits: the song is written at a multiple of its division
+// that the timer can time, and lasts as long as written. A tempo change in
+// a track counts as the starting tempo does.
+TEST(ScoreCompiler, ASlowTempoIsTimedAtADivisionThePlayerCanWait) {
+    const struct {
+        const char *head;
+        uint16_t division; // as written into the song
+        double seconds;    // four quarter notes
+    } cases[] = {
+        {"division 24\ntempo 20\n", 72, 12},     // 149250 clocks at division 24
+        {"division 48\ntempo 22\n", 96, 10.909}, // 67710 at 48
+        {"division 24\ntempo 46\n", 24, 5.217},  // 64874: fits as written
+        {"division 24\ntempo 120\n", 24, 2},
+        {"division 480\ntempo 20\n", 480, 12},
+        {"division 24\ntempo 120\ntrack b voice 1\n  tempo 30 r/1\n", 48, 8},
+    };
+    for (const auto &c : cases) {
+        const std::string score = std::string(c.head) + "track a voice 0\n"
+                                                        "  c4/4 d4/4 e4/4 f4/4\n";
+        SongInfo info = analyse_song(compile_score("slow.score", score));
+        EXPECT_EQ(info.division, c.division) << c.head;
+        // The player's ticks run 0.069 % long, and its start and end take
+        // a few milliseconds.
+        EXPECT_NEAR(info.seconds - info.start_seconds, c.seconds * 1.0007, 0.02) << c.head;
+    }
+}
+
 TEST_F(FeatureScore, CommandLineCompilesAndDescribes) {
     std::string out_path = scratch_path("feature-cli.dat");
     std::ofstream(scratch_path("feature.score")) << feature_score;
@@ -330,6 +358,16 @@ TEST(ScoreCompiler, AScoreThatGrowsPastAnySongIsRefused) {
             EXPECT_GT(e.line, 3) << c.name << ": " << e.what();
             EXPECT_NE(e.message.find(c.message), std::string::npos) << c.name << ": " << e.what();
         }
+    }
+}
+
+// A word of megabytes is quoted by its first 40 characters.
+TEST(ScoreCompiler, AnOverlongWordIsQuotedByItsBeginning) {
+    try {
+        compile_score("case.score", "track a voice 0\n  " + std::string(5 << 20, 'q') + "\n");
+        ADD_FAILURE() << "compiled without an error";
+    } catch (const SourceError &e) {
+        EXPECT_EQ(e.message, "unknown word '" + std::string(40, 'q') + "...'");
     }
 }
 

@@ -43,6 +43,50 @@ TEST(SongInfo, TrackZerosFirstEventPlaysAtTheFirstTickWhateverItsDelta) {
     EXPECT_EQ(info.interrupts, 101u);
 }
 
+// A note struck again every 60000 ticks until `ticks` have passed.
+Bytes notes_for(uint32_t ticks) {
+    Bytes track = {0, 0x90, 60, 100};
+    for (uint32_t left = ticks; left > 0; left -= std::min(left, 60000u))
+        track = join({track, quantity(std::min(left, 60000u)), {0x90, 60, 100}});
+    return join({track, {0}, end_of_track});
+}
+
+// A song plays to its end within the longest asked for, a day by default,
+// in virtual time and in interrupts alike: past four hours at 48 ticks a
+// second, and a minute at the fastest rate a score of ours ticks (division
+// 960 at 400 beats a minute, every 186 timer clocks).
+TEST(SongInfo, TheLimitsFollowTheLongestSongAskedFor) {
+    const uint32_t four_hours_on = 48 * (4 * 3600 + 300);
+    SongInfo slow = analyse_song(song(24, {join({{0}, tempo_500000, notes_for(four_hours_on)})}));
+    EXPECT_TRUE(slow.to_its_end);
+    EXPECT_NEAR(slow.seconds, (4 * 3600 + 300) * 1.00069, 1); // ticks 0.069 % long
+    const Bytes fast = song(960, {join({{0}, tempo_event(150000), notes_for(6415 * 60)})});
+    for (auto [seconds, to_its_end] : {std::pair{70.0, true}, {50.0, false}}) {
+        SongInfo info = analyse_song(fast, play_limits_for(seconds));
+        EXPECT_EQ(info.to_its_end, to_its_end) << seconds;
+    }
+}
+
+// Names read from a song reach the terminal without their control
+// characters: no clearing of the screen, colours or window title from a
+// file, as the status line shows the title.
+TEST(SongInfo, NamesAreShownWithoutControlCharacters) {
+    auto text_event = [](uint8_t type, const std::string &text) {
+        return join(
+            {{0, 0xFF, type}, quantity(uint32_t(text.size())), Bytes(text.begin(), text.end())});
+    };
+    const std::string hostile = "\033[2J\033[31mred\033[0m\033]0;owned\007\x7f\tend";
+    Bytes t0 = join({text_event(0x03, hostile), {0}, tempo_500000, {0}, end_of_track});
+    Bytes t1 = join({text_event(0x03, hostile), text_event(0x04, hostile), {0}, end_of_track});
+    const std::string out = describe_song(analyse_song(song(96, {t0, t1})), "names.dat");
+    for (char c : out)
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F))
+            << "byte " << int(c) << " in\n"
+            << out;
+    EXPECT_NE(out.find("title: [2J[31mred[0m]0;ownedend\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("track 1 \"[2J[31mred[0m]0;ownedend\""), std::string::npos) << out;
+}
+
 TEST(SongInfo, TempoChangesTakeEffectFromTheirTick) {
     // 240 ticks at 120 bpm, then 240 at 60 bpm, at division 480.
     Bytes slow = {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}; // 1000000

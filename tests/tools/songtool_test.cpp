@@ -157,6 +157,28 @@ TEST(Songtool, ImportRefusesAFileWithNothingToPlayAndWarnsOfDamage) {
     EXPECT_NE(warned.err.find("songtool: " + cut + ": warning: at byte 14: track 0 is cut short"),
               std::string::npos)
         << warned.err;
+    // Notes in running status with no status before them: nothing to play,
+    // and the warning says why.
+    const std::string statusless = scratch_path("cli-statusless.mid");
+    songtool::write_file(statusless,
+                         midi_file(0, 480, {MidiTrackBuilder().at(0, {60, 100}).bytes(480)}));
+    ProgramResult nothing =
+        run_program(SONGTOOL_PATH, {"import", statusless, scratch_path("cli-statusless.dat")});
+    EXPECT_EQ(nothing.status, 1);
+    const size_t warning = nothing.err.find(
+        "songtool: " + statusless + ": warning: at byte 23: track 0 has the data byte 0x3C");
+    EXPECT_NE(warning, std::string::npos) << nothing.err;
+    EXPECT_GT(nothing.err.find("the file's tracks hold no note to play"), warning) << nothing.err;
+    // A tempo of 0 is passed over, and said.
+    const std::string still = scratch_path("cli-tempo0.mid");
+    songtool::write_file(
+        still, midi_file(0, 480, {MidiTrackBuilder().tempo(0, 0).note(0, 480, 0, 60).bytes()}));
+    ProgramResult told =
+        run_program(SONGTOOL_PATH, {"import", still, scratch_path("cli-tempo0.dat")});
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_NE(told.err.find("sets a tempo of 0 microseconds a quarter note; passed over"),
+              std::string::npos)
+        << told.err;
 }
 
 // A file too large for the player even thinned: the import writes nothing
@@ -288,6 +310,22 @@ TEST(Songtool, FailuresNameTheirFileOnceAndSayWhy) {
     EXPECT_NE(access(scratch_path("x.wav").c_str(), F_OK), 0);
 }
 
+// A command that runs out of memory says so, and what it was doing. (The
+// sanitizers reserve more address space than any such limit allows.)
+TEST(Songtool, OutOfMemoryIsSaidInWords) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under a limit of address space";
+#endif
+    ScratchFolder scratch;
+    std::ofstream(scratch.path("huge.mid")) << std::string(60000000, '\0');
+    const std::string command = "cd '" + scratch.folder() + "' && ulimit -v 100000 && '" +
+                                SONGTOOL_PATH + "' import huge.mid x.dat 2>err; echo $? >status";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_text_file(scratch.path("status")), "1\n");
+    EXPECT_EQ(read_text_file(scratch.path("err")),
+              "songtool: huge.mid: out of memory while importing it\n");
+}
+
 // A song file that cannot be written to its end, on a file system that
 // fills up: the earlier file of that name stays as it was, and no
 // temporary file is left beside it.
@@ -308,6 +346,39 @@ TEST(Songtool, ACompileThatCannotBeWrittenLeavesTheEarlierFile) {
     EXPECT_EQ(text("err"), "songtool: cannot write x.dat: No space left on device\n");
     EXPECT_EQ(text("after"), "earlier");
     EXPECT_EQ(text("listing"), "x.dat\n");
+}
+
+// Past the file-size limit every write of songtool's fails as on a full
+// disk, with status 1 and a line that names the file, not by SIGXFSZ; the
+// earlier file stays and nothing is left beside it.
+TEST(Songtool, AFileSizeLimitFailsTheWriteWithALine) {
+    ScratchFolder scratch;
+    scratch.write("in.mid", large_fixture());
+    const struct {
+        std::string arguments;
+        const char *output;
+        const char *said; // after "songtool: "
+    } cases[] = {
+        {"compile '" SONGS_DIR "/form-02.score' x.dat", "x.dat", "cannot write x.dat"},
+        {"import in.mid x.dat", "x.dat", "cannot write x.dat"},
+        {"render '" SONGS_DIR "/form-01.dat' x.wav", "x.wav",
+         SONGS_DIR "/form-01.dat: the player did not play the song to its end (exit status 1)\n"},
+    };
+    for (const auto &c : cases) {
+        scratch.write(c.output, "earlier");
+        const std::string command = "cd '" + scratch.folder() + "' && ulimit -f 2 && '" +
+                                    SONGTOOL_PATH + "' " + c.arguments +
+                                    " >/dev/null 2>err; echo $? >status";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(read_text_file(scratch.path("status")), "1\n") << c.arguments;
+        const std::string err = read_text_file(scratch.path("err"));
+        EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+        EXPECT_EQ(err.find(".tmp"), std::string::npos) << err; // the output by its own name
+        EXPECT_NE(err.find(std::string("songtool: ") + c.said), std::string::npos) << err;
+        EXPECT_EQ(read_text_file(scratch.path(c.output)), "earlier");
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "in.mid", "status", c.output}));
+        std::remove(scratch.path(c.output).c_str());
+    }
 }
 
 // A song whose one wait lasts hours: refused before the player starts
@@ -347,6 +418,10 @@ TEST(Songtool, ExportRefusesASongLongerThanTheLimit) {
         EXPECT_NE(result.err.find(r.said), std::string::npos) << result.err;
         if (r.arguments[0] != "info") {
             EXPECT_FALSE(std::ifstream(r.arguments[2]).good()) << r.arguments[2];
+        } else {
+            // The description too plays the song no longer than allowed.
+            EXPECT_NE(result.out.find("duration: 30:00.0"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find("still playing when stopped there"), std::string::npos);
         }
     }
 }

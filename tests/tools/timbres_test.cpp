@@ -6,6 +6,7 @@
 // rings.
 #include <gtest/gtest.h>
 
+#include "support/run_program.h"
 #include "tools/analysis/timbre_sound.h"
 
 using namespace songtool;
@@ -96,6 +97,25 @@ TEST(TimbreSound, NeedsTheNameOfANote) {
         } catch (const std::runtime_error &e) {
             EXPECT_NE(std::string(e.what()).find("is not a note"), std::string::npos) << e.what();
         }
+    }
+}
+
+// What songtool timbre refuses names what is wrong: the bank when it lacks
+// the timbre, the note when the chip cannot play it, never a score of the
+// program's own.
+TEST(TimbreSound, RefusalsNameTheBankOrTheNote) {
+    const std::string bank = std::string(SONGS_DIR) + "/instruments.bank";
+    const std::pair<std::vector<std::string>, std::string> refusals[] = {
+        {{bank, "nosuch"}, "songtool: " + bank + ": unknown timbre 'nosuch'\n"},
+        {{bank, "piano", "c9"}, "songtool: note 'c9' is MIDI 120; the chip plays MIDI 12 to 107\n"},
+        {{bank, "pi ano"}, "songtool: 'pi ano' is no timbre's name\n"},
+    };
+    for (const auto &[arguments, said] : refusals) {
+        std::vector<std::string> command = {"timbre"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ProgramResult result = run_program(SONGTOOL_PATH, command);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, said);
     }
 }
 

@@ -143,6 +143,36 @@ TEST(VgmRender, AFileLongerThanTheLongestIsRefused) {
                   "(--longest HOURS allows more)\n");
 }
 
+// A VGM file of no samples (nothing but its end, writes without a wait, a
+// data block) renders as a valid sound file of none, in either kind, over
+// an earlier file.
+TEST(VgmRender, AFileOfNoSamplesMakesAnEmptySoundFile) {
+    const std::vector<std::vector<uint8_t>> bodies = {
+        {0x66},
+        {0x5A, 0x20, 0x01, 0x5A, 0xA0, 0x41, 0x5A, 0xB0, 0x32, 0x66},
+        {0x67, 0x66, 0x00, 0x04, 0x00, 0x00, 0x00, 1, 2, 3, 4, 0x66},
+    };
+    for (const std::vector<uint8_t> &body : bodies) {
+        std::vector<uint8_t> vgm = foreign_vgm();
+        vgm.resize(0x100);
+        put_le32(vgm, 0x1C, 0);
+        put_le32(vgm, 0x14, 0);
+        vgm.insert(vgm.end(), body.begin(), body.end());
+        put_le32(vgm, 0x04, static_cast<uint32_t>(vgm.size() - 4));
+        const std::string in = scratch_path("empty.vgm");
+        songtool::write_file(in, vgm);
+        for (const char *ending : {".wav", ".flac"}) {
+            const std::string out = scratch_path(std::string("empty") + ending);
+            songtool::write_file(out, {'o', 'l', 'd'});
+            ProgramResult result = run_program(SONGTOOL_PATH, {"render", in, out});
+            EXPECT_EQ(result.status, 0) << result.err;
+            songtool::Render render = songtool::read_render(out);
+            EXPECT_EQ(render.rate, 44100u) << ending << " of " << body.size() << " bytes";
+            EXPECT_EQ(render.samples.size(), 0u);
+        }
+    }
+}
+
 TEST(VgmRender, RefusesWhatIsNoYm3812Vgm) {
     std::vector<uint8_t> other_chips = foreign_vgm();
     put_le32(other_chips, 0x50, 0);

@@ -73,6 +73,13 @@ uint64_t dropped_ticks(const PlayerRun &run) {
     return run.to_its_end && run.interrupts > ticks ? run.interrupts - ticks : 0;
 }
 
+PlayLimits play_limits_for(double seconds) {
+    PlayLimits limits;
+    limits.clocks = static_cast<uint64_t>(seconds * pc::timer_clock_hz);
+    limits.interrupts = static_cast<uint64_t>(seconds * most_interrupts_a_second);
+    return limits;
+}
+
 PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits) {
     power_on();
     pc::card_log_writes(true);

@@ -17,6 +17,7 @@
 #include "platform/emulated_pc/emulated_pc.h"
 #include "platform/emulated_pc/machine.h"
 #include "player/song_image.h"
+#include "tools/song_files/length_text.h"
 
 namespace songtool {
 
@@ -73,12 +74,23 @@ struct PlayerRun {
 // song, and any more were dropped.
 uint64_t dropped_ticks(const PlayerRun &run);
 
+// The most timer interrupts a second that the songs we write ask for: a
+// score at division 960 and 400 beats a minute ticks every 186 timer clocks
+// (6415 times a second); an import every 597. A timer that runs faster
+// still (a song from elsewhere) is stopped sooner in virtual time, so that
+// a song of a few bytes cannot keep the analysis busy for days.
+inline constexpr uint64_t most_interrupts_a_second = 6500;
+
 // Where a run is stopped, as Escape would stop it: in virtual time, and in
-// timer interrupts (a fast timer makes millions of them a minute).
+// timer interrupts (a fast timer makes millions of them a minute). Both
+// follow the longest song asked for; the default is a day's.
 struct PlayLimits {
-    uint64_t clocks = 4ull * 3600 * pc::timer_clock_hz; // four hours
-    uint64_t interrupts = 50000000;
+    uint64_t clocks = static_cast<uint64_t>(default_longest_seconds * pc::timer_clock_hz);
+    uint64_t interrupts = static_cast<uint64_t>(default_longest_seconds) * most_interrupts_a_second;
 };
+
+// The limits of a song that may last `seconds`.
+PlayLimits play_limits_for(double seconds);
 
 // Powers the emulated PC on (power_on) and runs the player's entry and playback phase on the song.
 // Throws std::runtime_error when the card does not answer.

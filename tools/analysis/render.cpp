@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/outputs.h"
 #include "platform/emulated_pc/sample_sink.h"
 #include "platform/emulated_pc/wav_file_sink.h"
 #include "platform/host/child_program.h"
@@ -88,60 +89,6 @@ off_t file_size(const std::string &path) {
     return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
-// The file that the player writes for a render: a hidden one beside the
-// target, which takes the target's place only when the render succeeded and
-// is removed otherwise, so that an earlier file survives a failed render. A
-// target that exists and is not a regular file (a device) is written in place.
-class RenderTarget {
-  public:
-    explicit RenderTarget(const std::string &target) : target_(target), written_(target) {
-        struct stat info;
-        bool exists = stat(target.c_str(), &info) == 0;
-        if (exists && !S_ISREG(info.st_mode)) return;
-        replaces_ = exists;
-        mode_ = info.st_mode & 07777;
-        place_ = pc::file_written_for(target);
-        written_ = pc::temporary_path_of(target, getpid());
-    }
-    ~RenderTarget() {
-        if (!place_.empty()) unlink(written_.c_str());
-    }
-    RenderTarget(const RenderTarget &) = delete;
-    RenderTarget &operator=(const RenderTarget &) = delete;
-
-    const std::string &path() const { return written_; }
-    // Whether the render goes straight into the target, a device.
-    bool in_place() const { return place_.empty(); }
-
-    // What a player `pid` that was killed left of its own temporary file.
-    void remove_left_by(pid_t pid) const {
-        if (!place_.empty()) unlink(pc::temporary_path_of(written_, pid).c_str());
-    }
-
-    // Puts the render in the target's place, with the permissions of the
-    // file it replaces and safe on the disk first; an empty text, or what failed.
-    std::string commit() {
-        if (place_.empty()) return "";
-        if (replaces_) {
-            int fd = open(written_.c_str(), O_RDONLY | O_CLOEXEC);
-            bool safe = fd >= 0 && fchmod(fd, mode_) == 0 && fsync(fd) == 0;
-            if (fd >= 0) close(fd);
-            if (!safe) return "cannot write " + target_ + ": " + strerror(errno);
-        }
-        if (rename(written_.c_str(), place_.c_str()) != 0)
-            return "cannot replace " + target_ + ": " + strerror(errno);
-        place_.clear();
-        return "";
-    }
-
-  private:
-    std::string target_;
-    std::string written_;
-    std::string place_; // empty: written in place, or already in place
-    bool replaces_ = false;
-    mode_t mode_ = 0;
-};
-
 // The request to end that failed the last render, or 0.
 int last_end_request = 0;
 
@@ -149,15 +96,10 @@ int last_end_request = 0;
 // limit: an empty text and the length, or why the song is refused.
 std::string song_length(const RenderRequest &request, double &total) {
     try {
-        PlayLimits limits;
-        limits.clocks = static_cast<uint64_t>(request.longest_seconds * pc::timer_clock_hz);
+        const PlayLimits limits = play_limits_for(request.longest_seconds);
         SongInfo info = analyse_song(read_file(request.song), limits);
-        if (!info.to_its_end && info.interrupts >= limits.interrupts)
-            return "the song's length cannot be told: the player was still playing after " +
-                   std::to_string(limits.interrupts) + " timer interrupts";
-        if (!info.to_its_end)
-            return "the song lasts longer than the " + describe_length(request.longest_seconds) +
-                   " allowed (--longest HOURS allows more)";
+        std::string too_long = song_too_long(info, limits, request.longest_seconds);
+        if (!too_long.empty()) return too_long;
         total = info.seconds;
     } catch (const SourceError &e) {
         return e.message; // the caller names the song
@@ -215,6 +157,9 @@ std::string render_failure(int status, const std::string &said, int end_request)
     if (!WIFEXITED(status))
         return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) == 127) return "the player could not be started";
+    if (said != played_to_end && said.find_first_not_of(" \n") == std::string::npos)
+        return "the player did not play the song to its end (exit status " +
+               std::to_string(WEXITSTATUS(status)) + ")";
     if (said != played_to_end) {
         std::string shown;
         for (char c : said)
@@ -228,6 +173,17 @@ std::string render_failure(int status, const std::string &said, int end_request)
 } // namespace
 
 int render_end_request() { return last_end_request; }
+
+std::string song_too_long(const SongInfo &info, const PlayLimits &limits, double longest_seconds) {
+    if (info.to_its_end) return "";
+    if (info.interrupts >= limits.interrupts)
+        return "the song's length cannot be told: the player was still playing after " +
+               std::to_string(limits.interrupts) + " timer interrupts (" +
+               describe_length(longest_seconds) +
+               " of interrupts at the fastest rate of our songs; --longest HOURS allows more)";
+    return "the song lasts longer than the " + describe_length(longest_seconds) +
+           " allowed (--longest HOURS allows more)";
+}
 
 std::string default_player() {
     std::string folder = pc::program_folder();
@@ -250,8 +206,7 @@ std::string render_song(const RenderRequest &request) {
     // A FLAC file grows unevenly, so its progress is read off a VGM capture
     // made alongside (none when no folder can be made for it).
     std::unique_ptr<TemporaryOutput> side_capture;
-    RenderTarget target(request.output);
-    std::string outputs = request.kind + ":" + target.path();
+    std::string outputs = request.kind + ":" + request.output;
     if (request.raw) outputs += ",raw";
     if (request.kind == "flac" && request.progress) {
         try {
@@ -268,7 +223,8 @@ std::string render_song(const RenderRequest &request) {
     pc::ChildProgram child;
     child.program = player;
     child.arguments = {request.song};
-    child.environment = {{"TUNBOX_OUTPUT", outputs}};
+    // The player keeps its files only when the song played to its end.
+    child.environment = {{"TUNBOX_OUTPUT", outputs}, {pc::whole_outputs_variable, "1"}};
     child.input_from_null = true;
     child.output = out_pipe[1];
     child.ends_with_parent = true;
@@ -282,7 +238,7 @@ std::string render_song(const RenderRequest &request) {
 
     // The player writes its files under temporary names until they are complete.
     const pid_t child_pid = run.pid();
-    std::string growing = pc::temporary_path_of(target.path(), child_pid);
+    std::string growing = pc::temporary_path_of(request.output, child_pid);
     VgmFollower follower(request.kind == "vgm" ? growing
                          : side_capture ? pc::temporary_path_of(side_capture->path, child_pid)
                                         : std::string());
@@ -290,7 +246,8 @@ std::string render_song(const RenderRequest &request) {
     std::string said = follow_player(run, out_pipe[0], progress);
     int status = run.wait_for_end();
     close(out_pipe[0]);
-    target.remove_left_by(child_pid);
+    // What a player killed by a signal left of its file.
+    if (WIFSIGNALED(status)) unlink(growing.c_str());
     side_capture.reset();
     last_end_request = run.end_request();
     if (request.progress) {
@@ -299,9 +256,9 @@ std::string render_song(const RenderRequest &request) {
     }
     std::string failure = render_failure(status, said, last_end_request);
     if (!failure.empty()) return failure;
-    if (!target.in_place() && file_size(target.path()) == 0)
+    if (access(request.output.c_str(), F_OK) != 0)
         return "the player wrote nothing to " + request.output;
-    return target.commit();
+    return "";
 }
 
 std::vector<uint8_t> render_to_memory(const std::string &song, const std::string &kind,

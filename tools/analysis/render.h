@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/song_files/length_text.h"
+#include "tools/analysis/player_run.h"
 #include "tools/song_files/temporary_output.h"
 
 namespace songtool {
@@ -28,10 +28,19 @@ struct RenderRequest {
 // The player that sits beside the running program.
 std::string default_player();
 
+struct SongInfo;
+
+// Why a song analysed up to `limits` (those of a song lasting
+// `longest_seconds`) is refused: it was still playing at the limit. Empty
+// when it ended by itself.
+std::string song_too_long(const SongInfo &info, const PlayLimits &limits, double longest_seconds);
+
 // Runs the player; returns an empty text on success, else what went wrong.
 // The player writes a hidden file beside the output, which replaces the
-// output only when the render succeeded. A break, SIGTERM or SIGHUP during
-// the render is passed on to the player and fails the render.
+// output only when the song played to its end. A break, SIGTERM or SIGHUP
+// during the render is passed on to the player and fails the render; the
+// end of songtool, however it comes (SIGKILL too), ends the player as a
+// break does, and it removes its file.
 std::string render_song(const RenderRequest &request);
 
 // The request to end (a signal number) that failed the last render, or 0;

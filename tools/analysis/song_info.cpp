@@ -7,6 +7,7 @@
 
 #include "clock/clock.h"
 #include "platform/emulated_pc/machine.h"
+#include "platform/features/song_title.h"
 #include "tools/song_files/counted.h"
 #include "tools/song_files/length_text.h"
 
@@ -36,6 +37,9 @@ std::string counts_text(const std::map<std::string, int> &events) {
         text += (text.empty() ? "" : ", ") + kind + " " + std::to_string(n);
     return text.empty() ? "none" : text;
 }
+
+// A name from the song, as a terminal may show it.
+std::string shown(const std::string &name) { return pc::without_control_characters(name); }
 
 } // namespace
 
@@ -69,11 +73,11 @@ std::string describe_song(const SongInfo &info, const std::string &name) {
            ", " + counted(info.bytes, "byte") + "\n";
     // Our songs name the piece in the first track's name.
     if (!info.tracks.empty() && !info.tracks[0].name.empty())
-        out += "title: " + info.tracks[0].name + "\n";
+        out += "title: " + shown(info.tracks[0].name) + "\n";
     out += "events: " + counts_text(info.events) + "\n";
     for (size_t i = 0; i < info.tracks.size(); ++i) {
         const TrackInfo &t = info.tracks[i];
-        out += "track " + std::to_string(i) + " \"" + t.name + "\"";
+        out += "track " + std::to_string(i) + " \"" + shown(t.name) + "\"";
         if (!t.channels.empty()) {
             out += " channels";
             for (int c : t.channels)
@@ -86,7 +90,7 @@ std::string describe_song(const SongInfo &info, const std::string &name) {
     out += "\n";
     for (const InstrumentInfo &in : info.instruments) {
         out += "  tick " + std::to_string(in.tick) + " track " + std::to_string(in.track) +
-               " voice " + std::to_string(in.voice) + " \"" + in.name + "\":";
+               " voice " + std::to_string(in.voice) + " \"" + shown(in.name) + "\":";
         for (size_t k = 0; k < in.timbre.size(); ++k) {
             if (k == 13 || k == 26) out += " |";
             out += " " + std::to_string(in.timbre[k]);

@@ -60,11 +60,23 @@ double partial_multiple(size_t i) { return i == 0 ? 0.5 : double(i); }
 TimbreSound measure_timbre(const std::string &bank, const std::string &name,
                            const std::string &note, const std::string &player) {
     const std::optional<int> key = parse_note_name(note);
-    if (!key) throw std::runtime_error("'" + note + "' is not a note, like c4 or f#3");
-    std::string score = "tempo 80\ntrack note voice 0 instrument " + name + "\n  v127 gate 100 " +
-                        note + "/1 r/1\n";
+    if (!key) throw TimbreError("'" + note + "' is not a note, like c4 or f#3");
+    if (name.empty() || name.find_first_of(" \t\r\n") != std::string::npos)
+        throw TimbreError("'" + name + "' is no timbre's name");
+    // The score is the program's own: what it refuses is said of the timbre
+    // (its second line) or the note (its third), not of the score.
+    const std::string score = "tempo 80\ntrack note voice 0 instrument " + name +
+                              "\n  v127 gate 100 " + note + "/1 r/1\n";
+    const std::string own_score = "(the timbre's score)";
+    std::vector<uint8_t> compiled;
+    try {
+        compiled = compile_score(own_score, score, {bank});
+    } catch (const SourceError &e) {
+        if (e.file != own_score) throw;
+        throw TimbreError(e.line == 2 ? bank + ": " + e.message : e.message);
+    }
     TemporaryOutput song(".dat");
-    write_file(song.path, compile_score(name + ".score", score, {bank}));
+    write_file(song.path, compiled);
     TemporaryOutput wav(".wav");
     RenderRequest request;
     request.song = song.path;

@@ -5,6 +5,7 @@
 // how long it rings while held, how long it takes to die away after).
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,17 @@ struct TimbreSound {
 // The multiple of the frequency that partials[i] stands for.
 double partial_multiple(size_t i);
 
+// A timbre or a note that cannot be played: what() says which, naming the
+// bank where the timbre is missing from it.
+class TimbreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Plays `note` (a score's note, like "c4") of timbre `name` from `bank` at
 // full velocity for three seconds, then three seconds of rest. Throws
-// SourceError for a bank or note the compiler refuses, and
-// std::runtime_error for a word that is no note's name or when the player
-// fails.
+// SourceError for a bank the compiler refuses, TimbreError for a name or a
+// note that cannot be played, and std::runtime_error when the player fails.
 TimbreSound measure_timbre(const std::string &bank, const std::string &name,
                            const std::string &note, const std::string &player);
 

@@ -206,7 +206,7 @@ const GeneralMidiBank &builtin_general_midi_bank() {
 GeneralMidiBank general_midi_bank(const std::vector<std::string> &overrides) {
     GeneralMidiBank bank = builtin_general_midi_bank();
     for (const std::string &path : overrides) {
-        std::vector<uint8_t> bytes = read_file(path);
+        std::vector<uint8_t> bytes = read_regular_file(path);
         read_general_midi_bank(path, std::string(bytes.begin(), bytes.end()), bank);
         check_general_midi_bank(path, bank);
     }

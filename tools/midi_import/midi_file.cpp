@@ -266,6 +266,10 @@ void Reader::read_track(size_t start, size_t stop, MidiTrack &track) {
                 ended = true;
                 break;
             }
+            if (status == 0xFF && event.type == 0x51 && event.bytes.size() >= 3 &&
+                event.bytes[0] == 0 && event.bytes[1] == 0 && event.bytes[2] == 0)
+                warn(at_byte(event.offset) + ": " + name +
+                     " sets a tempo of 0 microseconds a quarter note; passed over");
             track.events.push_back(std::move(event));
         } else {
             // System common and real-time bytes do not belong in a file; they

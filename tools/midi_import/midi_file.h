@@ -61,6 +61,8 @@ class MidiError : public std::runtime_error {
   public:
     MidiError(size_t offset, const std::string &message);
     size_t offset;
+    // What the reading of the file warned of on the way: often the reason.
+    std::vector<std::string> warnings;
 };
 
 // Throws MidiError.

@@ -199,8 +199,11 @@ Importer::Importer(const std::vector<uint8_t> &midi, const ImportOptions &option
     : options_(options), file_(read_midi(midi)), timeline_(time_midi(file_)),
       performance_(perform(timeline_)), bank_(general_midi_bank(options.banks)),
       settings_(performance_) {
-    if (performance_.notes.empty())
-        throw MidiError(file_.tracks.front().offset, "the file's tracks hold no note to play");
+    if (performance_.notes.empty()) {
+        MidiError error(file_.tracks.front().offset, "the file's tracks hold no note to play");
+        error.warnings = file_.warnings; // what damage of the file explains it
+        throw error;
+    }
 }
 
 int Importer::timbre_index(const std::string &name) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -218,15 +219,20 @@ std::string read_checked(const LogRenderRequest &request, RegisterLog &log, uint
 }
 
 // After a request to end (the break, SIGTERM, SIGHUP, noted by the host's
-// signals): the unfinished output goes, then songtool ends as asked. What
-// it returns (when no signal asked) says why nothing was written.
+// signals): the unfinished output goes, and the failure says so; songtool
+// ends by the request once it has cleared up (register_log_end_request).
+// Another signal that ends a program ends it here.
 std::string end_as_asked(std::unique_ptr<pc::SampleSink> &sink) {
     sink.reset();
-    pc::signals_end_by_break();
-    return "the render was ended; nothing was written";
+    const int number = pc::signals_break_signal();
+    if (number == 0) pc::signals_end_as_noted();
+    return std::string("the render was ended") + (number ? " by " : "") +
+           (number ? strsignal(number) : "") + "; nothing was written";
 }
 
 } // namespace
+
+int register_log_end_request() { return pc::signals_break_signal(); }
 
 double rendered_seconds(const RegisterLog &log, int loops) {
     return double(rendered_units(log, loops)) / log.time_rate;

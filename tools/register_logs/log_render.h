@@ -43,6 +43,10 @@ inline constexpr double fade_seconds = 5;
 // wrong. Says on standard error, once, what of the log is not played.
 std::string render_register_log(const LogRenderRequest &request);
 
+// The request to end (a signal number) that failed the last render or
+// play of a log, or 0; the caller, once it has cleaned up, ends by it.
+int register_log_end_request();
+
 // Plays the log on the sound device (one channel, a request to end stops
 // it); returns an empty text, or what went wrong. Only a log at the chip's
 // own clock plays: the device takes the chip's own rate.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "tools/score/score_division.h"
 #include "tools/score/score_reader.h"
 #include "tools/score/score_settle.h"
 #include "tools/song_files/song_writer.h"
@@ -69,8 +70,11 @@ void write_track(const ScoreTrack &track, TrackWriter &out) {
 } // namespace
 
 std::vector<uint8_t> compile_score(const std::string &path, const std::string &text,
-                                   const std::vector<std::string> &extra_banks) {
+                                   const std::vector<std::string> &extra_banks,
+                                   std::vector<std::string> *banks_read) {
     Score score = read_score(path, text, extra_banks);
+    if (banks_read) *banks_read = score.banks;
+    fit_division(score);
     settle_score(score);
     SongWriter song(score.division);
     write_conductor(score, song.add_track());
@@ -83,9 +87,10 @@ std::vector<uint8_t> compile_score(const std::string &path, const std::string &t
 }
 
 std::vector<uint8_t> compile_score_file(const std::string &path,
-                                        const std::vector<std::string> &extra_banks) {
+                                        const std::vector<std::string> &extra_banks,
+                                        std::vector<std::string> *banks_read) {
     std::vector<uint8_t> bytes = read_file(path);
-    return compile_score(path, std::string(bytes.begin(), bytes.end()), extra_banks);
+    return compile_score(path, std::string(bytes.begin(), bytes.end()), extra_banks, banks_read);
 }
 
 } // namespace songtool

@@ -15,12 +15,15 @@ namespace songtool {
 
 // Compiles the score in `text`, read from `path` (used in messages, and as
 // the folder that `bank` lines are relative to). `extra_banks` are read
-// before the score's own. Throws SourceError.
+// before the score's own; `banks_read`, when given, receives every bank file
+// read. Throws SourceError.
 std::vector<uint8_t> compile_score(const std::string &path, const std::string &text,
-                                   const std::vector<std::string> &extra_banks = {});
+                                   const std::vector<std::string> &extra_banks = {},
+                                   std::vector<std::string> *banks_read = nullptr);
 
 // Reads and compiles the score file at `path`.
 std::vector<uint8_t> compile_score_file(const std::string &path,
-                                        const std::vector<std::string> &extra_banks = {});
+                                        const std::vector<std::string> &extra_banks = {},
+                                        std::vector<std::string> *banks_read = nullptr);
 
 } // namespace songtool

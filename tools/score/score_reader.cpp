@@ -28,8 +28,9 @@ const Setting *find_setting(const std::string &word, Place place) {
 
 Score Reader::run(const std::vector<std::string> &extra_banks) {
     for (const std::string &path : extra_banks) {
-        std::vector<uint8_t> bytes = read_file(path);
+        std::vector<uint8_t> bytes = read_regular_file(path);
         read_bank(path, std::string(bytes.begin(), bytes.end()), bank_);
+        score_.banks.push_back(path);
     }
     collect_definitions();
     size_t index = 0;
@@ -56,12 +57,13 @@ void Reader::collect_definitions() {
             if (path.empty() || path[0] != '/') path = folder + path;
             std::vector<uint8_t> bytes;
             try {
-                bytes = read_file(path);
+                bytes = read_regular_file(path);
             } catch (const SourceError &e) {
                 throw error(line.tokens[1],
                             "cannot read bank '" + line.tokens[1].text + "': " + e.message);
             }
             read_bank(path, std::string(bytes.begin(), bytes.end()), bank_);
+            score_.banks.push_back(path);
         } else if (word == "timbre") {
             std::string name;
             NamedTimbre named = parse_timbre_line(score_.file, line, name);

@@ -58,6 +58,7 @@ struct Score {
     // conductor, the song's first track.
     std::vector<ScoreEvent> globals;
     uint64_t next_sequence = 0;
+    std::vector<std::string> banks; // the bank files read, in order
 };
 
 // Reads the score in `text`, read from `path` (used in messages, and as the

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/host/new_file_check.h"
 #include "platform/host/output_file.h"
 
 namespace songtool {
@@ -64,12 +65,42 @@ std::string place(const std::string &file, int line, int column) {
     return text;
 }
 
+// The longest word of a source that a message quotes whole.
+constexpr size_t longest_quoted = 40;
+
+// The message with every quoted word (no space in it) longer than
+// longest_quoted cut to its beginning: a word of megabytes is no help on a
+// terminal.
+std::string with_short_quotes(const std::string &message) {
+    std::string text;
+    size_t at = 0;
+    for (;;) {
+        size_t open = message.find('\'', at);
+        size_t close = open == std::string::npos ? open : message.find('\'', open + 1);
+        if (close == std::string::npos) break;
+        if (message.find(' ', open) < close) {
+            // Prose between an apostrophe and a quote: the word starts later.
+            text.append(message, at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        text.append(message, at, open + 1 - at);
+        if (close - open - 1 > longest_quoted)
+            text.append(message, open + 1, longest_quoted).append("...");
+        else
+            text.append(message, open + 1, close - open - 1);
+        text += '\'';
+        at = close + 1;
+    }
+    return text.append(message, at, std::string::npos);
+}
+
 } // namespace
 
 SourceError::SourceError(const std::string &file_, int line_, int column_,
                          const std::string &message_)
-    : std::runtime_error(place(file_, line_, column_) + ": " + message_), file(file_), line(line_),
-      column(column_), message(message_) {}
+    : std::runtime_error(place(file_, line_, column_) + ": " + with_short_quotes(message_)),
+      file(file_), line(line_), column(column_), message(with_short_quotes(message_)) {}
 
 std::vector<uint8_t> read_file(const std::string &path) {
     const SourceError too_large(path, 0, 0,
@@ -92,6 +123,13 @@ std::vector<uint8_t> read_file(const std::string &path) {
     if (failed) throw SourceError(path, 0, 0, "cannot be read");
     if (bytes.size() > largest_input) throw too_large;
     return bytes;
+}
+
+std::vector<uint8_t> read_regular_file(const std::string &path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw SourceError(path, 0, 0, pc::why_not_a_file(info.st_mode));
+    return read_file(path);
 }
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {

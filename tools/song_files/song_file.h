@@ -98,6 +98,10 @@ constexpr size_t largest_input = 64u << 20;
 // The bytes of a file, or a SourceError naming it (also when it holds more
 // than largest_input bytes).
 std::vector<uint8_t> read_file(const std::string &path);
+// The same for a file that must be a regular one, such as a bank: a named
+// pipe, a device or a socket is refused before it is opened, so that
+// nothing waits for a writer that never comes.
+std::vector<uint8_t> read_regular_file(const std::string &path);
 // Writes the file under a temporary name beside it, which takes its place
 // once complete: a write that fails leaves an earlier file as it was.
 // Throws WriteError.

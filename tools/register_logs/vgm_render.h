@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// The sound of a VGM file's YM3812, rendered by our chip model: any VGM
+// with the chip, ours or from elsewhere. The chip runs at the clock that the
+// file gives it, one sample every 72 of its clocks, each register write
+// placed before the chip's sample that its time on the file's grid falls
+// in. The file plays once to its end marker: a loop is not repeated.
+#pragma once
+
+#include <string>
+
+namespace songtool {
+
+// Renders the file's YM3812 into a WAV or FLAC file (`kind` "wav" or
+// "flac"), through the card's output stage unless `raw`; returns an empty
+// text, or what went wrong. A file that lasts
+// longer than `longest_seconds`, or whose chip's clock makes more samples
+// than that at the chip's own clock, is refused: a few kilobytes of long
+// waits, or a clock of a gigahertz, would otherwise fill the disk.
+// The break, SIGTERM and SIGHUP stop the render and fail it ("the render was
+// ended by ...; nothing was written"); a request that its parent ignores
+// stays ignored.
+std::string render_vgm(const std::string &vgm_path, const std::string &output,
+                       const std::string &kind, double longest_seconds, bool raw = false);
+
+// The request to end (a signal number) that failed the last VGM render, or
+// 0; the caller, once it has cleaned up, ends by it.
+int vgm_render_end_request();
+
+} // namespace songtool
