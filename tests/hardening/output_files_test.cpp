@@ -268,8 +268,12 @@ TEST_F(OutputFiles, AWavPastFourGibibytesIsRf64WithItsTrueLength) {
 // A VGM header counts samples in 32 bits, about 27 hours at 44100 Hz: a
 // longer capture fails as a write does, and the earlier file stays.
 TEST_F(OutputFiles, AVgmCaptureLongerThanItsHeaderCanCountIsRefused) {
-    // Ticks of 54 ms, near the timer's longest period, keep the run to
-    // about two million interrupts, so that it stays short on a slow machine.
+#ifdef TUNBOX_SANITIZED_BUILD
+    // A hundred million idle points of a millisecond each: half a minute
+    // under the sanitizers on an idle machine, past the limit on a busy one.
+    GTEST_SKIP() << "a run of 28 hours runs in the plain build only";
+#endif
+    // Ticks of 54 ms, near the timer's longest period: two million interrupts.
     Bytes track =
         join({{0x00}, tempo_event(54000 * 96), quantity(28 * 3600 * 1000 / 54), end_of_track});
     scratch_.write("rest.dat", song(96, {track}));

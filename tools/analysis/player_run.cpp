@@ -80,7 +80,8 @@ PlayLimits play_limits_for(double seconds) {
     return limits;
 }
 
-PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits) {
+PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits,
+                     const std::vector<TimedKey> &keys) {
     power_on();
     pc::card_log_writes(true);
 
@@ -95,7 +96,9 @@ PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits)
     // Its playback phase, watched from the start, stopped at the limit.
     watched = &run;
     interrupt_limit = limits.interrupts;
-    PlaybackTimes times = play_song(image, {{limits.clocks, escape_key}}, watch_timer);
+    std::vector<TimedKey> typed = keys;
+    typed.push_back({limits.clocks, escape_key});
+    PlaybackTimes times = play_song(image, typed, watch_timer);
     watched = nullptr;
 
     run.start_clock = times.start;

@@ -92,8 +92,11 @@ struct PlayLimits {
 // The limits of a song that may last `seconds`.
 PlayLimits play_limits_for(double seconds);
 
-// Powers the emulated PC on (power_on) and runs the player's entry and playback phase on the song.
-// Throws std::runtime_error when the card does not answer.
-PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits = {});
+// Powers the emulated PC on (power_on) and runs the player's entry and
+// playback phase on the song, with `keys` typed on the way (after: timer
+// input clocks from the start of play). Throws std::runtime_error when the
+// card does not answer.
+PlayerRun run_player(const std::vector<uint8_t> &song, const PlayLimits &limits = {},
+                     const std::vector<TimedKey> &keys = {});
 
 } // namespace songtool

@@ -55,6 +55,34 @@ class EndRequestsNoted {
 
 int vgm_render_end_request() { return end_request; }
 
+void render_vgm_part(const VgmChipPart &part, pc::SampleSink &sink, bool raw, bool (*stopped)()) {
+    ym3812::Chip chip;
+    ym3812::chip_reset(chip);
+    pc::OutputStage stage(static_cast<int>(part.sample_rate));
+    uint64_t rendered = 0;
+    // The chip's sample that a time of the file's grid falls in.
+    auto chip_sample = [&](uint64_t vgm_sample) {
+        return static_cast<uint64_t>(
+            static_cast<unsigned __int128>(vgm_sample) * part.clock /
+            (uint64_t{ym3812::master_clocks_per_sample} * vgm_sample_rate));
+    };
+    auto render_until = [&](uint64_t target) {
+        int16_t block[4096];
+        while (rendered < target && !(stopped && stopped())) {
+            size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
+            ym3812::chip_render(chip, block, count);
+            if (!raw) stage.filter(block, count);
+            sink.take(block, count);
+            rendered += count;
+        }
+    };
+    for (const ChipWrite &write : part.writes) {
+        render_until(chip_sample(write.sample));
+        ym3812::chip_write(chip, write.reg, write.value);
+    }
+    render_until(chip_sample(part.samples));
+}
+
 std::string render_vgm(const std::string &vgm_path, const std::string &output,
                        const std::string &kind, double longest_seconds, bool raw) {
     VgmChipPart part;
@@ -83,32 +111,8 @@ std::string render_vgm(const std::string &vgm_path, const std::string &output,
         static_cast<int>(part.sample_rate));
     if (!sink) return error;
 
-    ym3812::Chip chip;
-    ym3812::chip_reset(chip);
-    pc::OutputStage stage(static_cast<int>(part.sample_rate));
-    uint64_t rendered = 0;
-    // The chip's sample that a time of the file's grid falls in.
-    auto chip_sample = [&](uint64_t vgm_sample) {
-        return static_cast<uint64_t>(
-            static_cast<unsigned __int128>(vgm_sample) * part.clock /
-            (uint64_t{ym3812::master_clocks_per_sample} * vgm_sample_rate));
-    };
     EndRequestsNoted requests;
-    auto render_until = [&](uint64_t target) {
-        int16_t block[4096];
-        while (rendered < target && end_request == 0) {
-            size_t count = static_cast<size_t>(std::min<uint64_t>(target - rendered, 4096));
-            ym3812::chip_render(chip, block, count);
-            if (!raw) stage.filter(block, count);
-            sink->take(block, count);
-            rendered += count;
-        }
-    };
-    for (const ChipWrite &write : part.writes) {
-        render_until(chip_sample(write.sample));
-        ym3812::chip_write(chip, write.reg, write.value);
-    }
-    render_until(chip_sample(part.samples));
+    render_vgm_part(part, *sink, raw, [] { return end_request != 0; });
     if (end_request != 0)
         return std::string("the render was ended by ") + strsignal(end_request) +
                "; nothing was written";

@@ -8,7 +8,16 @@
 
 #include <string>
 
+#include "platform/emulated_pc/sample_sink.h"
+#include "tools/register_logs/vgm_file.h"
+
 namespace songtool {
+
+// Renders the YM3812 of a VGM file's chip part into `sink`, at the part's
+// own rate, through the card's output stage unless `raw`, until its end or
+// until `stopped` (when given) says so at a block; the sink is not finished.
+void render_vgm_part(const VgmChipPart &part, pc::SampleSink &sink, bool raw = false,
+                     bool (*stopped)() = nullptr);
 
 // Renders the file's YM3812 into a WAV or FLAC file (`kind` "wav" or
 // "flac"), through the card's output stage unless `raw`; returns an empty
