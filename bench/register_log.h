@@ -56,12 +56,12 @@ inline bool read_register_log(const std::string &path, RegisterLog &log) {
 }
 
 // Plays a log into a chip: renders up to each write with `render`, applies
-// the write, renders on to the end of the log or to `limit` samples, whichever
-// comes first. `out` holds that many samples.
-using RenderFunction = void (*)(ym3812::Chip &, int16_t *, size_t);
-
-inline void play_register_log(const RegisterLog &log, ym3812::Chip &chip, int16_t *out,
-                              uint64_t limit, RenderFunction render) {
+// it with `write`, renders on to the end of the log or to `limit` samples,
+// whichever comes first. `out` holds that many samples. Any chip model
+// serves: `write(chip, reg, value)`, `render(chip, out, count)`.
+template <typename Chip, typename WriteFunction, typename Render>
+void play_log(const RegisterLog &log, Chip &chip, int16_t *out, uint64_t limit, WriteFunction write,
+              Render render) {
     uint64_t done = 0;
     const uint64_t end = log.end < limit ? log.end : limit;
     for (const Write &w : log.writes) {
@@ -70,9 +70,16 @@ inline void play_register_log(const RegisterLog &log, ym3812::Chip &chip, int16_
             render(chip, out + done, static_cast<size_t>(w.sample - done));
             done = w.sample;
         }
-        ym3812::chip_write(chip, w.reg, w.value);
+        write(chip, w.reg, w.value);
     }
     if (end > done) render(chip, out + done, static_cast<size_t>(end - done));
+}
+
+using RenderFunction = void (*)(ym3812::Chip &, int16_t *, size_t);
+
+inline void play_register_log(const RegisterLog &log, ym3812::Chip &chip, int16_t *out,
+                              uint64_t limit, RenderFunction render) {
+    play_log(log, chip, out, limit, &ym3812::chip_write, render);
 }
 
 } // namespace ym3812_log

@@ -77,6 +77,7 @@ std::string render_log(const std::string &name, const std::string &log,
     log_request.flac = request.kind == "flac";
     log_request.longest_seconds = request.longest_seconds;
     log_request.raw = request.raw;
+    log_request.stream = request.stream;
     const uint64_t started_ms = pc::wall_clock_ms();
     if (isatty(2))
         log_request.show_progress = [started_ms](double done, double total) {

@@ -271,9 +271,9 @@ int failed_render(const std::string &song, const std::string &failure) {
 }
 
 // Renders or captures `song` (found, or copied from standard input) into
-// `target` of `kind`, by what the file holds: a register log by the chip
-// model alone, a song through the player, a MIDI file through the import
-// first.
+// `target` of `kind`, or into the request's stream, by what the file holds:
+// a register log by the chip model alone, a song through the player, a MIDI
+// file through the import first.
 std::string render_into(const std::string &command, const std::string &name,
                         const std::string &song, songtool::RenderRequest request,
                         const songtool::LogRenderRequest &log_request) {
@@ -292,6 +292,38 @@ std::string render_into(const std::string &command, const std::string &name,
     request.name = name;
     request.progress = isatty(2);
     return songtool::render_song(request);
+}
+
+// Renders or captures `song` into the output that `line` names, through a
+// render at the chip's own rate first when another `rate` is asked (0:
+// none), and through a scratch file to standard output; the loudness told
+// when asked. An empty text, or what went wrong.
+std::string render_through_files(const std::string &command, const CommandLine &line,
+                                 const std::string &name, const std::string &song,
+                                 songtool::RenderRequest request, int rate,
+                                 const songtool::LogRenderRequest &log_request) {
+    const std::string &output = line.operands[1];
+    const bool to_standard_output = output == songtool::standard_stream;
+    std::unique_ptr<songtool::TemporaryOutput> streamed, chip_render;
+    if (to_standard_output)
+        streamed = std::make_unique<songtool::TemporaryOutput>("." + request.kind);
+    const std::string target = streamed ? streamed->path : output;
+    request.output = target;
+    if (rate > 0) {
+        chip_render = std::make_unique<songtool::TemporaryOutput>(".wav");
+        request.output = chip_render->path;
+        request.kind = "wav";
+    }
+    std::string failure = render_into(command, name, song, request, log_request);
+    if (failure.empty() && chip_render)
+        failure = songtool::resample_sound_file(chip_render->path, target,
+                                                output_kind(command, line) == "flac"
+                                                    ? pc::SoundFileFormat::flac
+                                                    : pc::SoundFileFormat::wav,
+                                                rate);
+    if (!failure.empty()) return failure;
+    if (line.has("--loudness")) print_loudness(target, to_standard_output ? stderr : stdout);
+    return to_standard_output ? songtool::copy_to_standard_output(target) : "";
 }
 
 int export_song(const std::string &command, std::vector<std::string> args) {
@@ -345,46 +377,22 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (songtool::log_options_given(line) && !pc::is_register_log(kind))
         return usage_error("--loops, --mono and --imf-rate are for register logs; " + name +
                            " is " + pc::file_kind_text(kind));
-    // Standard output takes a finished file; another rate is resampled from
-    // a render at the chip's own.
-    std::unique_ptr<songtool::TemporaryOutput> streamed, chip_render;
-    if (to_standard_output)
-        streamed = std::make_unique<songtool::TemporaryOutput>("." + request.kind);
-    const std::string target = streamed ? streamed->path : output;
-    request.output = target;
-    if (rate > 0) {
-        chip_render = std::make_unique<songtool::TemporaryOutput>(".wav");
-        request.output = chip_render->path;
-        request.kind = "wav";
+    std::unique_ptr<songtool::BrokenPipeAsFailure> broken_pipe;
+    if (to_standard_output) broken_pipe = std::make_unique<songtool::BrokenPipeAsFailure>();
+    // A WAV render reaches standard output as it is made; a FLAC file or a
+    // VGM capture, whose header is written last, and a render whose
+    // loudness is told go through a scratch file.
+    const bool streamed = to_standard_output && request.kind == "wav" && !line.has("--loudness");
+    if (streamed) request.stream = songtool::standard_output_stream(rate);
+    std::string failure =
+        streamed ? render_into(command, name, song, request, log_request)
+                 : render_through_files(command, line, name, song, request, rate, log_request);
+    input_copy.reset();
+    if (songtool::standard_output_closed(failure)) {
+        signal(SIGPIPE, SIG_DFL);
+        raise(SIGPIPE);
     }
-    std::string failure = render_into(command, name, song, request, log_request);
-    if (failure.empty() && chip_render)
-        failure = songtool::resample_sound_file(chip_render->path, target,
-                                                output_kind(command, line) == "flac"
-                                                    ? pc::SoundFileFormat::flac
-                                                    : pc::SoundFileFormat::wav,
-                                                rate);
-    if (!failure.empty()) {
-        chip_render.reset();
-        streamed.reset();
-        input_copy.reset();
-        return failed_render(name, failure);
-    }
-    if (line.has("--loudness")) print_loudness(target, to_standard_output ? stderr : stdout);
-    if (to_standard_output) {
-        failure = songtool::copy_to_standard_output(target, output_kind(command, line) == "wav");
-        if (songtool::standard_output_closed(failure)) {
-            streamed.reset();
-            chip_render.reset();
-            input_copy.reset();
-            signal(SIGPIPE, SIG_DFL);
-            raise(SIGPIPE);
-        }
-        if (!failure.empty()) {
-            fprintf(stderr, "songtool: %s\n", failure.c_str());
-            return 1;
-        }
-    }
+    if (!failure.empty()) return failed_render(name, failure);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/emulated_pc/wav_file_sink.h"
 #include "platform/features/file_kind.h"
 #include "platform/features/song_search.h"
+#include "tools/analysis/resample.h"
 #include "tools/song_files/song_file.h"
 
 namespace songtool {
@@ -67,33 +68,47 @@ std::string input_path(const std::string &name, std::unique_ptr<TemporaryOutput>
     return copy->path;
 }
 
-std::string copy_to_standard_output(const std::string &path, bool wav) {
+std::string copy_to_standard_output(const std::string &path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return "cannot read " + path + ": " + strerror(errno);
-    // A reader that is gone fails the write with EPIPE instead of ending
-    // songtool before it has removed its scratch files.
-    struct sigaction ignore = {}, saved = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &saved);
     uint8_t block[65536];
     std::string failure;
-    for (bool header = wav;;) {
+    for (;;) {
         ssize_t got = read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failure = "cannot read " + path + ": " + strerror(errno);
         if (got <= 0) break;
-        if (header && got >= static_cast<ssize_t>(pc::wav_header_bytes))
-            pc::make_stream_header(block);
-        header = false;
         if (!write_all(1, block, static_cast<size_t>(got))) {
             failure = std::string("cannot write standard output: ") + strerror(errno);
             break;
         }
     }
-    sigaction(SIGPIPE, &saved, nullptr);
     close(fd);
     return failure;
 }
+
+pc::SampleSinkOpener standard_output_stream(int rate) {
+    return [rate](int from_rate, std::string &error) {
+        std::unique_ptr<pc::SampleSink> stream =
+            pc::open_wav_stream(1, "standard output", rate > 0 ? rate : from_rate);
+        return rate > 0 ? open_resampler(std::move(stream), from_rate, rate, error)
+                        : std::move(stream);
+    };
+}
+
+namespace {
+void note_broken_pipe(int) {}
+} // namespace
+
+BrokenPipeAsFailure::BrokenPipeAsFailure() {
+    struct sigaction noted = {};
+    noted.sa_handler = note_broken_pipe;
+    sigemptyset(&noted.sa_mask);
+    noted.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &noted, &saved_);
+}
+
+BrokenPipeAsFailure::~BrokenPipeAsFailure() { sigaction(SIGPIPE, &saved_, nullptr); }
 
 bool standard_output_closed(const std::string &failure) {
     return failure.find(strerror(EPIPE)) != std::string::npos;

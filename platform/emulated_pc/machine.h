@@ -27,11 +27,13 @@ inline constexpr uint64_t timer_clock_hz = 1193182;
 inline constexpr uint64_t clocks_per_chip_sample = 24;
 // How far an idle point moves time in fast mode: one millisecond.
 inline constexpr uint64_t fast_idle_step = timer_clock_hz / 1000;
-// In real time an idle point waits until this much time may run (8 ms):
-// few enough wake-ups that a waiting program costs almost no processor time
-// (a key ends the wait at once), and well inside the sound device's latency
-// target, so that the device still holds sound when the machine wakes.
-inline constexpr uint64_t real_time_idle_step = timer_clock_hz / 125;
+// In real time an idle point waits until this much time may run (3 ms, a
+// buffer of the sound device): the machine wakes each time the device has
+// taken a buffer, and the ring it refills still holds sound for the next
+// buffer and some of the one after, so that a machine woken late on a busy
+// host has two buffers' time before the device runs short. A waiting
+// program still costs little processor time (a key ends the wait at once).
+inline constexpr uint64_t real_time_idle_step = timer_clock_hz * 3 / 1000;
 // In real time a port access looks at the host every this many clocks (a
 // fifth of a millisecond): the pace is kept to within that much.
 inline constexpr uint64_t host_look_clocks = 256;

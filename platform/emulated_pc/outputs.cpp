@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "outputs.h"
 
+#include <fcntl.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "chip_output.h"
@@ -9,6 +12,7 @@
 #include "sound_device_sink.h"
 #include "sound_file_sink.h"
 #include "vgm_output.h"
+#include "wav_file_sink.h"
 
 namespace pc {
 
@@ -30,12 +34,32 @@ bool starts_with(const std::string &text, const char *prefix) {
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
 
-enum class Kind { sound, wav, flac, vgm, raw, none };
+enum class Kind { sound, wav, flac, vgm, wav_stream, raw, none };
 
 struct Item {
     Kind kind;
-    std::string path; // of a file output
+    std::string path;    // of a file output
+    int descriptor = -1; // of a stream
 };
+
+constexpr const char *stream_prefix = "wav-stream:";
+
+// The open descriptor of a stream's item ("wav-stream:3"), or -1 and
+// `error` set.
+int stream_descriptor(const std::string &text, std::string &error) {
+    const std::string number = text.substr(strlen(stream_prefix));
+    char *end = nullptr;
+    const long fd = strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != 0 || fd < 0 || fd > 1 << 20) {
+        error = text + " needs the number of an open descriptor (wav-stream:FD)";
+        return -1;
+    }
+    if (fcntl(static_cast<int>(fd), F_GETFD) < 0 || fd <= 2) {
+        error = text + ": descriptor " + number + " is not open beside the standard ones";
+        return -1;
+    }
+    return static_cast<int>(fd);
+}
 
 // Reads the whole list before anything is opened; false (and `error` set)
 // for an unknown output, two that name the same file or one that is the
@@ -52,6 +76,9 @@ bool parse_list(const std::string &output_list, std::vector<Item> &items, std::s
             item.kind = Kind::sound;
         } else if (text == "raw") {
             item.kind = Kind::raw;
+        } else if (starts_with(text, stream_prefix)) {
+            item = {Kind::wav_stream, {}, stream_descriptor(text, error)};
+            if (item.descriptor < 0) return false;
         } else if (text != "none") {
             const struct {
                 const char *prefix;
@@ -114,6 +141,10 @@ OpenedOutputs open_outputs(const std::string &output_list, const std::string &so
             std::unique_ptr<VgmOutput> vgm = VgmOutput::open(item.path, opened.error);
             if (!vgm) break;
             opened.outputs.push_back(std::move(vgm));
+        } else if (item.kind == Kind::wav_stream) {
+            add_sink(open_wav_stream(item.descriptor,
+                                     "descriptor " + std::to_string(item.descriptor),
+                                     chip_sample_rate));
         } else {
             auto format = item.kind == Kind::wav ? SoundFileFormat::wav : SoundFileFormat::flac;
             auto file = open_sound_file(item.path, format, opened.error);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The card's outputs, chosen by a comma-separated list as TUNBOX_OUTPUT
-// gives it: sound, wav:PATH, flac:PATH, vgm:PATH, none, and raw, which
-// gives the sound outputs the chip's own digital output in place of the
-// card's (the output stage's high-pass left out).
+// gives it: sound, wav:PATH, flac:PATH, vgm:PATH, wav-stream:FD (a WAV
+// stream to an inherited descriptor, a pipe), none, and raw, which gives
+// the sound outputs the chip's own digital output in place of the card's
+// (the output stage's high-pass left out).
 #pragma once
 
 #include <memory>

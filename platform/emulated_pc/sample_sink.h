@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace pc {
@@ -24,5 +26,9 @@ class SampleSink {
     // Why the samples can no longer be kept, once they cannot (else empty).
     virtual std::string failure() const { return {}; }
 };
+
+// Opens a sink for samples at `rate` a second: nullptr, and `error` set,
+// when it cannot.
+using SampleSinkOpener = std::function<std::unique_ptr<SampleSink>(int rate, std::string &error)>;
 
 } // namespace pc

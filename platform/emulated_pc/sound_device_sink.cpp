@@ -19,9 +19,13 @@ namespace pc {
 
 namespace {
 
-// The device takes sound in buffers of this many frames (5.1 ms at the
-// chip's rate).
-constexpr int device_buffer_frames = 256;
+// The device takes sound in buffers of this many frames (3.0 ms at the
+// chip's rate, an idle step): at the latency target the ring holds over
+// two and a half, so that the machine, woken once the device has taken one,
+// has two buffers' time to refill it. (A device that waits whole milliseconds
+// between buffers, as SDL's disk driver does, then keeps within 1 % of the
+// true pace.)
+constexpr int device_buffer_frames = 150;
 constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_ms / 1000;
 // When the device takes nothing for device_stall_limit_ns, the end stops
 // waiting for it to play out the sound, and sound that finds no room is
@@ -30,22 +34,39 @@ constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_
 // target keeps waiting.
 constexpr size_t ring_bytes = 1 << 16;
 
+// What the device's callback shares with the machine: the ring, the
+// descriptor that wakes the machine, and the count of buffers the device
+// has asked for.
+struct DeviceShared {
+    int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // The callback wakes the machine once the ring holds no more than this.
+    std::atomic<size_t> wake_below{ring_bytes};
+    std::atomic<uint64_t> buffers_asked{0};
+    SampleRing<ring_bytes> ring;
+    DeviceShared *next_left = nullptr;
+};
+
+// Devices left running to the end of the process (see finish), kept
+// reachable from here: their callbacks go on using their shared parts.
+DeviceShared *left_running = nullptr;
+
 class SoundDeviceSink;
 SoundDeviceSink *pacing_sink = nullptr;
 
 class SoundDeviceSink final : public SampleSink {
   public:
-    explicit SoundDeviceSink(const SoundLibrary &sdl)
-        : sdl_(sdl), wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    explicit SoundDeviceSink(const SoundLibrary &sdl) : sdl_(sdl), shared_(new DeviceShared) {}
 
     ~SoundDeviceSink() override {
         finish();
-        if (wake_ >= 0) close(wake_);
+        if (!shared_) return;
+        if (shared_->wake >= 0) close(shared_->wake);
+        delete shared_;
     }
 
     // Opens the default device, paused until it has a buffer of sound.
     bool open(std::string &error) {
-        if (wake_ < 0) {
+        if (shared_->wake < 0) {
             error = "no sound device could be opened (no event descriptor)";
             return false;
         }
@@ -63,7 +84,7 @@ class SoundDeviceSink final : public SampleSink {
         wanted.channels = 1;
         wanted.samples = device_buffer_frames;
         wanted.callback = &SoundDeviceSink::device_takes;
-        wanted.userdata = this;
+        wanted.userdata = shared_;
         SDL_AudioSpec got{};
         device_ =
             sdl_.SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
@@ -87,7 +108,7 @@ class SoundDeviceSink final : public SampleSink {
         device_rate_ = static_cast<uint64_t>(got.freq);
         buffer_bytes_ = got.size;
         pacing_sink = this;
-        pace_ = {&SoundDeviceSink::reach, &SoundDeviceSink::wake_at, wake_};
+        pace_ = {&SoundDeviceSink::reach, &SoundDeviceSink::wake_at, shared_->wake};
         set_pace_source(&pace_);
         return true;
     }
@@ -109,32 +130,55 @@ class SoundDeviceSink final : public SampleSink {
             sdl_.SDL_AudioStreamFlush(stream_);
             move_converted_to_ring();
         }
-        // The sound is played out; the device closes once it has taken the
-        // last of it.
-        start();
-        wait_for_device([this] { return ring_.filled() == 0; });
+        // The sound is played out: the device takes the last of it, and
+        // once it asks again, that buffer has gone to the device.
+        bool handed_over = false;
+        if (taken_ > 0) {
+            start();
+            // The device counts a buffer before it takes from the ring.
+            bool emptied = false;
+            uint64_t emptied_by = 0;
+            handed_over = wait_for_device([this, &emptied, &emptied_by] {
+                const uint64_t asked = shared_->buffers_asked.load(std::memory_order_acquire);
+                if (!emptied && shared_->ring.filled() == 0) {
+                    emptied = true;
+                    emptied_by = asked;
+                }
+                return emptied && asked > emptied_by;
+            });
+        }
         if (pacing_sink == this) {
             pacing_sink = nullptr;
             set_pace_source(nullptr);
         }
-        sdl_.SDL_CloseAudioDevice(device_);
         if (stream_) sdl_.SDL_FreeAudioStream(stream_);
-        sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        device_ = 0;
         stream_ = nullptr;
+        if (handed_over) {
+            // Closing would wait for the device's thread to end, up to a
+            // buffer's time and more; the process ends soon after, and the
+            // thread plays silence meanwhile.
+            shared_->next_left = left_running;
+            left_running = shared_;
+            shared_ = nullptr;
+        } else {
+            sdl_.SDL_CloseAudioDevice(device_);
+            sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        device_ = 0;
     }
 
   private:
     // On the sound library's thread: the device takes a buffer of sound,
     // silence where the ring runs short, and wakes the machine once no more
     // than it asked for waits.
-    static void SDLCALL device_takes(void *sink, Uint8 *buffer, int length) {
-        auto *self = static_cast<SoundDeviceSink *>(sink);
-        size_t got = self->ring_.take(buffer, static_cast<size_t>(length));
+    static void SDLCALL device_takes(void *shared, Uint8 *buffer, int length) {
+        auto *device = static_cast<DeviceShared *>(shared);
+        device->buffers_asked.fetch_add(1, std::memory_order_acq_rel);
+        size_t got = device->ring.take(buffer, static_cast<size_t>(length));
         memset(buffer + got, 0, static_cast<size_t>(length) - got);
-        if (self->ring_.filled() > self->wake_below_.load(std::memory_order_acquire)) return;
+        if (device->ring.filled() > device->wake_below.load(std::memory_order_acquire)) return;
         uint64_t one = 1;
-        (void)!write(self->wake_, &one, sizeof one);
+        (void)!write(device->wake, &one, sizeof one);
     }
 
     void start() {
@@ -147,33 +191,35 @@ class SoundDeviceSink final : public SampleSink {
     // the stall limit. The wake-ups it clears are the machine's too, which
     // looks at the pace again whenever it waits.
     template <typename Done> bool wait_for_device(Done done) {
-        wake_below_.store(ring_bytes, std::memory_order_release);
+        shared_->wake_below.store(ring_bytes, std::memory_order_release);
         uint64_t stalled_since = wall_clock_ns();
-        for (size_t seen = ring_.filled(); !done();) {
-            if (ring_.filled() != seen) {
-                seen = ring_.filled();
+        for (uint64_t seen = shared_->buffers_asked.load(); !done();) {
+            if (shared_->buffers_asked.load() != seen) {
+                seen = shared_->buffers_asked.load();
                 stalled_since = wall_clock_ns();
             }
             if (wall_clock_ns() - stalled_since > device_stall_limit_ns) return false;
-            pollfd fd{wake_, POLLIN, 0};
+            pollfd fd{shared_->wake, POLLIN, 0};
             if (poll(&fd, 1, 10) > 0) {
                 uint64_t wakes;
-                (void)!read(wake_, &wakes, sizeof wakes);
+                (void)!read(shared_->wake, &wakes, sizeof wakes);
             }
         }
         return true;
     }
 
     void put_in_ring(const uint8_t *bytes, size_t count) {
-        size_t put = ring_.put(bytes, count);
+        size_t put = shared_->ring.put(bytes, count);
         while (put < count) {
             // No room: the device is started and makes some.
             start();
-            if (!wait_for_device([this] { return ring_.filled() < ring_bytes; })) break;
-            put += ring_.put(bytes + put, count - put);
+            if (!wait_for_device([this] { return shared_->ring.filled() < ring_bytes; })) break;
+            put += shared_->ring.put(bytes + put, count - put);
         }
-        // The device starts once it has a whole buffer to take.
-        if (ring_.filled() >= buffer_bytes_) start();
+        // The device starts once the machine waits for it (wake_at) or the
+        // ring holds the latency target: with a single buffer in hand, a
+        // machine slow to wake in its first moments would leave it short.
+        if (shared_->ring.filled() >= latency_samples * sizeof(int16_t)) start();
     }
 
     void move_converted_to_ring() {
@@ -188,7 +234,7 @@ class SoundDeviceSink final : public SampleSink {
     // up to 2048 samples until it has enough to convert, and does not say
     // so; they count as taken, or the pace would wait for them for ever.)
     uint64_t samples_played() const {
-        uint64_t waiting = ring_.filled();
+        uint64_t waiting = shared_->ring.filled();
         if (stream_) waiting += static_cast<uint64_t>(sdl_.SDL_AudioStreamAvailable(stream_));
         waiting = waiting / sizeof(int16_t) * chip_sample_rate / device_rate_;
         return waiting < taken_ ? taken_ - waiting : 0;
@@ -206,6 +252,7 @@ class SoundDeviceSink final : public SampleSink {
     static void wake_at(uint64_t time) {
         SoundDeviceSink *self = pacing_sink;
         if (!self) return;
+        self->start();
         uint64_t played = time / clocks_per_chip_sample;
         played = played > latency_samples ? played - latency_samples : 0;
         uint64_t beyond = self->taken_ > played ? self->taken_ - played : 0;
@@ -214,22 +261,19 @@ class SoundDeviceSink final : public SampleSink {
             self->stream_
                 ? static_cast<uint64_t>(self->sdl_.SDL_AudioStreamAvailable(self->stream_))
                 : 0;
-        self->wake_below_.store(bytes > in_stream ? bytes - in_stream : 0,
-                                std::memory_order_release);
+        self->shared_->wake_below.store(bytes > in_stream ? bytes - in_stream : 0,
+                                        std::memory_order_release);
     }
 
     const SoundLibrary &sdl_;
-    int wake_;
+    DeviceShared *shared_; // nullptr once the device is left running
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioStream *stream_ = nullptr; // when the device's rate is another
     uint64_t device_rate_ = chip_sample_rate;
     size_t buffer_bytes_ = 0; // one buffer of the device's
     bool started_ = false;
     uint64_t taken_ = 0;
-    // The callback wakes the machine once the ring holds no more than this.
-    std::atomic<size_t> wake_below_{ring_bytes};
     PaceSource pace_{};
-    SampleRing<ring_bytes> ring_;
 };
 
 // The sound libraries under SDL print their own complaints on standard

@@ -14,8 +14,10 @@
 
 namespace pc {
 
-// How far virtual time may run ahead of the sound that has been heard.
-inline constexpr int sound_latency_ms = 20;
+// How far virtual time may run ahead of the sound that has been heard (8
+// ms): a key is heard within this much, a device buffer and the player's
+// own steps to its end.
+inline constexpr int sound_latency_ms = 8;
 
 // Opens the default sound device and makes it pace the machine; on failure
 // returns nullptr and sets `error`.

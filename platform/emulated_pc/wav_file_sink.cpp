@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "wav_file_sink.h"
 
+#include <algorithm>
 #include <bit>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -41,8 +45,8 @@ uint64_t riff_size(uint64_t data_bytes, uint64_t after_bytes) {
 // `after_bytes` of chunks after them. A file whose RIFF size does not fit
 // in 32 bits is RF64: its sizes stand in the ds64 chunk that takes the JUNK
 // chunk's place, and the 32-bit ones say so.
-void make_header(uint8_t *header, int rate, int channels, uint64_t data_bytes,
-                 uint64_t after_bytes) {
+void make_header(uint8_t *header, int rate, uint64_t data_bytes, int channels = 1,
+                 uint64_t after_bytes = 0) {
     const uint64_t riff_bytes = riff_size(data_bytes, after_bytes);
     const bool rf64 = riff_bytes > std::numeric_limits<uint32_t>::max();
     const uint32_t frame_bytes = 2 * static_cast<uint32_t>(channels);
@@ -92,26 +96,13 @@ std::vector<uint8_t> info_chunk(const SoundFileTags &tags) {
     return chunk;
 }
 
-} // namespace
-
-void make_stream_header(uint8_t *header) {
-    if (memcmp(header, "RF64", 4) != 0) return;
-    memcpy(header, "RIFF", 4);
-    put32(header + 4, unknown_size);
-    memcpy(header + 12, "JUNK", 4);
-    memset(header + 20, 0, 28);
-    put32(header + 48 + 28, unknown_size);
-}
-
-namespace {
-
 class WavFileSink final : public SampleSink {
   public:
     WavFileSink(std::unique_ptr<OutputFile> file, int rate, int channels, SoundFileTags tags)
         : file_(std::move(file)), rate_(rate), channels_(channels), tags_(std::move(tags)) {
         // Sizes of nothing until the close: a file cut short holds no samples.
         uint8_t header[wav_header_bytes];
-        make_header(header, rate_, channels_, 0, 0);
+        make_header(header, rate_, 0, channels_);
         file_->write(header, sizeof header);
     }
 
@@ -125,14 +116,14 @@ class WavFileSink final : public SampleSink {
         if (finished_) return;
         finished_ = true;
         // The texts follow the samples, in a file that stays plain WAV: an
-        // RF64 file streams with open-ended sizes, which would make them
-        // samples.
+        // RF64 file is read by fewer readers, some of which take all that
+        // follows its header for samples.
         std::vector<uint8_t> info = info_chunk(tags_);
         if (riff_size(data_bytes_, info.size()) > std::numeric_limits<uint32_t>::max())
             info.clear();
         if (!info.empty()) file_->write(info.data(), info.size());
         uint8_t header[wav_header_bytes];
-        make_header(header, rate_, channels_, data_bytes_, info.size());
+        make_header(header, rate_, data_bytes_, channels_, info.size());
         file_->seek(0);
         file_->write(header, sizeof header);
         file_->complete();
@@ -151,7 +142,57 @@ class WavFileSink final : public SampleSink {
     bool finished_ = false;
 };
 
+class WavStreamSink final : public SampleSink {
+  public:
+    WavStreamSink(int fd, std::string name, int rate) : fd_(fd), name_(std::move(name)) {
+        make_header(buffer_, rate, 0);
+        put32(buffer_ + 4, unknown_size);
+        put32(buffer_ + 48 + 28, unknown_size);
+        buffered_ = wav_header_bytes;
+    }
+
+    void take(const int16_t *samples, size_t count) override {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(samples);
+        size_t left = count * sizeof *samples;
+        while (left > 0 && failure_.empty()) {
+            const size_t part = std::min(left, sizeof buffer_ - buffered_);
+            memcpy(buffer_ + buffered_, bytes, part);
+            buffered_ += part;
+            bytes += part;
+            left -= part;
+            if (buffered_ == sizeof buffer_) flush();
+        }
+    }
+
+    void finish() override { flush(); }
+
+    std::string failure() const override { return failure_; }
+
+  private:
+    void flush() {
+        for (size_t done = 0; done < buffered_ && failure_.empty();) {
+            const ssize_t wrote = write(fd_, buffer_ + done, buffered_ - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0)
+                failure_ = "cannot write " + name_ + ": " + strerror(wrote < 0 ? errno : EIO);
+            else
+                done += static_cast<size_t>(wrote);
+        }
+        buffered_ = 0;
+    }
+
+    int fd_;
+    std::string name_;
+    std::string failure_;
+    uint8_t buffer_[64 * 1024];
+    size_t buffered_ = 0;
+};
+
 } // namespace
+
+std::unique_ptr<SampleSink> open_wav_stream(int fd, const std::string &name, int rate) {
+    return std::make_unique<WavStreamSink>(fd, name, rate);
+}
 
 std::unique_ptr<SampleSink> open_wav_file(std::unique_ptr<OutputFile> file, int rate, int channels,
                                           const SoundFileTags &tags) {

@@ -19,16 +19,16 @@ namespace pc {
 // The bytes ahead of the first sample: RIFF, JUNK (ds64's room), fmt, data.
 inline constexpr uint64_t wav_header_bytes = 12 + 8 + 28 + 8 + 16 + 8;
 
-// Rewrites the header of a finished file for a stream, which readers take
-// from its start to its end: an RF64 file's becomes a plain WAV file's with
-// the open-ended sizes (all ones) that streaming readers take, since many
-// do not read RF64; a plain WAV file's sizes are true and stay.
-// `header` holds the file's first wav_header_bytes.
-void make_stream_header(uint8_t *header);
-
 // Writes the header and takes the samples into `file`, `channels` of them
 // a frame.
 std::unique_ptr<SampleSink> open_wav_file(std::unique_ptr<OutputFile> file, int rate,
                                           int channels = 1, const SoundFileTags &tags = {});
+
+// Writes a WAV stream to the open descriptor `fd` (a pipe), which is not
+// sought back: the header first, with the open-ended sizes (all ones) that
+// streaming readers take for RIFF and data, then the samples as they come.
+// A write that fails is kept as the failure ("cannot write NAME: the
+// system's reason"); the descriptor stays open.
+std::unique_ptr<SampleSink> open_wav_stream(int fd, const std::string &name, int rate);
 
 } // namespace pc

@@ -19,6 +19,8 @@ const char *player_usage() {
            "  wav:FILE   a WAV file, 49,716 samples a second, mono\n"
            "  flac:FILE  a FLAC file, the same\n"
            "  vgm:FILE   a VGM capture of every register write with its time\n"
+           "  wav-stream:FD  a WAV stream, as wav:FILE, to the open descriptor FD\n"
+           "             (a pipe), its sizes left open\n"
            "  none       nothing\n"
            "  raw        the chip's own output in the sound, without the card's\n"
            "             high-pass of 5 Hz that takes away its steady offset\n"

@@ -80,6 +80,9 @@ int ChildRun::start(const ChildProgram &child) {
         if (null_in >= 0) dup2(null_in, 0);
     }
     if (child.output >= 0) dup2(child.output, 1);
+    // dup2 onto itself would keep the descriptor's close-on-exec.
+    if (child.descriptor_3 == 3) fcntl(3, F_SETFD, 0);
+    if (child.descriptor_3 >= 0 && child.descriptor_3 != 3) dup2(child.descriptor_3, 3);
     for (const auto &[name, value] : child.environment)
         setenv(name.c_str(), value.c_str(), 1);
     execv(child.program.c_str(), argv.data());
@@ -94,9 +97,13 @@ void ChildRun::pass_on_requests() {
 }
 
 int ChildRun::wait_readable(int descriptor, const timespec *timeout) {
-    pass_on_requests();
     pollfd readable{descriptor, POLLIN, 0};
-    return ppoll(&readable, 1, timeout, &waking_);
+    return wait_readable(&readable, 1, timeout);
+}
+
+int ChildRun::wait_readable(pollfd *descriptors, nfds_t count, const timespec *timeout) {
+    pass_on_requests();
+    return ppoll(descriptors, count, timeout, &waking_);
 }
 
 int ChildRun::wait_for_end() {

@@ -11,6 +11,7 @@
 // child_job.h's.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <time.h>
@@ -26,7 +27,8 @@ struct ChildProgram {
     std::vector<std::string> arguments;                           // after the program's name
     std::vector<std::pair<std::string, std::string>> environment; // set in the child's
     bool input_from_null = false;                                 // standard input from /dev/null
-    int output = -1; // a descriptor that becomes its standard output
+    int output = -1;       // a descriptor that becomes its standard output
+    int descriptor_3 = -1; // a descriptor that it inherits as 3
     // Sent SIGTERM when this program goes, however it goes (SIGKILL too), so
     // that it ends as asked to and cleans up.
     bool ends_with_parent = false;
@@ -51,6 +53,8 @@ class ChildRun {
     // (none: for ever), woken by a request to end; the requests that came
     // are passed on to the child first. As poll returns.
     int wait_readable(int descriptor, const timespec *timeout);
+    // The same for several descriptors, as poll takes them.
+    int wait_readable(pollfd *descriptors, nfds_t count, const timespec *timeout);
     // Waits for the child to end: its status, as waitpid gives it. The
     // dispositions and the mask come back when the run goes, so that a
     // request that comes meanwhile waits until this program has cleaned up.

@@ -132,42 +132,6 @@ void held_groups(Chip &chip, const int *channels, int count, const Block &b) {
     }
 }
 
-// A muted modulator through a block: its output is 0, or -1 in the sine's
-// negative half, and only its history matters. A feedback input (-1 at most)
-// changes an output only where the phase index sits at the start of a half
-// wave, so the history comes from the last two samples off those points and
-// the samples after them.
-void muted_modulator(Operator &mod, unsigned fb, uint32_t n, uint32_t increment, int32_t &newest,
-                     int32_t &previous) {
-    const uint32_t start = mod.phase;
-    mod.phase = (start + n * increment) & phase_mask;
-    if (waveform(mod) != 0) {
-        // Only the sine gives -1 at full attenuation.
-        previous = n > 1 ? 0 : newest;
-        newest = 0;
-        return;
-    }
-    auto index = [&](uint32_t k) {
-        return ((start + k * increment) & phase_mask) >> phase_index_shift;
-    };
-    auto output = [&](uint32_t k) { return -static_cast<int32_t>((index(k) >> 9) & 1); };
-    auto feedback_moves = [&](uint32_t k) { return fb != 0 && (index(k) & 0x1FF) == 0; };
-    uint32_t from = 0;
-    for (uint32_t k = n - 1; k >= 1; --k) {
-        if (!feedback_moves(k) && !feedback_moves(k - 1)) {
-            newest = output(k);
-            previous = output(k - 1);
-            from = k + 1;
-            break;
-        }
-    }
-    for (uint32_t k = from; k < n; ++k) {
-        const unsigned p = index(k) + static_cast<unsigned>(feedback_input(newest, previous, fb));
-        previous = newest;
-        newest = (p & 0x200) ? -1 : 0;
-    }
-}
-
 // A channel with nothing to hear: both operators muted, or the carrier muted
 // with the modulator feeding only it. The phases run on, and the modulator
 // keeps its feedback history, which it will use after the next key-on.
@@ -205,6 +169,49 @@ void silent_channel(Chip &chip, int c, const Block &b) {
 
 } // namespace
 
+// A muted modulator through a block: its output is 0, or -1 in the sine's
+// negative half, and only its history matters. A feedback input (-1 at most)
+// changes an output only where the phase index sits at the start of a half
+// wave, so the history comes from the last two samples off those points and
+// the samples after them.
+void muted_modulator(Operator &mod, unsigned fb, uint32_t n, uint32_t increment, int32_t &newest,
+                     int32_t &previous) {
+    const uint32_t start = mod.phase;
+    mod.phase = (start + n * increment) & phase_mask;
+    if (waveform(mod) != 0) {
+        // Only the sine gives -1 at full attenuation.
+        previous = n > 1 ? 0 : newest;
+        newest = 0;
+        return;
+    }
+    auto index = [&](uint32_t k) {
+        return ((start + k * increment) & phase_mask) >> phase_index_shift;
+    };
+    auto output = [&](uint32_t k) { return -static_cast<int32_t>((index(k) >> 9) & 1); };
+    auto feedback_moves = [&](uint32_t k) { return fb != 0 && (index(k) & 0x1FF) == 0; };
+    // With the phase standing still (F-number 0, as on a channel that never
+    // plays), every sample sees the same index, and the history steps as a
+    // function of itself alone. After two samples it holds only 0 and -1:
+    // four values, so a cycle within four more samples, and any cycle's
+    // length (1 to 4) divides 12. The samples past the sixth repeat every 12,
+    // and a few stand for the whole block.
+    if ((increment & phase_mask) == 0 && n > 18) n = 6 + (n - 6) % 12;
+    uint32_t from = 0;
+    for (uint32_t k = n - 1; k >= 1; --k) {
+        if (!feedback_moves(k) && !feedback_moves(k - 1)) {
+            newest = output(k);
+            previous = output(k - 1);
+            from = k + 1;
+            break;
+        }
+    }
+    for (uint32_t k = from; k < n; ++k) {
+        const unsigned p = index(k) + static_cast<unsigned>(feedback_input(newest, previous, fb));
+        previous = newest;
+        newest = (p & 0x200) ? -1 : 0;
+    }
+}
+
 bool channel_silent(const Chip &chip, int c) {
     return muted_at(chip.slot[carrier_slot(c)]) &&
            (!additive(chip.channel[c]) || muted_at(chip.slot[modulator_slot(c)]));
@@ -212,7 +219,8 @@ bool channel_silent(const Chip &chip, int c) {
 
 void channels_block(Chip &chip, int channels, const Block &b) {
     // The sounding channels, those whose envelopes hold through the block
-    // apart: they run without looking at their envelopes. Each channel adds
+    // apart (at rate 0, or between two steps of a slow rate): they run
+    // without looking at their envelopes. Each channel adds
     // its own outputs to the mix, so the grouping leaves the sums as they are.
     int held[channel_count];
     int moving[channel_count];
@@ -221,8 +229,8 @@ void channels_block(Chip &chip, int channels, const Block &b) {
     for (int c = 0; c < channels; ++c) {
         if (channel_silent(chip, c))
             silent_channel(chip, c, b);
-        else if (envelope_holds(chip.slot[modulator_slot(c)]) &&
-                 envelope_holds(chip.slot[carrier_slot(c)]))
+        else if (envelope_holds_through(chip.slot[modulator_slot(c)], b.stepping_rates) &&
+                 envelope_holds_through(chip.slot[carrier_slot(c)], b.stepping_rates))
             held[held_count++] = c;
         else
             moving[moving_count++] = c;

@@ -70,6 +70,14 @@ inline bool envelope_holds(const Operator &op) {
     return run.rate == 0 && op.level < run.plain_below;
 }
 
+// Whether an operator's level stays where it is through a block whose
+// samples step only `stepping_rates`: no change of state due, and its rate
+// not among them (a slow decay or release between two of its steps).
+inline bool envelope_holds_through(const Operator &op, uint64_t stepping_rates) {
+    const EnvelopeRun run = envelope_run(op, op.level);
+    return op.level < run.plain_below && ((stepping_rates >> run.rate) & 1) == 0;
+}
+
 // An operator through a block: its phase, level and envelope run in plain
 // fields, so that a loop keeps them in registers; the slot itself is touched
 // only at a change of state and by finish().

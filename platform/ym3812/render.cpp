@@ -60,7 +60,9 @@ void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
     EnvelopeClock clock = chip.envelope_clock; // a local: the row stores may alias the chip
     if (moving) {
         for (size_t i = 0; i < length; ++i) {
-            b.steps[i] = static_cast<uint8_t>(envelope_clock_row(clock));
+            const unsigned row = envelope_clock_row(clock);
+            b.steps[i] = static_cast<uint8_t>(row);
+            b.stepping_rates |= envelope_stepping_rates[row];
             envelope_clock_advance(clock);
         }
     } else {

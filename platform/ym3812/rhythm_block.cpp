@@ -1,14 +1,74 @@
 // SPDX-License-Identifier: MIT
+// Channels 6-8 in rhythm mode through a block. A drum's operator that is
+// muted and settled for the whole block only moves its phase, which the
+// other drums may read: the loop is built for the operators that sound, and
+// leaves the rest out of the output look-ups. Most of a song's samples
+// have some drums that have died away.
+#include <array>
+#include <utility>
+
 #include "ym3812/block.h"
 #include "ym3812/operator_run.h"
-
 #include "ym3812/rhythm.h"
 
 namespace ym3812 {
 
-void rhythm_block(Chip &chip, const Block &b) {
+namespace {
+
+// Which operators sound through a block, one bit each.
+enum Sounding : unsigned {
+    bass_modulator_sounds = 1, // runs in the loop; else its history runs after it
+    bass_carrier_sounds = 2,
+    hihat_sounds = 4,
+    tom_sounds = 8,
+    snare_sounds = 16,
+    cymbal_sounds = 32,
+    all_sounding = 64,
+};
+
+// Muted at 511 with nothing due: no sample of the block changes its level,
+// and its output is left out of the mix.
+bool settled_silent(const Operator &op) {
+    const EnvelopeRun run = envelope_run(op, op.level);
+    return run.keep == 0 && run.rate == 0 && op.level < run.plain_below;
+}
+
+// Which of the operators sound through the block.
+unsigned sounding(const Chip &chip) {
+    const Channel &bass_channel = chip.channel[6];
+    unsigned s = 0;
+    if (!settled_silent(chip.slot[slot_bass_carrier])) s |= bass_carrier_sounds;
+    // A muted modulator's 0 or -1 still moves a modulated carrier's phase.
+    if (!settled_silent(chip.slot[slot_bass_modulator]) ||
+        (s & bass_carrier_sounds && !additive(bass_channel)))
+        s |= bass_modulator_sounds;
+    if (!settled_silent(chip.slot[slot_hihat])) s |= hihat_sounds;
+    if (!settled_silent(chip.slot[slot_tom])) s |= tom_sounds;
+    if (!settled_silent(chip.slot[slot_snare])) s |= snare_sounds;
+    if (!settled_silent(chip.slot[slot_cymbal])) s |= cymbal_sounds;
+    return s;
+}
+
+// One operator's sample: its output into `sum` when it sounds, else only
+// its phase step.
+template <bool Sounds>
+[[gnu::always_inline]] inline void drum(OperatorRun &op, unsigned phase, const uint8_t *steps,
+                                        int32_t &sum) {
+    if constexpr (Sounds) {
+        int32_t kept;
+        const int32_t y = op.sound(phase, steps, kept);
+        sum += 2 * (y & kept);
+    } else {
+        op.phase += op.increment;
+    }
+}
+
+// The block with the operators of `S` sounding. The operators' runs are
+// locals each, so that their state stays in registers through the loop.
+template <unsigned S> void rhythm_run(Chip &chip, const Block &b) {
     Channel &bass_channel = chip.channel[6];
-    OperatorRun bass_mod(chip.slot[slot_bass_modulator], b);
+    Operator &bass_slot = chip.slot[slot_bass_modulator];
+    OperatorRun bass_mod(bass_slot, b);
     OperatorRun hihat(chip.slot[slot_hihat], b);
     OperatorRun tom(chip.slot[slot_tom], b);
     OperatorRun bass_car(chip.slot[slot_bass_carrier], b);
@@ -23,54 +83,66 @@ void rhythm_block(Chip &chip, const Block &b) {
 
     for (size_t i = 0; i < b.length; ++i) {
         const uint8_t *steps = envelope_step_table[b.steps[i]].data();
-        int32_t kept = 0;
         int32_t on_time = 0;
         int32_t late = 0;
 
         // Bass drum modulator: feedback, never in the mix.
-        const int32_t y_bass_mod = bass_mod.sound(
-            bass_mod.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb)),
-            steps, kept);
-        previous = newest;
-        newest = y_bass_mod;
+        int32_t y_bass_mod = 0;
+        if constexpr ((S & bass_modulator_sounds) != 0) {
+            int32_t kept;
+            const int32_t fb_input = feedback_input(newest, previous, fb);
+            y_bass_mod =
+                bass_mod.sound(bass_mod.own_phase() + static_cast<unsigned>(fb_input), steps, kept);
+            previous = newest;
+            newest = y_bass_mod;
+        }
 
         // Hi-hat: sees the cymbal bits latched in the previous sample.
         const unsigned hihat_own = hihat.own_phase();
-        int32_t y =
-            hihat.sound(hihat_phase(hihat_own, cymbal_bits, noise_bit_hihat(noise)), steps, kept);
-        on_time += 2 * (y & kept);
-
-        y = tom.sound(tom.own_phase(), steps, kept);
-        on_time += 2 * (y & kept);
+        drum<(S & hihat_sounds) != 0>(
+            hihat, hihat_phase(hihat_own, cymbal_bits, noise_bit_hihat(noise)), steps, on_time);
+        drum<(S & tom_sounds) != 0>(tom, tom.own_phase(), steps, on_time);
 
         // The three carriers below reach the mix one sample late.
-        y = bass_car.sound(bass_car.own_phase() +
-                               (bass_additive ? 0u : static_cast<unsigned>(y_bass_mod)),
-                           steps, kept);
-        late += 2 * (y & kept);
-
-        y = snare.sound(snare_phase(hihat_own, noise_bit_snare(noise)), steps, kept);
-        late += 2 * (y & kept);
-
+        const unsigned bass_phase =
+            bass_car.own_phase() + (bass_additive ? 0u : static_cast<unsigned>(y_bass_mod));
+        drum<(S & bass_carrier_sounds) != 0>(bass_car, bass_phase, steps, late);
+        drum<(S & snare_sounds) != 0>(snare, snare_phase(hihat_own, noise_bit_snare(noise)), steps,
+                                      late);
         cymbal_bits = cymbal_latch(cymbal.own_phase());
-        y = cymbal.sound(cymbal_phase(hihat_own, cymbal_bits), steps, kept);
-        late += 2 * (y & kept);
+        drum<(S & cymbal_sounds) != 0>(cymbal, cymbal_phase(hihat_own, cymbal_bits), steps, late);
 
         b.on_time[i] += on_time;
         b.late[i + 1] += late;
         noise = noise_advance_sample(noise);
     }
 
+    if constexpr ((S & bass_modulator_sounds) != 0)
+        bass_mod.finish();
+    else
+        muted_modulator(bass_slot, fb, static_cast<uint32_t>(b.length),
+                        bass_slot.increment[b.vibrato], newest, previous);
     bass_channel.feedback[0] = static_cast<int16_t>(newest);
     bass_channel.feedback[1] = static_cast<int16_t>(previous);
     chip.noise = noise;
     chip.cymbal_bits = cymbal_bits;
-    bass_mod.finish();
     hihat.finish();
     tom.finish();
     bass_car.finish();
     snare.finish();
     cymbal.finish();
 }
+
+template <size_t... S>
+constexpr std::array<void (*)(Chip &, const Block &), sizeof...(S)>
+loops(std::index_sequence<S...>) {
+    return {&rhythm_run<S>...};
+}
+
+constexpr auto rhythm_loops = loops(std::make_index_sequence<all_sounding>());
+
+} // namespace
+
+void rhythm_block(Chip &chip, const Block &b) { rhythm_loops[sounding(chip)](chip, b); }
 
 } // namespace ym3812

@@ -216,4 +216,13 @@ inline constexpr std::array<std::array<uint8_t, 64>, envelope_row_count> envelop
     return t;
 }();
 
+// For each row, the rates whose step in it is not 0, as bits 0-63.
+inline constexpr std::array<uint64_t, envelope_row_count> envelope_stepping_rates = [] {
+    std::array<uint64_t, envelope_row_count> t{};
+    for (unsigned row = 0; row < envelope_row_count; ++row)
+        for (unsigned rate = 0; rate < 64; ++rate)
+            if (envelope_step_table[row][rate] != 0) t[row] |= uint64_t{1} << rate;
+    return t;
+}();
+
 } // namespace ym3812

@@ -159,8 +159,10 @@ TEST_P(OutputFilesAfterASignal, AreFinishedDuringARestOfHours) {
     EXPECT_EQ(sound_frames(path("x.flac")), frames);
     VgmFile capture = read_vgm(path("x.vgm"));
     ASSERT_TRUE(capture.valid) << capture.error;
-    // The capture ends where the sound files end (44100 Hz against the chip's rate).
-    EXPECT_NEAR(double(capture.end_sample), frames * 44100.0 / 49716, 2);
+    // The capture ends where the sound files end (44100 Hz against the chip's
+    // rate of 3579545 / 72 Hz: rounded to 49716, it would drift a sample in
+    // every ten seconds of song).
+    EXPECT_NEAR(double(capture.end_sample), frames * 44100.0 / (3579545.0 / 72), 2);
     EXPECT_EQ(scratch_.names(), (std::vector<std::string>{"err", "large.dat", "long.dat", "out",
                                                           "song.dat", "x.flac", "x.vgm", "x.wav"}));
 }

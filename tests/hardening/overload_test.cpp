@@ -77,6 +77,10 @@ class OverloadedSong : public PlayerTest {
     // played out.
     double device_seconds() {
         pc::card_close();
+        // The device is left running once it has its last sound, as for a
+        // program about to end; the disk driver's stdio buffer may still
+        // hold that sound, which the end of a process would write out.
+        fflush(nullptr);
         struct stat info;
         if (stat(device_file_.c_str(), &info) != 0) return 0;
         return double(info.st_size) / 2 / pc::chip_sample_rate;

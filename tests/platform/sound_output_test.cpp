@@ -4,7 +4,10 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -116,22 +119,46 @@ TEST_F(SoundOutputs, UnknownOutputLeavesTheCardAbsent) {
     EXPECT_FALSE(pc::card_present());
 }
 
-// The sound device through SDL's disk driver, which plays to a file at the
-// pace of a real device: the player takes as long as its song lasts.
-TEST(SoundDevice, PacesThePlayerInRealTime) {
-    // Half a second of song: two notes of a quarter at 500000 us and 480 ticks.
-    std::string song = scratch_path("paced.dat"), raw = scratch_path("paced.raw");
+// Half a second of song: two notes of a quarter at 500000 us and 480 ticks.
+std::string write_short_song(const std::string &path) {
     const unsigned char bytes[] = {'M', 'T',  'h',  'd',  0,   0,   0,    6,    0,    1,
                                    0,   1,    0x01, 0xE0, 'M', 'T', 'r',  'k',  0,    0,
                                    0,   18,   0x00, 0x90, 60,  100, 0x81, 0x70, 0x90, 64,
                                    100, 0x81, 0x70, 0x80, 64,  0,   0x00, 0xFF, 0x2F, 0x00};
-    FILE *file = fopen(song.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file) return {};
     fwrite(bytes, 1, sizeof bytes, file);
     fclose(file);
-    std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw +
-                          " TUNBOX_OUTPUT=sound " TUNBOX_PATH " " + song +
-                          " >/dev/null 2>&1 </dev/null";
+    return path;
+}
+
+// The 16-bit samples of a raw file.
+std::vector<int16_t> read_raw_samples(const std::string &path) {
+    std::vector<int16_t> samples;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file) return samples;
+    int16_t block[4096];
+    size_t got;
+    while ((got = fread(block, sizeof block[0], 4096, file)) > 0)
+        samples.insert(samples.end(), block, block + got);
+    fclose(file);
+    return samples;
+}
+
+// The sound device through SDL's disk driver, which plays to a file at the
+// pace of a real device: the player takes as long as its song lasts, and
+// the device gets the song's whole sound, sample for sample as a render of
+// it, with nothing lost at the end. (A machine too busy to wake in time may
+// leave the device short, which then plays silence: such gaps are let by,
+// samples lost or changed are not.)
+TEST(SoundDevice, PacesThePlayerInRealTimeAndPlaysTheWholeSong) {
+    std::string song = write_short_song(scratch_path("paced.dat"));
+    ASSERT_FALSE(song.empty());
+    std::string raw = scratch_path("paced.raw"), wav = scratch_path("paced.wav");
+    const std::string player = TUNBOX_PATH " " + song + " >/dev/null 2>&1 </dev/null";
+    ASSERT_EQ(std::system(("TUNBOX_OUTPUT=wav:" + wav + " " + player).c_str()), 0);
+    std::string command =
+        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " TUNBOX_OUTPUT=sound " + player;
     auto start = std::chrono::steady_clock::now();
     int status = std::system(command.c_str());
     double seconds =
@@ -140,14 +167,33 @@ TEST(SoundDevice, PacesThePlayerInRealTime) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The song lasts 0.5 s of virtual time; without pacing it would end at once.
     EXPECT_GE(seconds, 0.45);
-    FILE *out = fopen(raw.c_str(), "rb");
-    ASSERT_NE(out, nullptr) << "the disk driver wrote nothing";
-    fseek(out, 0, SEEK_END);
-    long size = ftell(out);
-    fclose(out);
+
+    const std::vector<int16_t> heard = read_raw_samples(raw);
+    std::vector<int16_t> rendered;
+    SF_INFO info{};
+    if (SNDFILE *file = sf_open(wav.c_str(), SFM_READ, &info)) {
+        rendered.resize(static_cast<size_t>(info.frames));
+        rendered.resize(static_cast<size_t>(
+            sf_read_short(file, rendered.data(), static_cast<sf_count_t>(rendered.size()))));
+        sf_close(file);
+    }
+    auto first_sound = [](const std::vector<int16_t> &v) {
+        return std::find_if(v.begin(), v.end(), [](int16_t x) { return x != 0; }) - v.begin();
+    };
+    const long heard_from = first_sound(heard), rendered_from = first_sound(rendered);
+    ASSERT_LT(rendered_from, long(rendered.size()));
+    ASSERT_GE(heard_from, rendered_from) << "the device's stream holds no sound";
+    const long offset = heard_from - rendered_from; // the device's own silence first
+    size_t at = static_cast<size_t>(offset);
+    for (size_t i = 0; i < rendered.size(); ++i, ++at) {
+        while (at < heard.size() && heard[at] == 0 && rendered[i] != 0)
+            ++at; // silence put in where the device ran short
+        ASSERT_LT(at, heard.size()) << "the song is lost from sample " << i << " of the render";
+        ASSERT_EQ(heard[at], rendered[i]) << "sample " << i << " of the render";
+    }
     std::remove(song.c_str());
     std::remove(raw.c_str());
-    EXPECT_GT(size, 0);
+    std::remove(wav.c_str());
 }
 
 } // namespace

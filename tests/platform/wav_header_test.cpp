@@ -2,6 +2,9 @@
 // The WAV files' header: the plain PCM format, and the form a stream takes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/emulated_pc/wav_file_sink.h"
@@ -35,22 +38,33 @@ TEST(WavHeader, IsPlainPcmWithRoomForRf64) {
     EXPECT_EQ(memcmp(wav.data() + 48, format, sizeof format), 0);
 }
 
-TEST(WavHeader, AStreamTakesRf64AsOpenEndedWavAndPlainWavAsItIs) {
-    const std::vector<uint8_t> plain = written_wav(3);
-    std::vector<uint8_t> header(plain.begin(), plain.begin() + pc::wav_header_bytes);
-    pc::make_stream_header(header.data());
-    EXPECT_EQ(header, std::vector<uint8_t>(plain.begin(), plain.begin() + pc::wav_header_bytes));
-    // The same header as RF64 writes it past 4 GiB.
-    std::vector<uint8_t> rf64 = header;
-    memcpy(rf64.data(), "RF64\xFF\xFF\xFF\xFF", 8);
-    memcpy(rf64.data() + 12, "ds64", 4);
-    memset(rf64.data() + 20, 0x55, 24);
-    memset(rf64.data() + 76, 0xFF, 4);
-    pc::make_stream_header(rf64.data());
-    std::vector<uint8_t> open_ended = header;
-    memset(open_ended.data() + 4, 0xFF, 4);
-    memset(open_ended.data() + 76, 0xFF, 4);
-    EXPECT_EQ(rf64, open_ended);
+// A stream is the file but for its sizes, open-ended (all ones) for RIFF
+// and data, since its header goes before the samples are known.
+TEST(WavHeader, AStreamIsTheFileWithOpenEndedSizes) {
+    std::vector<uint8_t> expected = written_wav(3);
+    memset(expected.data() + 4, 0xFF, 4);
+    memset(expected.data() + 76, 0xFF, 4);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::unique_ptr<pc::SampleSink> stream = pc::open_wav_stream(ends[1], "the pipe", 44100);
+    const int16_t samples[3] = {0, 0, 0};
+    stream->take(samples, 3);
+    stream->finish();
+    EXPECT_EQ(stream->failure(), "");
+    close(ends[1]);
+    std::vector<uint8_t> streamed(expected.size() + 1);
+    EXPECT_EQ(read(ends[0], streamed.data(), streamed.size()), ssize_t(expected.size()));
+    streamed.pop_back();
+    EXPECT_EQ(streamed, expected);
+    // A reader that has gone fails the stream with the system's reason.
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    signal(SIGPIPE, SIG_IGN);
+    stream = pc::open_wav_stream(ends[1], "the pipe", 44100);
+    stream->finish();
+    signal(SIGPIPE, SIG_DFL);
+    EXPECT_EQ(stream->failure(), "cannot write the pipe: Broken pipe");
+    close(ends[1]);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "chip_fixture.h"
 #include "register_log.h"
+#include "ym3812/phase.h"
 #include "ym3812/registers.h"
 #include "ym3812/slot_pipeline.h"
 
@@ -103,6 +104,34 @@ TEST(Renderer, SilentOperatorsFollowVibratoAcrossLongBlocks) {
         chip_render_mix_by_slot(by_slot, b.data(), b.size());
         ASSERT_EQ(a, b) << k;
         ASSERT_TRUE(blocks == by_slot) << k;
+    }
+}
+
+// A muted modulator whose phase stands still (F-number 0) keeps stepping
+// its feedback history; at the index of a half wave's start the history
+// moves, and at 0x200 it cycles every three samples.
+TEST(Renderer, StandingMutedModulatorsKeepTheirFeedbackHistory) {
+    struct Case {
+        unsigned index;
+        int16_t newest, previous;
+    };
+    const Case cases[] = {{0, 0, 0},       {0, -1, 0},      {0, 2000, -1},  {0x200, 0, 0},
+                          {0x200, -1, -1}, {0x200, 300, 0}, {0x155, -1, -1}};
+    for (const Case &c : cases) {
+        Chip blocks = reset_chip();
+        write_all(blocks, {{0xC0, 0x06}, {0xC1, 0x0E}});
+        for (int ch = 0; ch < 2; ++ch) {
+            blocks.slot[modulator_slot(ch)].phase = c.index << phase_index_shift;
+            blocks.channel[ch].feedback[0] = c.newest;
+            blocks.channel[ch].feedback[1] = c.previous;
+        }
+        Chip by_slot = blocks;
+        for (size_t length : {1, 19, 20, 1000, 31, 1024, 7}) {
+            std::vector<int16_t> a(length), b(length);
+            chip_render_mix(blocks, a.data(), length);
+            chip_render_mix_by_slot(by_slot, b.data(), length);
+            ASSERT_TRUE(blocks == by_slot) << "index " << c.index << " length " << length;
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/host/wall_clock.h"
 #include "player/player_texts.h"
 #include "tools/analysis/progress.h"
+#include "tools/analysis/sample_pipe.h"
 #include "tools/analysis/song_info.h"
 #include "tools/register_logs/vgm_file.h"
 #include "tools/song_files/length_text.h"
@@ -115,6 +116,7 @@ struct Progress {
     double total;
     const std::string &growing; // the file the player writes
     VgmFollower &follower;
+    const SamplePipe *samples; // the samples streamed, if they are
     uint64_t last_shown_ms = 0;
     const uint64_t started_ms = pc::wall_clock_ms();
 
@@ -122,22 +124,32 @@ struct Progress {
         if (!request.progress || pc::wall_clock_ms() - last_shown_ms < progress_interval_ms) return;
         last_shown_ms = pc::wall_clock_ms();
         const off_t samples_bytes = file_size(growing) - off_t{pc::wav_header_bytes};
-        double seconds = request.kind == "wav"
+        double seconds = samples ? double(samples->samples()) / chip_rate
+                         : request.kind == "wav"
                              ? std::max<double>(0, double(samples_bytes)) / 2 / chip_rate
                              : follower.seconds();
         show_progress(seconds, total, started_ms);
     }
 };
 
-// The player's output, read until it closes it by ending; meanwhile the
+// The player's output, read until it closes it by ending, and the samples
+// it streams as they come (the rest of them after it); meanwhile the
 // progress is shown and the requests to end are passed on.
-std::string follow_player(pc::ChildRun &run, int output, Progress &progress) {
+std::string follow_player(pc::ChildRun &run, int output, Progress &progress, SamplePipe *samples) {
     std::string said;
     const timespec interval = {0, static_cast<long>(progress_interval_ms) * 1000000};
     for (;;) {
-        int ready = run.wait_readable(output, progress.request.progress ? &interval : nullptr);
+        pollfd ready_ones[2] = {{output, POLLIN, 0}, {samples ? samples->fd() : -1, POLLIN, 0}};
+        int ready =
+            run.wait_readable(ready_ones, 2, progress.request.progress ? &interval : nullptr);
         if (ready < 0 && errno != EINTR) break;
-        if (ready > 0) {
+        if (ready > 0 && ready_ones[1].revents != 0) {
+            samples->read_some();
+            // A stream's reader has gone: the player has nothing left to
+            // do, and would only tell of the broken pipe.
+            if (samples->failed()) kill(run.pid(), SIGKILL);
+        }
+        if (ready > 0 && ready_ones[0].revents != 0) {
             char buffer[256];
             ssize_t got = read(output, buffer, sizeof buffer);
             if (got == 0 || (got < 0 && errno != EINTR)) break;
@@ -145,15 +157,16 @@ std::string follow_player(pc::ChildRun &run, int output, Progress &progress) {
         }
         progress.show();
     }
+    if (samples) samples->finish();
     return said;
 }
 
 // Why a render whose player ended with `status`, having said `said`,
 // failed; empty when it played the song to its end.
-std::string render_failure(int status, const std::string &said, int end_request) {
+std::string render_failure(int status, const std::string &said, int end_request, bool streamed) {
     if (end_request != 0)
         return std::string("the render was ended by ") + strsignal(end_request) +
-               "; nothing was written";
+               (streamed ? "; the stream stops short" : "; nothing was written");
     if (!WIFEXITED(status))
         return "the player was stopped by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) == 127) return "the player could not be started";
@@ -190,6 +203,46 @@ std::string default_player() {
     return folder.empty() ? "tunbox" : folder + "/tunbox";
 }
 
+namespace {
+
+// The player's outputs (TUNBOX_OUTPUT): the requested file, or the stream
+// on descriptor 3; for a FLAC file's progress a VGM capture alongside, read
+// off as it grows, since a FLAC file grows unevenly (none when no folder
+// can be made for it).
+std::string player_outputs(const RenderRequest &request,
+                           std::unique_ptr<TemporaryOutput> &side_capture) {
+    std::string outputs = request.stream ? "wav-stream:3" : request.kind + ":" + request.output;
+    if (request.raw) outputs += ",raw";
+    if (request.kind == "flac" && request.progress && !request.stream) {
+        try {
+            side_capture = std::make_unique<TemporaryOutput>(".vgm");
+            outputs += ",vgm:" + side_capture->path;
+        } catch (const std::runtime_error &) {
+        }
+    }
+    return outputs;
+}
+
+// A pipe whose ends do not reach the programs started later.
+std::string make_pipe(int ends[2]) {
+    if (pipe2(ends, O_CLOEXEC) == 0) return "";
+    return std::string("cannot make a pipe: ") + strerror(errno);
+}
+
+// The pipe that the player streams its samples into, handed to the sink
+// that the request's stream opens; `ends[1]` is the player's end.
+std::string open_sample_pipe(const RenderRequest &request, int ends[2],
+                             std::unique_ptr<SamplePipe> &samples) {
+    std::string error;
+    std::unique_ptr<pc::SampleSink> sink = request.stream(pc::chip_sample_rate, error);
+    if (!sink) return error;
+    if (std::string failed = make_pipe(ends); !failed.empty()) return failed;
+    samples = std::make_unique<SamplePipe>(ends[0], std::move(sink));
+    return "";
+}
+
+} // namespace
+
 std::string render_song(const RenderRequest &request) {
     last_end_request = 0;
     std::string player = request.player.empty() ? default_player() : request.player;
@@ -203,23 +256,21 @@ std::string render_song(const RenderRequest &request) {
                 (request.name.empty() ? request.song : request.name).c_str(),
                 describe_length(total).c_str());
 
-    // A FLAC file grows unevenly, so its progress is read off a VGM capture
-    // made alongside (none when no folder can be made for it).
-    std::unique_ptr<TemporaryOutput> side_capture;
-    std::string outputs = request.kind + ":" + request.output;
-    if (request.raw) outputs += ",raw";
-    if (request.kind == "flac" && request.progress) {
-        try {
-            side_capture = std::make_unique<TemporaryOutput>(".vgm");
-            outputs += ",vgm:" + side_capture->path;
-        } catch (const std::runtime_error &) {
-        }
+    std::unique_ptr<SamplePipe> samples;
+    int samples_pipe[2] = {-1, -1};
+    if (request.stream) {
+        std::string failed = open_sample_pipe(request, samples_pipe, samples);
+        if (!failed.empty()) return failed;
     }
+    std::unique_ptr<TemporaryOutput> side_capture;
+    const std::string outputs = player_outputs(request, side_capture);
 
     pc::ChildRun run(pc::EndRequests::passed_on);
     int out_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0)
-        return std::string("cannot make a pipe: ") + strerror(errno);
+    if (std::string failed = make_pipe(out_pipe); !failed.empty()) {
+        if (samples) close(samples_pipe[1]);
+        return failed;
+    }
     pc::ChildProgram child;
     child.program = player;
     child.arguments = {request.song};
@@ -227,10 +278,12 @@ std::string render_song(const RenderRequest &request) {
     child.environment = {{"TUNBOX_OUTPUT", outputs}, {pc::whole_outputs_variable, "1"}};
     child.input_from_null = true;
     child.output = out_pipe[1];
+    child.descriptor_3 = samples_pipe[1];
     child.ends_with_parent = true;
     child.cannot_run = "cannot run " + player;
     const int start_error = run.start(child);
     close(out_pipe[1]);
+    if (samples) close(samples_pipe[1]);
     if (start_error) {
         close(out_pipe[0]);
         return std::string("cannot start the player: ") + strerror(start_error);
@@ -238,24 +291,26 @@ std::string render_song(const RenderRequest &request) {
 
     // The player writes its files under temporary names until they are complete.
     const pid_t child_pid = run.pid();
-    std::string growing = pc::temporary_path_of(request.output, child_pid);
+    std::string growing = samples ? "" : pc::temporary_path_of(request.output, child_pid);
     VgmFollower follower(request.kind == "vgm" ? growing
                          : side_capture ? pc::temporary_path_of(side_capture->path, child_pid)
                                         : std::string());
-    Progress progress{request, total, growing, follower};
-    std::string said = follow_player(run, out_pipe[0], progress);
+    Progress progress{request, total, growing, follower, samples.get()};
+    std::string said = follow_player(run, out_pipe[0], progress, samples.get());
     int status = run.wait_for_end();
     close(out_pipe[0]);
     // What a player killed by a signal left of its file.
-    if (WIFSIGNALED(status)) unlink(growing.c_str());
+    if (WIFSIGNALED(status) && !samples) unlink(growing.c_str());
     side_capture.reset();
     last_end_request = run.end_request();
     if (request.progress) {
         if (last_end_request == 0) show_progress(total, total, progress.started_ms);
         fputc('\n', stderr);
     }
-    std::string failure = render_failure(status, said, last_end_request);
-    if (!failure.empty()) return failure;
+    // A stream that could not be written (its reader has gone) tells first.
+    if (samples && samples->failed()) return samples->sink().failure();
+    std::string failure = render_failure(status, said, last_end_request, samples != nullptr);
+    if (!failure.empty() || samples) return failure;
     if (access(request.output.c_str(), F_OK) != 0)
         return "the player wrote nothing to " + request.output;
     return "";

@@ -7,15 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated_pc/sample_sink.h"
 #include "tools/analysis/player_run.h"
 #include "tools/song_files/temporary_output.h"
 
 namespace songtool {
 
 struct RenderRequest {
-    std::string song;      // the song file
-    std::string name;      // how the progress names it; empty: by `song`
-    std::string output;    // the file to write
+    std::string song;   // the song file
+    std::string name;   // how the progress names it; empty: by `song`
+    std::string output; // the file to write
+    // When given, the samples go to the sink it opens for the chip's rate
+    // as the player makes them (a WAV stream from the player through a
+    // pipe), in place of `output`.
+    pc::SampleSinkOpener stream;
     std::string kind;      // "wav", "flac" or "vgm"
     std::string player;    // the tunbox program; empty: the one beside this program
     bool progress = false; // the song's length, then how far the export has got
@@ -37,7 +42,8 @@ std::string song_too_long(const SongInfo &info, const PlayLimits &limits, double
 
 // Runs the player; returns an empty text on success, else what went wrong.
 // The player writes a hidden file beside the output, which replaces the
-// output only when the song played to its end. A break, SIGTERM or SIGHUP
+// output only when the song played to its end (a stream is not kept
+// back). A break, SIGTERM or SIGHUP
 // during the render is passed on to the player and fails the render; the
 // end of songtool, however it comes (SIGKILL too), ends the player as a
 // break does, and it removes its file.

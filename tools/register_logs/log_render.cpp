@@ -89,12 +89,18 @@ std::string render_register_log(const LogRenderRequest &request) {
     std::string wrong = read_checked(request, log, rate);
     if (!wrong.empty()) return wrong;
     std::string error;
-    std::unique_ptr<pc::SampleSink> sink = pc::open_sound_file(
-        request.output, request.flac ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav, error,
-        static_cast<int>(rate), log.chips == 2 && !request.mono ? 2 : 1, sound_file_tags(log.tag));
+    const auto format = request.flac ? pc::SoundFileFormat::flac : pc::SoundFileFormat::wav;
+    std::unique_ptr<pc::SampleSink> sink =
+        request.stream ? request.stream(static_cast<int>(rate), error)
+                       : pc::open_sound_file(request.output, format, error, static_cast<int>(rate),
+                                             log.chips == 2 && !request.mono ? 2 : 1,
+                                             sound_file_tags(log.tag));
     if (!sink) return error;
+    // A stream takes one channel.
+    LogRenderRequest as_rendered = request;
+    if (request.stream) as_rendered.mono = true;
     pc::signals_watch_break();
-    render_log_samples(log, request, *sink, rate, [] { return pc::signals_break_pending(); });
+    render_log_samples(log, as_rendered, *sink, rate, [] { return pc::signals_break_pending(); });
     if (pc::signals_break_pending()) return end_as_asked(sink);
     sink->finish();
     if (!sink->failure().empty()) return sink->failure();

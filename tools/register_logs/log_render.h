@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/emulated_pc/sample_sink.h"
 #include "tools/register_logs/register_log.h"
 #include "tools/song_files/length_text.h"
 
@@ -17,6 +18,9 @@ namespace songtool {
 
 struct LogRenderRequest {
     std::string log_path;
+    // When given, the sink the render goes into in place of the output file
+    // (standard output as a stream): one channel, two chips mixed.
+    pc::SampleSinkOpener stream;
     std::string name; // how messages name the log; empty: by `log_path`
     std::string output;
     bool flac = false;
