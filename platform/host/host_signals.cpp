@@ -12,6 +12,8 @@ namespace pc {
 namespace {
 
 volatile sig_atomic_t break_noted = 0;
+// The signal that noted the break (0: none, or a reason of the machine's own).
+volatile sig_atomic_t break_signal = 0;
 volatile sig_atomic_t resize_noted = 0;
 // A signal that ends the program once it has finished its files (0: none).
 volatile sig_atomic_t ending_noted = 0;
@@ -131,7 +133,10 @@ void on_signal_for_job(int number) {
     errno = saved_errno;
 }
 
-void on_break(int) { break_noted = 1; }
+void on_break(int number) {
+    break_noted = 1;
+    break_signal = number;
+}
 void on_deferred_signal(int number) {
     if (!ending_noted) ending_noted = number;
     break_noted = 1;
@@ -189,6 +194,8 @@ void signals_end_as_noted() {
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(number);
 }
+
+int signals_break_signal() { return break_signal; }
 
 bool signals_break_pending() { return break_noted != 0; }
 
@@ -260,6 +267,7 @@ unsigned signals_continues() { return static_cast<unsigned>(continue_count); }
 
 void signals_reset() {
     break_noted = 0;
+    break_signal = 0;
     ending_noted = 0;
     continue_noted = 0;
     resize_noted = 0;
