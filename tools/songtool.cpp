@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // songtool: compiles scores and imports MIDI files into song files,
-// describes song files, and exports songs (and renders VGM files) as sound
-// files or register captures through the player.
+// describes song files, and exports songs as sound files or register
+// captures through the player; renders and plays register logs by the chip
+// model alone.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,12 +21,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/features/file_kind.h"
 #include "platform/host/child_program.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/new_file_check.h"
 #include "platform/host/output_file.h"
 #include "platform/host/program_folder.h"
 #include "tools/analysis/capture_notes.h"
+#include "tools/analysis/log_info.h"
 #include "tools/analysis/loudness.h"
 #include "tools/analysis/render.h"
 #include "tools/analysis/resample.h"
@@ -35,12 +38,13 @@
 #include "tools/command_line.h"
 #include "tools/import_messages.h"
 #include "tools/info_command.h"
+#include "tools/log_commands.h"
 #include "tools/midi_import/converted_song.h"
 #include "tools/midi_import/import_check.h"
 #include "tools/midi_import/import_level.h"
 #include "tools/midi_import/midi_file.h"
 #include "tools/midi_import/midi_import.h"
-#include "tools/register_logs/vgm_render.h"
+#include "tools/register_logs/log_render.h"
 #include "tools/score/score.h"
 #include "tools/standard_streams.h"
 
@@ -54,18 +58,21 @@ using songtool::tell_warnings;
 // The usage of every command, then their descriptions and this.
 const char *help_closing =
     "\n"
-    "info, render, vgm and play take a MIDI file too (.mid, .midi, .kar, .rmi),\n"
-    "through the import, unthinned: a file too large for one song file is played\n"
-    "whole by songtool's own run of the player, song image after song image; its\n"
-    "level is placed as import places it, unless --no-level. All but\n"
+    "info, render, vgm and play take a MIDI file too, through the import,\n"
+    "unthinned: a file too large for one song file is played whole by songtool's\n"
+    "own run of the player, song image after song image; its level is placed as\n"
+    "import places it, unless --no-level. What a file is, its bytes say,\n"
+    "not its name: a Standard MIDI File with FM instrument events is a song, one\n"
+    "without is a MIDI file; only an IMF file, which has no signature, goes by\n"
+    "its name. Names match in either case, as do the outputs' endings. All but\n"
     "compile and import run the tunbox found beside songtool unless --player\n"
     "names another; on a terminal the exports show the song's length, then how\n"
-    "far they have got. info, render and vgm refuse a song (and render a VGM\n"
-    "file) that lasts longer than a day, or than --longest HOURS.\n"
+    "far they have got. info, render and vgm refuse a song (and render a register\n"
+    "log) that lasts longer than a day, or than --longest HOURS.\n"
     "\n"
     "A song named without a folder is found as tunbox finds it: in the working\n"
     "folder, in TUNBOX_SONG_FOLDER, or among the installed songs. \"-\" reads a\n"
-    "song, MIDI or VGM file from standard input, and renders (a WAV file\n"
+    "song, MIDI file or register log from standard input, and renders (a WAV file\n"
     "unless --format flac) or captures to standard output:\n"
     "    songtool render form-01.dat - --rate 48000 | sox - form-01.ogg\n";
 
@@ -75,11 +82,6 @@ int print_help();
 int usage_error(const std::string &message) {
     fprintf(stderr, "songtool: %s\n%s", message.c_str(), usage_text().c_str());
     return 2;
-}
-
-bool ends_with(const std::string &text, const std::string &ending) {
-    return text.size() >= ending.size() &&
-           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // Where the score format is described: the installed document, seen from
@@ -166,17 +168,27 @@ std::vector<Input> bank_inputs(const std::vector<std::string> &banks) {
 }
 
 int describe(std::vector<std::string> args) {
-    CommandLine line(args, {player_option, longest_option, no_level_option});
+    CommandLine line(args,
+                     {player_option, longest_option, songtool::imf_rate_option, no_level_option});
     int status = 0;
     if (!read_command_line(line, status)) return status;
     double longest = songtool::default_longest_seconds;
     if (!read_longest(line, longest)) return usage_error("--longest needs a number of hours");
+    songtool::LogRenderRequest log_request;
+    const std::string wrong = songtool::read_log_options(line, log_request);
+    if (!wrong.empty()) return usage_error(wrong);
     if (line.operands.size() != 1) return usage_error("info takes one song file");
-    const std::string &name = line.operands[0];
     std::unique_ptr<songtool::TemporaryOutput> copy;
-    const std::string song = songtool::input_path(name, copy);
+    const std::string song = songtool::input_path(line.operands[0], copy);
+    if (pc::is_register_log(pc::file_kind_of(song))) {
+        fputs(songtool::describe_log_file(song, line.operands[0], log_request.imf_rate, longest)
+                  .c_str(),
+              stdout);
+        return 0;
+    }
+    const std::string &name = line.operands[0];
     const std::string player = line.value("--player");
-    if (!songtool::is_midi_file_name(song))
+    if (pc::file_kind_of(song) != pc::FileKind::midi)
         return songtool::describe_song_file(song, name, player, longest);
     return songtool::describe_midi_file(song, name, import_options(line), player, longest);
 }
@@ -197,6 +209,7 @@ int list_notes(std::vector<std::string> args) {
     if (line.operands.size() != 1) return usage_error("notes takes one song file");
     std::unique_ptr<songtool::TemporaryOutput> copy;
     const std::string song = songtool::input_path(line.operands[0], copy);
+    if (songtool::refused_log_command("notes", line.operands[0], song)) return 1;
     songtool::SongInfo info = songtool::analyse_song(songtool::read_file(song));
     songtool::CaptureNotes notes =
         songtool::capture_notes(songtool::render_to_memory(song, "vgm", line.value("--player")));
@@ -241,12 +254,13 @@ bool is_device(const std::string &path) {
 std::string output_kind(const std::string &command, const CommandLine &line) {
     const std::string &output = line.operands[1];
     const bool stream_or_device = output == songtool::standard_stream || is_device(output);
-    if (command == "vgm") return ends_with(output, ".vgm") || stream_or_device ? "vgm" : "";
+    if (command == "vgm")
+        return pc::name_ends_with(output, ".vgm") || stream_or_device ? "vgm" : "";
     const std::string format = line.value("--format");
     if (format == "wav" || format == "flac") return format;
     if (!format.empty()) return "";
-    if (ends_with(output, ".wav")) return "wav";
-    if (ends_with(output, ".flac")) return "flac";
+    if (pc::name_ends_with(output, ".wav")) return "wav";
+    if (pc::name_ends_with(output, ".flac")) return "flac";
     return stream_or_device ? "wav" : "";
 }
 
@@ -266,10 +280,9 @@ int read_rate(const CommandLine &line) {
 // made is gone; returns 1 when there was none.
 int failed_render(const std::string &song, const std::string &failure) {
     fprintf(stderr, "songtool: %s: %s\n", song.c_str(), failure.c_str());
-    // The request that reached tunbox or the VGM render, or the break of
-    // songtool's own run of the player.
     int request_to_end = songtool::render_end_request();
-    if (request_to_end == 0) request_to_end = songtool::vgm_render_end_request();
+    if (request_to_end == 0) request_to_end = songtool::register_log_end_request();
+    // The break of songtool's own run of the player.
     if (request_to_end == 0) request_to_end = pc::signals_break_signal();
     if (request_to_end != 0) {
         signal(request_to_end, SIG_DFL);
@@ -279,20 +292,20 @@ int failed_render(const std::string &song, const std::string &failure) {
 }
 
 // Renders or captures `song` (found, or copied from standard input) into
-// `target` of `kind`, or into the request's stream: a VGM file by the chip
-// model alone, a song through the player, a MIDI file through the import
-// first.
+// `target` of `kind`, or into the request's stream, by what the file holds:
+// a register log by the chip model alone, a song through the player, a MIDI
+// file through the import first.
 std::string render_into(const std::string &command, const std::string &name,
                         const std::string &song, songtool::RenderRequest request,
+                        const songtool::LogRenderRequest &log_request,
                         const songtool::ImportOptions &options) {
     request.song = song;
-    if (command == "render" && ends_with(song, ".vgm"))
-        return request.stream ? songtool::render_vgm(song, request.stream, "standard output",
-                                                     request.longest_seconds, request.raw)
-                              : songtool::render_vgm(song, request.output, request.kind,
-                                                     request.longest_seconds, request.raw);
+    const pc::FileKind kind = pc::file_kind_of(song);
+    const std::string not_for_logs = songtool::why_not_a_log_command(command, song);
+    if (!not_for_logs.empty()) return not_for_logs;
+    if (pc::is_register_log(kind)) return songtool::render_log(name, song, request, log_request);
     std::unique_ptr<songtool::ConvertedSong> converted;
-    if (songtool::is_midi_file_name(song)) {
+    if (kind == pc::FileKind::midi) {
         converted = std::make_unique<songtool::ConvertedSong>(song, options);
         request.song = converted->path();
         tell_warnings(name, converted->report().warnings);
@@ -316,6 +329,7 @@ std::string render_into(const std::string &command, const std::string &name,
 std::string render_through_files(const std::string &command, const CommandLine &line,
                                  const std::string &name, const std::string &song,
                                  songtool::RenderRequest request, int rate,
+                                 const songtool::LogRenderRequest &log_request,
                                  double loudness_target) {
     const std::string &output = line.operands[1];
     const bool to_standard_output = output == songtool::standard_stream;
@@ -329,7 +343,8 @@ std::string render_through_files(const std::string &command, const CommandLine &
         request.output = chip_render->path;
         request.kind = "wav";
     }
-    std::string failure = render_into(command, name, song, request, import_options(line));
+    std::string failure =
+        render_into(command, name, song, request, log_request, import_options(line));
     if (failure.empty() && chip_render)
         failure = songtool::resample_sound_file(chip_render->path, target,
                                                 output_kind(command, line) == "flac"
@@ -345,15 +360,21 @@ std::string render_through_files(const std::string &command, const CommandLine &
 
 int export_song(const std::string &command, std::vector<std::string> args) {
     std::vector<OptionSpec> known = {player_option, longest_option, no_level_option};
-    if (command == "render")
+    if (command == "render") {
         known.insert(known.end(), {{"--loudness", nullptr},
                                    {"--loudness-target", "a loudness in LUFS"},
                                    {"--raw", nullptr},
                                    {"--rate", "a number of samples a second"},
                                    {"--format", "wav or flac"}});
+        known.insert(known.end(), songtool::log_render_options.begin(),
+                     songtool::log_render_options.end());
+    }
     CommandLine line(args, known);
     int status = 0;
     if (!read_command_line(line, status)) return status;
+    songtool::LogRenderRequest log_request;
+    const std::string wrong = songtool::read_log_options(line, log_request);
+    if (!wrong.empty()) return usage_error(wrong);
     songtool::RenderRequest request;
     request.player = line.value("--player");
     request.raw = line.has("--raw");
@@ -388,19 +409,23 @@ int export_song(const std::string &command, std::vector<std::string> args) {
     if (output_is_an_input(output, {{name, "the song being exported"}})) return 1;
     std::unique_ptr<songtool::TemporaryOutput> input_copy;
     const std::string song = songtool::input_path(name, input_copy);
+    const pc::FileKind kind = pc::file_kind_of(song);
+    if (songtool::log_options_given(line) && !pc::is_register_log(kind))
+        return usage_error("--loops, --mono and --imf-rate are for register logs; " + name +
+                           " is " + pc::file_kind_text(kind));
     std::unique_ptr<songtool::BrokenPipeAsFailure> broken_pipe;
     if (to_standard_output) broken_pipe = std::make_unique<songtool::BrokenPipeAsFailure>();
     // A WAV render reaches standard output as it is made; a FLAC file or a
     // VGM capture, whose header is written last, and a render whose
-    // loudness is told go through a scratch file.
-    // A MIDI file, which may take several song images, and a render scaled
-    // to a loudness go through a scratch file too.
+    // loudness is told go through a scratch file; so do a MIDI file, which
+    // may take several song images, and a render scaled to a loudness.
     const bool streamed = to_standard_output && request.kind == "wav" && !line.has("--loudness") &&
-                          std::isnan(loudness_target) && !songtool::is_midi_file_name(song);
+                          std::isnan(loudness_target) && kind != pc::FileKind::midi;
     if (streamed) request.stream = songtool::standard_output_stream(rate);
     std::string failure =
-        streamed ? render_into(command, name, song, request, import_options(line))
-                 : render_through_files(command, line, name, song, request, rate, loudness_target);
+        streamed ? render_into(command, name, song, request, log_request, import_options(line))
+                 : render_through_files(command, line, name, song, request, rate, log_request,
+                                        loudness_target);
     input_copy.reset();
     if (songtool::standard_output_closed(failure)) {
         signal(SIGPIPE, SIG_DFL);
@@ -415,15 +440,30 @@ int export_song(const std::string &command, std::vector<std::string> args) {
 // status. A break or a request to end reaches tunbox, which stops the song
 // as Escape does; songtool waits for it and removes what it converted.
 int play_command(std::vector<std::string> args) {
-    CommandLine line(args, {player_option, no_level_option});
+    std::vector<OptionSpec> known = {player_option, no_level_option};
+    known.insert(known.end(), songtool::log_play_options.begin(), songtool::log_play_options.end());
+    CommandLine line(args, known);
     int command_status = 0;
     if (!read_command_line(line, command_status)) return command_status;
+    songtool::LogRenderRequest log_request;
+    const std::string wrong = songtool::read_log_options(line, log_request);
+    if (!wrong.empty()) return usage_error(wrong);
     if (line.operands.size() != 1) return usage_error("play takes one song or MIDI file");
     std::string player = line.value("--player", songtool::default_player());
     std::unique_ptr<songtool::ConvertedSong> converted;
     std::unique_ptr<songtool::TemporaryOutput> copy;
     std::string song = songtool::input_path(line.operands[0], copy);
-    if (songtool::is_midi_file_name(song)) {
+    const pc::FileKind kind = pc::file_kind_of(song);
+    // A register log plays through the chip model alone.
+    if (pc::is_register_log(kind)) {
+        log_request.log_path = song;
+        log_request.name = line.operands[0];
+        const std::string failure = songtool::play_register_log(log_request);
+        if (failure.empty()) return 0;
+        copy.reset();
+        return failed_render(line.operands[0], failure);
+    }
+    if (kind == pc::FileKind::midi) {
         converted = std::make_unique<songtool::ConvertedSong>(song, import_options(line));
         song = converted->path();
         tell_warnings(line.operands[0], converted->report().warnings);
@@ -487,6 +527,7 @@ int import_command(std::vector<std::string> args) {
     options.title = files[0] == songtool::standard_stream ? "standard input" : file_stem(files[0]);
     std::unique_ptr<songtool::TemporaryOutput> copy;
     const std::string midi = songtool::input_path(files[0], copy);
+    if (songtool::refused_log_command("import", files[0], midi)) return 1;
     try {
         songtool::ImportResult result =
             songtool::import_levelled(songtool::read_file(midi), options);
@@ -557,34 +598,51 @@ const Command commands[] = {
      "           loudness comes to -23 LUFS where the chip's range allows (the\n"
      "           summary says by how much); --no-level keeps the file's levels\n",
      import_command},
-    {"info", "info SONG [--player TUNBOX] [--longest HOURS] [--no-level]\n",
+    {"info",
+     "info SONG|LOG [--player TUNBOX] [--longest HOURS] [--imf-rate HZ]\n"
+     "                       [--no-level]\n",
      "  info     lists a song file's tracks, events by kind, instruments,\n"
      "           rhythm mode, bend ranges and tempo changes, how long the\n"
      "           player takes over it, and the loudness of its render\n"
-     "           (EBU R 128: integrated loudness, loudness range, true peak)\n",
+     "           (EBU R 128: integrated loudness, loudness range, true peak);\n"
+     "           of a register log its format, chips, writes, length, loop,\n"
+     "           GD3 tag (title, game, system, author, date) and loudness\n",
      describe},
     {"render",
      "render SONG OUT.wav|OUT.flac|- [--player TUNBOX] [--loudness] [--raw]\n"
      "                       [--loudness-target LUFS] [--longest HOURS] [--rate HZ]\n"
      "                       [--format wav|flac] [--no-level]\n"
-     "       songtool render IN.vgm OUT.wav|OUT.flac|- [--loudness] [--raw]\n"
-     "                       [--loudness-target LUFS] [--longest HOURS] [--rate HZ]\n"
-     "                       [--format wav|flac]\n",
+     "       songtool render LOG OUT.wav|OUT.flac|- [--loudness] [--raw]\n"
+     "                       [--loudness-target LUFS]\n"
+     "                       [--longest HOURS] [--rate HZ] [--format wav|flac]\n"
+     "                       [--loops N] [--mono] [--imf-rate 560|700|280]\n",
      "  render   plays the song through tunbox in fast mode into a WAV or FLAC\n"
      "           file (the kind follows the file name's ending, or --format);\n"
      "           --loudness prints the loudness of what it wrote;\n"
      "           --loudness-target LUFS scales its samples to that loudness;\n"
      "           --rate HZ resamples the chip's 49,716 samples a second (44100,\n"
      "           48000...) with libsoxr at its high quality; --raw writes the\n"
-     "           chip's own output, without the card's high-pass of 5 Hz. A VGM\n"
-     "           file (ours, or any with a YM3812 at any clock) is played by the\n"
-     "           chip model alone, once to its end\n",
+     "           chip's own output, without the card's high-pass of 5 Hz. A\n"
+     "           register log\n"
+     "           is played by the chip model alone, its writes paced as on the\n"
+     "           card's bus: a VGM file (.vgz compressed too) with a YM3812 or\n"
+     "           a YM3526 at any clock, a DBRAWOPL capture (versions 0.1 and\n"
+     "           2.0), an IMF file (.imf or .wlf). Two chips play left and\n"
+     "           right (--mono mixes them). A log that loops plays its loop\n"
+     "           once more and fades out over 5 s; --loops N plays it N more\n"
+     "           times, --loops 0 to its end only. An IMF file's rate is its\n"
+     "           game's: 560 Hz (the default: Commander Keen, Bio Menace,\n"
+     "           Monster Bash), 700 Hz (the default for .wlf: Wolfenstein 3-D,\n"
+     "           Spear of Destiny, Blake Stone, Cosmo), 280 Hz (Duke Nukem II).\n"
+     "           A VGM file's GD3 tag goes into the WAV or FLAC file's tags\n",
      render_command},
     {"vgm", "vgm SONG OUT.vgm|- [--player TUNBOX] [--longest HOURS] [--no-level]\n",
      "  vgm      the same into a VGM capture of every chip register write\n", vgm_command},
-    {"play", "play SONG [--player TUNBOX] [--no-level]\n",
+    {"play", "play SONG|LOG [--player TUNBOX] [--loops N] [--imf-rate HZ] [--no-level]\n",
      "  play     plays the song with tunbox on this terminal and its sound\n"
-     "           device (Escape stops it, S switches the sound off and on)\n",
+     "           device (Escape stops it, S switches the sound off and on); a\n"
+     "           register log at the chip's own clock plays through the chip\n"
+     "           model alone, until its end or Ctrl-C\n",
      play_command},
     {"notes", "notes SONG [--every TICKS] [--player TUNBOX]\n",
      "  notes    plays the song through tunbox and lists the notes that each\n"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/emulated_pc/wav_file_sink.h"
+#include "platform/features/file_kind.h"
 #include "platform/features/song_search.h"
 #include "tools/analysis/resample.h"
 #include "tools/song_files/song_file.h"
@@ -20,22 +21,21 @@ namespace songtool {
 
 namespace {
 
-// What the bytes are, as an ending that songtool's commands go by: a VGM
-// file, a song file (a MIDI file that carries our FM instruments in its
-// sequencer-specific meta events) or another MIDI file.
+// What the bytes are, as an ending that says so to whoever reads the
+// scratch file's name (an IMF file, which has no signature, is not told).
 std::string ending_of(const std::vector<uint8_t> &bytes) {
-    auto starts = [&](const char *magic) {
-        return bytes.size() >= 4 && std::equal(magic, magic + 4, bytes.begin());
-    };
-    if (starts("Vgm ")) return ".vgm";
-    if (!starts("MThd")) return ".dat";
-    const uint8_t ours[] = {0xFF, 0x7F};
-    for (auto at = bytes.begin();
-         (at = std::search(at, bytes.end(), ours, ours + 2)) != bytes.end(); ++at) {
-        // FF 7F, a length, then the identifier 00 00 3F.
-        if (bytes.end() - at >= 6 && at[3] == 0 && at[4] == 0 && at[5] == 0x3F) return ".dat";
+    switch (pc::file_kind(bytes, "")) {
+    case pc::FileKind::midi:
+        return ".mid";
+    case pc::FileKind::vgm:
+        return ".vgm";
+    case pc::FileKind::gzip_vgm:
+        return ".vgz";
+    case pc::FileKind::dro:
+        return ".dro";
+    default:
+        return ".dat";
     }
-    return ".mid";
 }
 
 bool write_all(int fd, const uint8_t *bytes, size_t count) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // songtool's files named on the command line: "-" as standard input for a
-// song, a MIDI file or a VGM file, and as standard output for a render;
+// song, a MIDI file or a register log (told by their bytes), and as
+// standard output for a render;
 // any other song is found as tunbox finds one (the working folder, then
 // TUNBOX_SONG_FOLDER, then the installed songs).
 #pragma once
@@ -20,7 +21,8 @@ inline constexpr const char *standard_stream = "-";
 
 // The path to read the input `name` from. Standard input is read to its end
 // into `copy`, a scratch file whose ending says what its bytes are (.vgm,
-// .mid, or .dat for a song file); throws std::runtime_error when it cannot.
+// .vgz, .dro, .mid, or .dat for a song file); throws std::runtime_error
+// when it cannot.
 std::string input_path(const std::string &name, std::unique_ptr<TemporaryOutput> &copy);
 
 // Writes the file at `path` to standard output; an empty text, or what

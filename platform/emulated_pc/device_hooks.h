@@ -25,6 +25,8 @@ struct DeviceHooks {
     std::string (*file_kept_from_outputs)();
     // DOS opens a file for reading: the path that `name` is opened at.
     std::string (*file_to_open)(const char *name);
+    // DOS has opened the file at `path` for reading.
+    void (*file_opened)(const std::string &path);
     // Each idle point of the DOS console services.
     void (*console_idle)();
     // The console hands the program a key.

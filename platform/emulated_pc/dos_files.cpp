@@ -85,6 +85,7 @@ DosFile dos_open_read(const char *name) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     pc::parts.dos.last_opened = found;
+    pc::device_hooks.file_opened(found);
     return static_cast<DosFile>(fd);
 }
 

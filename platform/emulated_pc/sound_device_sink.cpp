@@ -139,8 +139,12 @@ class SoundDeviceSink final : public SampleSink {
             bool emptied = false;
             uint64_t emptied_by = 0;
             handed_over = wait_for_device([this, &emptied, &emptied_by] {
+                // The ring is looked at before the count: a callback that
+                // empties it has counted itself by then, so the buffer that
+                // took the last sound is never taken for one asked before.
+                const bool empty = shared_->ring.filled() == 0;
                 const uint64_t asked = shared_->buffers_asked.load(std::memory_order_acquire);
-                if (!emptied && shared_->ring.filled() == 0) {
+                if (!emptied && empty) {
                     emptied = true;
                     emptied_by = asked;
                 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/host/output_file.h"
@@ -48,9 +49,9 @@ SF_VIRTUAL_IO file_io = {file_length, file_seek, file_read, file_write, file_tel
 
 // A FLAC stream of no samples, which the sound file library leaves as no
 // bytes at all: the stream marker and its one STREAMINFO block (blocks of
-// 4096 samples, frame sizes and MD5 signature unknown, 16 bits, mono, at
-// `rate`, 0 samples in all).
-std::vector<uint8_t> empty_flac(int rate) {
+// 4096 samples, frame sizes and MD5 signature unknown, 16 bits, `channels`
+// at `rate`, 0 samples in all).
+std::vector<uint8_t> empty_flac(int rate, int channels) {
     std::vector<uint8_t> bytes = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34, 0x10, 0x00, 0x10, 0x00};
     bytes.resize(bytes.size() + 6, 0); // the smallest and largest frame sizes
     const uint32_t sample_rate = static_cast<uint32_t>(rate);
@@ -58,7 +59,8 @@ std::vector<uint8_t> empty_flac(int rate) {
     // the top 4 of the 36 bits of the sample count.
     bytes.push_back(static_cast<uint8_t>(sample_rate >> 12));
     bytes.push_back(static_cast<uint8_t>(sample_rate >> 4));
-    bytes.push_back(static_cast<uint8_t>((sample_rate & 0x0F) << 4 | 0 << 1 | 15 >> 4));
+    bytes.push_back(
+        static_cast<uint8_t>((sample_rate & 0x0F) << 4 | (channels - 1) << 1 | 15 >> 4));
     bytes.push_back(static_cast<uint8_t>((15 & 0x0F) << 4));
     bytes.resize(bytes.size() + 4 + 16, 0); // the sample count's rest, the MD5 signature
     return bytes;
@@ -67,8 +69,9 @@ std::vector<uint8_t> empty_flac(int rate) {
 class SoundFileSink final : public SampleSink {
   public:
     SoundFileSink(const SoundFileLibrary &sndfile, std::unique_ptr<OutputFile> file, SNDFILE *sound,
-                  int rate)
-        : sndfile_(sndfile), file_(std::move(file)), sound_(sound), rate_(rate) {}
+                  int rate, int channels)
+        : sndfile_(sndfile), file_(std::move(file)), sound_(sound), rate_(rate),
+          channels_(channels) {}
     ~SoundFileSink() override {
         if (sound_) sndfile_.sf_close(sound_);
     }
@@ -87,7 +90,7 @@ class SoundFileSink final : public SampleSink {
             library_failure_ =
                 "cannot write " + file_->target() + ": " + sndfile_.sf_error_number(error);
         if (taken_ == 0 && file_->length() == 0) {
-            const std::vector<uint8_t> empty = empty_flac(rate_);
+            const std::vector<uint8_t> empty = empty_flac(rate_, channels_);
             file_->write(empty.data(), empty.size());
         }
         file_->complete();
@@ -104,6 +107,7 @@ class SoundFileSink final : public SampleSink {
     std::unique_ptr<OutputFile> file_;
     SNDFILE *sound_;
     int rate_;
+    int channels_;
     uint64_t taken_ = 0;
     std::string library_failure_;
 };
@@ -111,16 +115,17 @@ class SoundFileSink final : public SampleSink {
 } // namespace
 
 std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFormat format,
-                                            std::string &error, int rate) {
+                                            std::string &error, int rate, int channels,
+                                            const SoundFileTags &tags) {
     // A WAV file is ours to write; a FLAC file is the library's.
     const SoundFileLibrary *sndfile = nullptr;
     if (format == SoundFileFormat::flac && !(sndfile = sound_file_library(error))) return nullptr;
     std::unique_ptr<OutputFile> file = OutputFile::create(path, error);
     if (!file) return nullptr;
-    if (format == SoundFileFormat::wav) return open_wav_file(std::move(file), rate);
+    if (format == SoundFileFormat::wav) return open_wav_file(std::move(file), rate, channels, tags);
     SF_INFO info{};
     info.samplerate = rate;
-    info.channels = 1;
+    info.channels = channels;
     info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     SNDFILE *sound = sndfile->sf_open_virtual(&file_io, SFM_WRITE, &info, file.get());
     if (!sound) {
@@ -128,7 +133,15 @@ std::unique_ptr<SampleSink> open_sound_file(const std::string &path, SoundFileFo
                                : "cannot create " + path + ": " + sndfile->sf_strerror(nullptr);
         return nullptr;
     }
-    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound, rate);
+    // A text that the library cannot keep is dropped: the sound is what counts.
+    const std::pair<int, const std::string *> texts[] = {{SF_STR_TITLE, &tags.title},
+                                                         {SF_STR_ALBUM, &tags.album},
+                                                         {SF_STR_ARTIST, &tags.artist},
+                                                         {SF_STR_DATE, &tags.date},
+                                                         {SF_STR_COMMENT, &tags.comment}};
+    for (const auto &[kind, text] : texts)
+        if (!text->empty()) sndfile->sf_set_string(sound, kind, text->c_str());
+    return std::make_unique<SoundFileSink>(*sndfile, std::move(file), sound, rate, channels);
 }
 
 } // namespace pc

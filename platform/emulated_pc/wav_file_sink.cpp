@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace pc {
 
@@ -33,12 +35,21 @@ void put64(uint8_t *at, uint64_t value) {
     put32(at + 4, static_cast<uint32_t>(value >> 32));
 }
 
-// The header for `data_bytes` of samples at `rate`. A file whose RIFF size
-// does not fit in 32 bits is RF64: its sizes stand in the ds64 chunk that
-// takes the JUNK chunk's place, and the 32-bit ones say so.
-void make_header(uint8_t *header, int rate, uint64_t data_bytes) {
-    const uint64_t riff_bytes = wav_header_bytes - 8 + data_bytes;
+// The RIFF size of a file with `data_bytes` of samples and `after_bytes` of
+// chunks after them.
+uint64_t riff_size(uint64_t data_bytes, uint64_t after_bytes) {
+    return wav_header_bytes - 8 + data_bytes + after_bytes;
+}
+
+// The header for `data_bytes` of samples at `rate` in `channels`, and
+// `after_bytes` of chunks after them. A file whose RIFF size does not fit
+// in 32 bits is RF64: its sizes stand in the ds64 chunk that takes the JUNK
+// chunk's place, and the 32-bit ones say so.
+void make_header(uint8_t *header, int rate, uint64_t data_bytes, int channels = 1,
+                 uint64_t after_bytes = 0) {
+    const uint64_t riff_bytes = riff_size(data_bytes, after_bytes);
     const bool rf64 = riff_bytes > std::numeric_limits<uint32_t>::max();
+    const uint32_t frame_bytes = 2 * static_cast<uint32_t>(channels);
     memset(header, 0, wav_header_bytes);
     memcpy(header, rf64 ? "RF64" : "RIFF", 4);
     put32(header + 4, rf64 ? unknown_size : static_cast<uint32_t>(riff_bytes));
@@ -48,27 +59,50 @@ void make_header(uint8_t *header, int rate, uint64_t data_bytes) {
     if (rf64) {
         put64(header + 20, riff_bytes);
         put64(header + 28, data_bytes);
-        put64(header + 36, data_bytes / 2); // one 16-bit sample a frame
+        put64(header + 36, data_bytes / frame_bytes);
     }
     uint8_t *format = header + 48;
     memcpy(format, "fmt ", 4);
     put32(format + 4, 16);
     put16(format + 8, 1); // PCM
-    put16(format + 10, 1);
+    put16(format + 10, static_cast<uint16_t>(channels));
     put32(format + 12, static_cast<uint32_t>(rate));
-    put32(format + 16, static_cast<uint32_t>(rate) * 2);
-    put16(format + 20, 2);
+    put32(format + 16, static_cast<uint32_t>(rate) * frame_bytes);
+    put16(format + 20, static_cast<uint16_t>(frame_bytes));
     put16(format + 22, 16);
     memcpy(format + 24, "data", 4);
     put32(format + 28, rf64 ? unknown_size : static_cast<uint32_t>(data_bytes));
 }
 
+// The texts as a LIST INFO chunk: each an id, its size and its text with a
+// closing 0, padded to an even size; nothing when there is no text.
+std::vector<uint8_t> info_chunk(const SoundFileTags &tags) {
+    const std::pair<const char *, const std::string *> texts[] = {{"INAM", &tags.title},
+                                                                  {"IPRD", &tags.album},
+                                                                  {"IART", &tags.artist},
+                                                                  {"ICRD", &tags.date},
+                                                                  {"ICMT", &tags.comment}};
+    std::vector<uint8_t> chunk = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    for (const auto &[id, text] : texts) {
+        if (text->empty()) continue;
+        const size_t at = chunk.size(), length = text->size() + 1;
+        chunk.resize(at + 8 + length + (length & 1));
+        memcpy(chunk.data() + at, id, 4);
+        put32(chunk.data() + at + 4, static_cast<uint32_t>(length));
+        memcpy(chunk.data() + at + 8, text->data(), text->size());
+    }
+    if (chunk.size() == 12) return {};
+    put32(chunk.data() + 4, static_cast<uint32_t>(chunk.size() - 8));
+    return chunk;
+}
+
 class WavFileSink final : public SampleSink {
   public:
-    WavFileSink(std::unique_ptr<OutputFile> file, int rate) : file_(std::move(file)), rate_(rate) {
+    WavFileSink(std::unique_ptr<OutputFile> file, int rate, int channels, SoundFileTags tags)
+        : file_(std::move(file)), rate_(rate), channels_(channels), tags_(std::move(tags)) {
         // Sizes of nothing until the close: a file cut short holds no samples.
         uint8_t header[wav_header_bytes];
-        make_header(header, rate_, 0);
+        make_header(header, rate_, 0, channels_);
         file_->write(header, sizeof header);
     }
 
@@ -81,8 +115,15 @@ class WavFileSink final : public SampleSink {
     void finish() override {
         if (finished_) return;
         finished_ = true;
+        // The texts follow the samples, in a file that stays plain WAV: an
+        // RF64 file is read by fewer readers, some of which take all that
+        // follows its header for samples.
+        std::vector<uint8_t> info = info_chunk(tags_);
+        if (riff_size(data_bytes_, info.size()) > std::numeric_limits<uint32_t>::max())
+            info.clear();
+        if (!info.empty()) file_->write(info.data(), info.size());
         uint8_t header[wav_header_bytes];
-        make_header(header, rate_, data_bytes_);
+        make_header(header, rate_, data_bytes_, channels_, info.size());
         file_->seek(0);
         file_->write(header, sizeof header);
         file_->complete();
@@ -95,6 +136,8 @@ class WavFileSink final : public SampleSink {
   private:
     std::unique_ptr<OutputFile> file_;
     int rate_;
+    int channels_;
+    SoundFileTags tags_;
     uint64_t data_bytes_ = 0;
     bool finished_ = false;
 };
@@ -151,8 +194,9 @@ std::unique_ptr<SampleSink> open_wav_stream(int fd, const std::string &name, int
     return std::make_unique<WavStreamSink>(fd, name, rate);
 }
 
-std::unique_ptr<SampleSink> open_wav_file(std::unique_ptr<OutputFile> file, int rate) {
-    return std::make_unique<WavFileSink>(std::move(file), rate);
+std::unique_ptr<SampleSink> open_wav_file(std::unique_ptr<OutputFile> file, int rate, int channels,
+                                          const SoundFileTags &tags) {
+    return std::make_unique<WavFileSink>(std::move(file), rate, channels, tags);
 }
 
 } // namespace pc

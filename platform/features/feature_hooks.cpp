@@ -2,7 +2,8 @@
 // The features' answers to the events that the emulated devices raise: the
 // status line times the song at the card's first access, follows the keys
 // and the idle points and goes at the end; the song search finds the files
-// that DOS opens; the menu tells what keeps its tunes from playing at its
+// that DOS opens, and the player points to songtool for a file that it
+// plays better; the menu tells what keeps its tunes from playing at its
 // first poll and shows what a child says; a capture names the song.
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "screen_messages.h"
 #include "song_search.h"
 #include "song_title.h"
+#include "songtool_hint.h"
 #include "status_line.h"
 
 namespace pc {
@@ -64,6 +66,7 @@ Gd3Fields tag_of_song() {
 void features_power_on() {
     messages_reset();
     status_line_reset();
+    songtool_hint_reset();
 }
 
 } // namespace
@@ -72,6 +75,7 @@ const DeviceHooks device_hooks = {
     .card_first_access = status_line_start_walk,
     .file_kept_from_outputs = song_being_played,
     .file_to_open = song_file_path,
+    .file_opened = hint_at_songtool,
     .console_idle = status_line_update,
     .key_taken = status_line_key,
     .program_ending = status_line_end,

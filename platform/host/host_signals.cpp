@@ -12,7 +12,8 @@ namespace pc {
 namespace {
 
 volatile sig_atomic_t break_noted = 0;
-volatile sig_atomic_t break_signal = 0; // the first signal noted as the break
+// The signal that noted the break (0: none, or a reason of the machine's own).
+volatile sig_atomic_t break_signal = 0;
 volatile sig_atomic_t resize_noted = 0;
 // A signal that ends the program once it has finished its files (0: none).
 volatile sig_atomic_t ending_noted = 0;
@@ -134,7 +135,7 @@ void on_signal_for_job(int number) {
 
 void on_break(int number) {
     break_noted = 1;
-    if (!break_signal) break_signal = number;
+    break_signal = number;
 }
 void on_deferred_signal(int number) {
     if (!ending_noted) ending_noted = number;
@@ -194,11 +195,11 @@ void signals_end_as_noted() {
     raise(number);
 }
 
+int signals_break_signal() { return break_signal; }
+
 bool signals_break_pending() { return break_noted != 0; }
 
 void signals_note_break() { break_noted = 1; }
-
-int signals_break_signal() { return break_signal; }
 
 bool signals_take_break() {
     if (!break_noted) return false;

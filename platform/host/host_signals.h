@@ -39,6 +39,9 @@ void signals_watch_break();
 // that put the host in order; returns when there was none.
 void signals_end_as_noted();
 bool signals_break_pending();
+// The signal that noted the break (Ctrl-C, SIGTERM, SIGHUP), for a program
+// that is to end by it rather than stop as at Escape; 0 when none did.
+int signals_break_signal();
 // Asks the program to end as the break does, for a reason of the machine's
 // own (an output that can no longer be written).
 void signals_note_break();

@@ -11,7 +11,7 @@ bool bind_all(void *library, SoundFileLibrary &sndfile, std::string &error) {
 #define BIND(name) bind_shared_function(library, #name, sndfile.name, error)
     return BIND(sf_open) && BIND(sf_open_virtual) && BIND(sf_close) && BIND(sf_strerror) &&
            BIND(sf_error_number) && BIND(sf_command) && BIND(sf_write_short) &&
-           BIND(sf_readf_float);
+           BIND(sf_readf_float) && BIND(sf_set_string);
 #undef BIND
 }
 

@@ -18,6 +18,7 @@ struct SoundFileLibrary {
     decltype(&::sf_command) sf_command;
     decltype(&::sf_write_short) sf_write_short;
     decltype(&::sf_readf_float) sf_readf_float;
+    decltype(&::sf_set_string) sf_set_string;
 };
 
 // The library, loaded at the first call and kept for the rest of the run;

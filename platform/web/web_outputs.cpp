@@ -23,7 +23,7 @@ std::unique_ptr<SampleSink> open_sound_device(std::string &error) {
 std::string sound_device_problem() { return not_here; }
 
 std::unique_ptr<SampleSink> open_sound_file(const std::string &, SoundFileFormat,
-                                            std::string &error, int) {
+                                            std::string &error, int, int, const SoundFileTags &) {
     error = not_here;
     return nullptr;
 }

@@ -48,7 +48,7 @@ TEST_P(ExportEnded, LeavesTheEarlierFileAndNoPlayer) {
     ScratchFolder scratch;
     ASSERT_FALSE(scratch.folder().empty());
     // A rest of 20 hours: the player is still writing when the signal comes.
-    Bytes song = song_with_a_wait(20 * 3600 * 192);
+    Bytes song = song_with_a_wait(20 * 3600 * 192, true);
     scratch.write("rest.dat", song);
     scratch.write("out.vgm", earlier);
     BackgroundProgram songtool({SONGTOOL_PATH, "vgm", "rest.dat", "out.vgm"}, scratch.folder());
@@ -113,6 +113,44 @@ TEST(ExportEnded, AWholeSongInProcessLeavesTheEarlierFile) {
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "long.mid", "out", "out.wav"}))
         << read_text_file(scratch.path("err"));
 }
+
+// A register log's render, in songtool alone, ended by a request: the
+// unfinished file goes, the earlier one stays, and songtool ends by the
+// signal that asked.
+class LogRenderEnded : public testing::TestWithParam<Ending> {};
+
+TEST_P(LogRenderEnded, LeavesTheEarlierFile) {
+    const Ending &c = GetParam();
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.folder().empty());
+    // A DBRAWOPL 0.1 capture of one note held for 20 hours.
+    Bytes data = {0x20, 0x01, 0x23, 0x21, 0x43, 0x00, 0x63, 0xF0, 0xA0, 0x6B, 0xB0, 0x31};
+    for (int i = 0; i < 1100; ++i)
+        data.insert(data.end(), {0x01, 0xFF, 0xFF});
+    Bytes dro = {'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L', 0, 0, 1, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        dro.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+    dro.insert(dro.end(), {0, 0, 0, 0});
+    dro.insert(dro.end(), data.begin(), data.end());
+    scratch.write("long.dro", dro);
+    scratch.write("out.flac", earlier);
+    BackgroundProgram songtool({SONGTOOL_PATH, "render", "long.dro", "out.flac", "--longest", "21"},
+                               scratch.folder());
+    // Its unfinished file beside the target.
+    ASSERT_TRUE(eventually([&] { return scratch.names().size() > 4; }, std::chrono::seconds(60)));
+    kill(songtool.pid(), c.number);
+    ASSERT_TRUE(songtool.wait());
+    EXPECT_TRUE(ended_by(songtool.status(), c.number)) << songtool.status();
+    EXPECT_EQ(read_text_file(scratch.path("out.flac")), earlier);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "long.dro", "out", "out.flac"}))
+        << read_text_file(scratch.path("err"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LogRenderEnded,
+                         testing::Values(Ending{"Terminated", false, SIGTERM},
+                                         Ending{"Interrupted", false, SIGINT},
+                                         Ending{"HungUp", false, SIGHUP}),
+                         [](const testing::TestParamInfo<Ending> &p) { return p.param.name; });
 
 // A VGM file rendered by the chip model alone, ended half-way by a
 // request to end: it says so, ends by the request, and leaves the earlier

@@ -395,8 +395,10 @@ TEST(Songtool, ExportRefusesASongLongerThanTheLimit) {
     // A note, then 0x0FFFFFFF ticks at 96 a half second (about 389 hours),
     // or 96 * 2 * 3600 ticks (an hour).
     auto song_waiting = [](std::vector<uint8_t> wait) {
-        std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1,
-                                      0x20, 0x00, 0x90, 60,   100};
+        // Melodic mode's FM event makes it a song, not a MIDI file to import.
+        std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
+                                      0x00, 0xFF, 0x7F, 0x06, 0x00, 0x00, 0x3F,
+                                      0x00, 0x02, 0x00, 0x00, 0x90, 60,   100};
         track.insert(track.end(), wait.begin(), wait.end());
         track.insert(track.end(), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
         std::vector<uint8_t> file = {
@@ -438,10 +440,12 @@ TEST(Songtool, ExportOnATerminalShowsTheSongsLengthFirst) {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     std::string song = scratch_path("two-seconds.dat");
     // A note at once and its release two seconds later (96 ticks a half second).
-    songtool::write_file(song, {'M',  'T',  'h',  'd', 0,   0,    0,    6,    0,    1,  0,
-                                1,    0,    96,   'M', 'T', 'r',  'k',  0,    0,    0,  20,
-                                0,    0xFF, 0x51, 3,   7,   0xA1, 0x20, 0,    0x90, 60, 100,
-                                0x83, 0x00, 0x80, 60,  0,   0,    0xFF, 0x2F, 0});
+    // (Melodic mode's FM event makes it a song, not a MIDI file to import.)
+    songtool::write_file(song,
+                         {'M', 'T',  'h',  'd', 0,    0,    0,    6,    0,    1, 0,    1,    0,
+                          96,  'M',  'T',  'r', 'k',  0,    0,    0,    30,   0, 0xFF, 0x7F, 6,
+                          0,   0,    0x3F, 0,   2,    0,    0,    0xFF, 0x51, 3, 7,    0xA1, 0x20,
+                          0,   0x90, 60,   100, 0x83, 0x00, 0x80, 60,   0,    0, 0xFF, 0x2F, 0});
     TmuxSession session;
     session.start(scratch_path(""),
                   "'" SONGTOOL_PATH "' render two-seconds.dat out.wav; exec sleep 60");

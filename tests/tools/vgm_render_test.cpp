@@ -99,7 +99,7 @@ std::vector<uint8_t> foreign_vgm() {
 TEST(VgmRender, AVgmFromElsewherePlaysAtItsChipsClock) {
     std::string vgm = scratch_path("foreign.vgm"), out = scratch_path("foreign.wav");
     songtool::write_file(vgm, foreign_vgm());
-    ProgramResult result = run_program(SONGTOOL_PATH, {"render", vgm, out});
+    ProgramResult result = run_program(SONGTOOL_PATH, {"render", vgm, out, "--loops", "0"});
     ASSERT_EQ(result.status, 0) << result.err;
     songtool::Render render = songtool::read_render(out);
     EXPECT_EQ(render.rate, 44100u);
@@ -119,13 +119,14 @@ TEST(VgmRender, AFileLongerThanTheLongestIsRefused) {
     std::string vgm = scratch_path("long.vgm"), out = scratch_path("long.wav");
     songtool::write_file(vgm, foreign_vgm());
     ProgramResult refused =
-        run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.00005"});
+        run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.00005", "--loops", "0"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "songtool: " + vgm +
                                ": the file lasts 0:00.3, longer than the 0:00.2 allowed (--longest "
                                "HOURS allows more)\n");
     EXPECT_NE(access(out.c_str(), F_OK), 0);
-    ProgramResult played = run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.0001"});
+    ProgramResult played =
+        run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.0001", "--loops", "0"});
     EXPECT_EQ(played.status, 0) << played.err;
     // At a clock of 1,073,741,823 Hz its 0.327 s make as many samples as
     // 98 s at the chip's own: more than a longest of 36 s.
@@ -133,7 +134,7 @@ TEST(VgmRender, AFileLongerThanTheLongestIsRefused) {
     put_le32(fast, 0x50, 0x3FFFFFFF);
     songtool::write_file(vgm, fast);
     ProgramResult refused_fast =
-        run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.01"});
+        run_program(SONGTOOL_PATH, {"render", vgm, out, "--longest", "0.01", "--loops", "0"});
     EXPECT_EQ(refused_fast.status, 1);
     EXPECT_EQ(refused_fast.err,
               "songtool: " + vgm +

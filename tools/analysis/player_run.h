@@ -17,6 +17,7 @@
 #include "platform/emulated_pc/emulated_pc.h"
 #include "platform/emulated_pc/machine.h"
 #include "player/song_image.h"
+#include "tools/song_files/length_text.h"
 
 namespace songtool {
 
@@ -72,9 +73,6 @@ struct PlayerRun {
 // interrupt: the first comes at the start, then one for each tick of the
 // song, and any more were dropped.
 uint64_t dropped_ticks(const PlayerRun &run);
-
-// The longest song played unless asked otherwise (--longest): a day.
-inline constexpr double default_longest_seconds = 24 * 3600.0;
 
 // The most timer interrupts a second that the songs we write ask for: a
 // score at division 960 and 400 beats a minute ticks every 186 timer clocks

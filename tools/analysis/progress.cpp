@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/host/wall_clock.h"
 #include "tools/song_files/length_text.h"
 
 namespace songtool {
@@ -26,6 +27,12 @@ std::string progress_line(double done, double total, double elapsed) {
     if (done > 0 && elapsed > 0)
         line += ", " + time_text(elapsed * (total - done) / done) + " left";
     return line;
+}
+
+void show_progress(double done, double total, uint64_t started_ms) {
+    const double elapsed = double(pc::wall_clock_ms() - started_ms) / 1000;
+    fprintf(stderr, "\r%s\x1b[K", progress_line(done, total, elapsed).c_str());
+    fflush(stderr);
 }
 
 } // namespace songtool

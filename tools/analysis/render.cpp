@@ -90,13 +90,6 @@ off_t file_size(const std::string &path) {
     return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
-// The progress line in place of the last one, the rest of the row cleared.
-void show_progress(double done, double total, uint64_t started_ms) {
-    const double elapsed = double(pc::wall_clock_ms() - started_ms) / 1000;
-    fprintf(stderr, "\r%s\x1b[K", progress_line(done, total, elapsed).c_str());
-    fflush(stderr);
-}
-
 // The request to end that failed the last render, or 0.
 int last_end_request = 0;
 

@@ -13,4 +13,8 @@ std::string time_text(double seconds, int decimals = 1);
 // A length to a tenth of a second, as the tools tell a song's.
 inline std::string describe_length(double seconds) { return time_text(seconds, 1); }
 
+// The longest song played or render made unless asked otherwise
+// (--longest): a day.
+inline constexpr double default_longest_seconds = 24 * 3600.0;
+
 } // namespace songtool
