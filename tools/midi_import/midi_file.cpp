@@ -40,6 +40,8 @@ bool printable_id(const std::vector<uint8_t> &b, size_t at) {
 // the first few of each track are told, then how many more there were.
 constexpr int warnings_kept = 20;
 
+struct TrackCursor;
+
 class Reader {
   public:
     Reader(const std::vector<uint8_t> &bytes) : b_(bytes), end_(bytes.size()) {}
@@ -48,6 +50,12 @@ class Reader {
   private:
     void find_header();
     void read_track(size_t start, size_t stop, MidiTrack &track);
+    // The steps of one event: its delta time and status, then its body by
+    // kind. False when the track's reading stops there.
+    bool read_event_start(TrackCursor &t, MidiEvent &event);
+    bool read_channel_event(TrackCursor &t, MidiEvent &event, MidiTrack &track);
+    bool read_meta_or_exclusive(TrackCursor &t, MidiEvent &event, MidiTrack &track);
+    void pass_stray_status(TrackCursor &t, const MidiEvent &event);
     // A variable-length quantity of at most four bytes at p, before stop;
     // false when it runs off or is longer.
     bool read_quantity(size_t &p, size_t stop, uint32_t &value) const;
@@ -193,107 +201,135 @@ MidiFile Reader::read() {
     return std::move(file_);
 }
 
-void Reader::read_track(size_t start, size_t stop, MidiTrack &track) {
-    const std::string name = "track " + std::to_string(file_.tracks.size());
-    size_t p = start;
+// Where one track's reading stands, between its events.
+struct TrackCursor {
+    std::string name;
+    size_t p;
+    size_t stop;
     uint64_t tick = 0;
     // The last channel status: real files keep using it after meta and
     // system exclusive events, which the format says should cancel it.
     uint8_t running = 0;
     bool ended = false;
     bool told_stray = false;
+};
+
+void Reader::read_track(size_t start, size_t stop, MidiTrack &track) {
+    TrackCursor t{"track " + std::to_string(file_.tracks.size()), start, stop};
     const size_t warned_before = file_.warnings.size() + warnings_dropped_;
-    while (p < stop) {
-        const size_t event_start = p;
-        uint32_t delta;
-        if (!read_quantity(p, stop, delta)) {
-            warn(at_byte(event_start) + ": " + name +
-                 (p >= stop
-                      ? " ends inside a delta time"
-                      : " has a delta time of more than four bytes; the rest is passed over"));
-            break;
-        }
-        tick += delta;
-        if (p >= stop) {
-            warn(at_byte(p) + ": " + name + " ends after a delta time");
-            break;
-        }
+    while (t.p < t.stop) {
         MidiEvent event;
-        event.tick = tick;
-        event.offset = p;
-        uint8_t status = b_[p];
-        if (status >= 0x80) {
-            ++p;
-        } else if (running != 0) {
-            status = running;
+        if (!read_event_start(t, event)) break;
+        if (event.status < 0xF0) {
+            if (!read_channel_event(t, event, track)) break;
+        } else if (event.status == 0xFF || event.status == 0xF0 || event.status == 0xF7) {
+            if (!read_meta_or_exclusive(t, event, track)) break;
         } else {
-            warn(at_byte(p) + ": " + name + " has the data byte " + hex(status) +
-                 " where an event belongs; the rest of the track is passed over");
-            break;
-        }
-        event.status = status;
-        if (status < 0xF0) {
-            const int count = (status & 0xE0) == 0xC0 ? 1 : 2;
-            if (p + count > stop) {
-                warn(at_byte(event.offset) + ": " + name + " ends inside a channel event");
-                break;
-            }
-            running = status;
-            // A data byte with its top bit set is a damaged byte: it costs
-            // its event, and the track goes on after it, as the event's
-            // length says, under the same running status.
-            const size_t damaged = b_[p] >= 0x80 ? p : count == 2 && b_[p + 1] >= 0x80 ? p + 1 : 0;
-            if (damaged != 0) {
-                warn(at_byte(damaged) + ": " + name + " has the byte " + hex(b_[damaged]) +
-                     " where a data byte belongs; its " + hex(status) + " event is passed over");
-                p += count;
-                continue;
-            }
-            event.data1 = b_[p];
-            event.data2 = count == 2 ? b_[p + 1] : 0;
-            p += count;
-            track.events.push_back(std::move(event));
-        } else if (status == 0xFF || status == 0xF0 || status == 0xF7) {
-            if (status == 0xFF) {
-                if (p >= stop) {
-                    warn(at_byte(event.offset) + ": " + name + " ends inside a meta event");
-                    break;
-                }
-                event.type = b_[p++];
-            }
-            uint32_t length;
-            if (!read_quantity(p, stop, length) || p + length > stop) {
-                warn(at_byte(event.offset) + ": " + name + " ends inside a " +
-                     (status == 0xFF ? "meta" : "system exclusive") + " event");
-                break;
-            }
-            event.bytes.assign(b_.begin() + static_cast<long>(p),
-                               b_.begin() + static_cast<long>(p + length));
-            p += length;
-            if (status == 0xFF && event.type == 0x2F) {
-                ended = true;
-                break;
-            }
-            if (status == 0xFF && event.type == 0x51 && event.bytes.size() >= 3 &&
-                event.bytes[0] == 0 && event.bytes[1] == 0 && event.bytes[2] == 0)
-                warn(at_byte(event.offset) + ": " + name +
-                     " sets a tempo of 0 microseconds a quarter note; passed over");
-            track.events.push_back(std::move(event));
-        } else {
-            // System common and real-time bytes do not belong in a file; they
-            // are passed over with the data bytes they carry.
-            if (!told_stray) {
-                warn(at_byte(event.offset) + ": " + name + " holds the status byte " + hex(status) +
-                     ", which a MIDI file does not carry; passed over");
-                told_stray = true;
-            }
-            const int count = status == 0xF2 ? 2 : status == 0xF1 || status == 0xF3 ? 1 : 0;
-            p = std::min(stop, p + count);
+            pass_stray_status(t, event);
         }
     }
-    track.end_tick = tick;
-    if (!ended && file_.warnings.size() + warnings_dropped_ == warned_before)
-        warn(at_byte(stop) + ": " + name + " has no end-of-track event");
+    track.end_tick = t.tick;
+    if (!t.ended && file_.warnings.size() + warnings_dropped_ == warned_before)
+        warn(at_byte(stop) + ": " + t.name + " has no end-of-track event");
+}
+
+bool Reader::read_event_start(TrackCursor &t, MidiEvent &event) {
+    const size_t event_start = t.p;
+    uint32_t delta;
+    if (!read_quantity(t.p, t.stop, delta)) {
+        warn(at_byte(event_start) + ": " + t.name +
+             (t.p >= t.stop
+                  ? " ends inside a delta time"
+                  : " has a delta time of more than four bytes; the rest is passed over"));
+        return false;
+    }
+    t.tick += delta;
+    if (t.p >= t.stop) {
+        warn(at_byte(t.p) + ": " + t.name + " ends after a delta time");
+        return false;
+    }
+    event.tick = t.tick;
+    event.offset = t.p;
+    uint8_t status = b_[t.p];
+    if (status >= 0x80) {
+        ++t.p;
+    } else if (t.running != 0) {
+        status = t.running;
+    } else {
+        warn(at_byte(t.p) + ": " + t.name + " has the data byte " + hex(status) +
+             " where an event belongs; the rest of the track is passed over");
+        return false;
+    }
+    event.status = status;
+    return true;
+}
+
+bool Reader::read_channel_event(TrackCursor &t, MidiEvent &event, MidiTrack &track) {
+    const uint8_t status = event.status;
+    const size_t p = t.p;
+    const int count = (status & 0xE0) == 0xC0 ? 1 : 2;
+    if (p + count > t.stop) {
+        warn(at_byte(event.offset) + ": " + t.name + " ends inside a channel event");
+        return false;
+    }
+    t.running = status;
+    t.p += count;
+    // A data byte with its top bit set is a damaged byte: it costs its
+    // event, and the track goes on after it, as the event's length says,
+    // under the same running status.
+    const size_t damaged = b_[p] >= 0x80 ? p : count == 2 && b_[p + 1] >= 0x80 ? p + 1 : 0;
+    if (damaged != 0) {
+        warn(at_byte(damaged) + ": " + t.name + " has the byte " + hex(b_[damaged]) +
+             " where a data byte belongs; its " + hex(status) + " event is passed over");
+        return true;
+    }
+    event.data1 = b_[p];
+    event.data2 = count == 2 ? b_[p + 1] : 0;
+    track.events.push_back(std::move(event));
+    return true;
+}
+
+bool Reader::read_meta_or_exclusive(TrackCursor &t, MidiEvent &event, MidiTrack &track) {
+    const bool meta = event.status == 0xFF;
+    if (meta) {
+        if (t.p >= t.stop) {
+            warn(at_byte(event.offset) + ": " + t.name + " ends inside a meta event");
+            return false;
+        }
+        event.type = b_[t.p++];
+    }
+    uint32_t length;
+    if (!read_quantity(t.p, t.stop, length) || t.p + length > t.stop) {
+        warn(at_byte(event.offset) + ": " + t.name + " ends inside a " +
+             (meta ? "meta" : "system exclusive") + " event");
+        return false;
+    }
+    event.bytes.assign(b_.begin() + static_cast<long>(t.p),
+                       b_.begin() + static_cast<long>(t.p + length));
+    t.p += length;
+    if (meta && event.type == 0x2F) {
+        t.ended = true;
+        return false;
+    }
+    if (meta && event.type == 0x51 && event.bytes.size() >= 3 && event.bytes[0] == 0 &&
+        event.bytes[1] == 0 && event.bytes[2] == 0)
+        warn(at_byte(event.offset) + ": " + t.name +
+             " sets a tempo of 0 microseconds a quarter note; passed over");
+    track.events.push_back(std::move(event));
+    return true;
+}
+
+// System common and real-time bytes do not belong in a file; they are
+// passed over with the data bytes they carry.
+void Reader::pass_stray_status(TrackCursor &t, const MidiEvent &event) {
+    const uint8_t status = event.status;
+    if (!t.told_stray) {
+        warn(at_byte(event.offset) + ": " + t.name + " holds the status byte " + hex(status) +
+             ", which a MIDI file does not carry; passed over");
+        t.told_stray = true;
+    }
+    const int count = status == 0xF2 ? 2 : status == 0xF1 || status == 0xF3 ? 1 : 0;
+    t.p = std::min(t.stop, t.p + count);
 }
 
 } // namespace
