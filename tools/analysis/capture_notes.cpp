@@ -48,23 +48,120 @@ CaptureNotes capture_notes(const std::vector<uint8_t> &vgm) {
     return capture_notes(writes, seconds);
 }
 
-CaptureNotes capture_notes(const std::vector<ChipWrite> &writes, double seconds) {
-    CaptureNotes result;
-    result.seconds = seconds;
-    uint8_t a0[9] = {}, b0[9] = {}, bd = 0;
-    bool sounded[9] = {};
-    long open[11]; // the note each voice sounds, an index into notes
-    std::fill(std::begin(open), std::end(open), -1);
-    auto close = [&](int voice, double time) {
-        if (open[voice] >= 0) result.notes[static_cast<size_t>(open[voice])].end = time;
-        open[voice] = -1;
-    };
-    auto start = [&](int voice, double time, double key, bool drum) {
-        close(voice, time);
-        open[voice] = static_cast<long>(result.notes.size());
-        result.notes.push_back({voice, time, result.seconds, key, drum});
-    };
+namespace {
 
+// The chip's registers as the capture's writes leave them, and the notes
+// they make so far.
+class NoteFollower {
+  public:
+    explicit NoteFollower(double seconds) {
+        result_.seconds = seconds;
+        std::fill(std::begin(open_), std::end(open_), -1);
+    }
+    void follow_tick(const ChipWrite *first, const ChipWrite *after);
+    CaptureNotes finish();
+
+  private:
+    // What one tick's writes did to each channel, for its pitch changes.
+    struct TickMarks {
+        double channel_time[9] = {};
+        uint8_t old_a0[9], old_b0[9];
+        bool struck[9] = {};
+    };
+    void apply(const ChipWrite &write, TickMarks &marks);
+    void apply_key(int channel, uint8_t value, double now, TickMarks &marks);
+    void apply_drums(uint8_t value, double now);
+    void note_pitch_changes(const TickMarks &marks);
+    void close(int voice, double time);
+    void start(int voice, double time, double key, bool drum);
+
+    CaptureNotes result_;
+    uint8_t a0_[9] = {}, b0_[9] = {}, bd_ = 0;
+    bool sounded_[9] = {};
+    long open_[11]; // the note each voice sounds, an index into notes
+};
+
+void NoteFollower::close(int voice, double time) {
+    if (open_[voice] >= 0) result_.notes[static_cast<size_t>(open_[voice])].end = time;
+    open_[voice] = -1;
+}
+
+void NoteFollower::start(int voice, double time, double key, bool drum) {
+    close(voice, time);
+    open_[voice] = static_cast<long>(result_.notes.size());
+    result_.notes.push_back({voice, time, result_.seconds, key, drum});
+}
+
+void NoteFollower::follow_tick(const ChipWrite *first, const ChipWrite *after) {
+    TickMarks marks;
+    std::copy(std::begin(a0_), std::end(a0_), marks.old_a0);
+    std::copy(std::begin(b0_), std::end(b0_), marks.old_b0);
+    for (const ChipWrite *write = first; write != after; ++write)
+        apply(*write, marks);
+    note_pitch_changes(marks);
+}
+
+void NoteFollower::apply(const ChipWrite &write, TickMarks &marks) {
+    const uint8_t reg = write.reg, value = write.value;
+    const double now = double(write.sample) / capture_rate;
+    if (reg >= 0xA0 && reg <= 0xA8) {
+        a0_[reg - 0xA0] = value;
+        marks.channel_time[reg - 0xA0] = now;
+    }
+    if (reg >= 0xB0 && reg <= 0xB8) apply_key(reg - 0xB0, value, now, marks);
+    if (reg == 0xBD) apply_drums(value, now);
+}
+
+void NoteFollower::apply_key(int channel, uint8_t value, double now, TickMarks &marks) {
+    const bool was_on = b0_[channel] & key_on_bit, on = value & key_on_bit;
+    b0_[channel] = value;
+    marks.channel_time[channel] = now;
+    if ((bd_ & rhythm_bit) && channel >= 6) return; // tunes a drum
+    if (on && !was_on) {
+        start(channel, now, channel_key(a0_[channel], b0_[channel]), false);
+        marks.struck[channel] = sounded_[channel] = true;
+    } else if (!on && was_on) {
+        close(channel, now);
+    }
+}
+
+void NoteFollower::apply_drums(uint8_t value, double now) {
+    const uint8_t rises = value & rhythm_bit ? value & ~bd_ & 0x1F : 0;
+    const uint8_t falls = bd_ & ~value & 0x1F;
+    bd_ = value;
+    for (int d = 0; d < 5; ++d) {
+        const int channel = drum_channel[d];
+        if (rises & drum_bits[d])
+            start(6 + d, now, channel_key(a0_[channel], b0_[channel]), true);
+        else if (falls & drum_bits[d])
+            close(6 + d, now);
+    }
+}
+
+void NoteFollower::note_pitch_changes(const TickMarks &marks) {
+    const bool rhythm = bd_ & rhythm_bit;
+    for (int channel = 0; channel < 9; ++channel) {
+        if ((rhythm && channel >= 6) || marks.struck[channel]) continue;
+        const double before = channel_key(marks.old_a0[channel], marks.old_b0[channel]);
+        const double after = channel_key(a0_[channel], b0_[channel]);
+        // The tuning of a channel before its first note is not heard.
+        if (sounded_[channel] && std::fabs(after - before) > 1e-9)
+            result_.changes.push_back({channel, marks.channel_time[channel], before, after,
+                                       (b0_[channel] & key_on_bit) != 0});
+    }
+}
+
+CaptureNotes NoteFollower::finish() {
+    std::stable_sort(
+        result_.notes.begin(), result_.notes.end(),
+        [](const SoundingNote &a, const SoundingNote &b) { return a.start < b.start; });
+    return std::move(result_);
+}
+
+} // namespace
+
+CaptureNotes capture_notes(const std::vector<ChipWrite> &writes, double seconds) {
+    NoteFollower follower(seconds);
     // A key-on, a key-off and a drum stroke take the time of the write that
     // made them, one after the other: a key-off and a key-on in one tick
     // strike the note again. A change of pitch is taken over the writes of
@@ -77,61 +174,10 @@ CaptureNotes capture_notes(const std::vector<ChipWrite> &writes, double seconds)
         size_t j = i + 1;
         while (j < writes.size() && writes[j].sample <= writes[j - 1].sample + burst_gap)
             ++j;
-        double channel_time[9];
-        std::fill(std::begin(channel_time), std::end(channel_time), 0.0);
-        uint8_t old_a0[9], old_b0[9];
-        std::copy(std::begin(a0), std::end(a0), old_a0);
-        std::copy(std::begin(b0), std::end(b0), old_b0);
-        bool struck[9] = {};
-        for (size_t k = i; k < j; ++k) {
-            uint8_t reg = writes[k].reg, value = writes[k].value;
-            double now = double(writes[k].sample) / capture_rate;
-            if (reg >= 0xA0 && reg <= 0xA8) {
-                a0[reg - 0xA0] = value;
-                channel_time[reg - 0xA0] = now;
-            }
-            if (reg >= 0xB0 && reg <= 0xB8) {
-                int channel = reg - 0xB0;
-                bool was_on = b0[channel] & key_on_bit, on = value & key_on_bit;
-                b0[channel] = value;
-                channel_time[channel] = now;
-                if ((bd & rhythm_bit) && channel >= 6) continue; // tunes a drum
-                if (on && !was_on) {
-                    start(channel, now, channel_key(a0[channel], b0[channel]), false);
-                    struck[channel] = sounded[channel] = true;
-                } else if (!on && was_on) {
-                    close(channel, now);
-                }
-            }
-            if (reg == 0xBD) {
-                uint8_t rises = value & rhythm_bit ? value & ~bd & 0x1F : 0;
-                uint8_t falls = bd & ~value & 0x1F;
-                bd = value;
-                for (int d = 0; d < 5; ++d) {
-                    int channel = drum_channel[d];
-                    if (rises & drum_bits[d])
-                        start(6 + d, now, channel_key(a0[channel], b0[channel]), true);
-                    else if (falls & drum_bits[d])
-                        close(6 + d, now);
-                }
-            }
-        }
-        bool rhythm = bd & rhythm_bit;
-        for (int channel = 0; channel < 9; ++channel) {
-            if ((rhythm && channel >= 6) || struck[channel]) continue;
-            double before = channel_key(old_a0[channel], old_b0[channel]);
-            double after = channel_key(a0[channel], b0[channel]);
-            // The tuning of a channel before its first note is not heard.
-            if (sounded[channel] && std::fabs(after - before) > 1e-9)
-                result.changes.push_back({channel, channel_time[channel], before, after,
-                                          (b0[channel] & key_on_bit) != 0});
-        }
+        follower.follow_tick(writes.data() + i, writes.data() + j);
         i = j;
     }
-    std::stable_sort(
-        result.notes.begin(), result.notes.end(),
-        [](const SoundingNote &a, const SoundingNote &b) { return a.start < b.start; });
-    return result;
+    return follower.finish();
 }
 
 namespace {
