@@ -38,7 +38,9 @@ struct ExitCase {
 };
 
 // A thousand keys that the player ignores, typed at once, then Escape: the
-// waiting keys are taken without waiting for time to pass.
+// waiting keys are taken without waiting for time to pass. Taken one an
+// idle step, they would hold Escape back a second; the bound leaves room
+// for a loaded machine and the sanitizers.
 const char *thousand_keys_then_escape() {
     static std::string keys;
     if (keys.empty()) {
@@ -175,7 +177,7 @@ TEST_P(PlayerExit, EndsPromptlyWithTheTerminalAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Ways, PlayerExit,
                          testing::Values(ExitCase{"Escape", "Escape", 0, 0},
                                          ExitCase{"EscapeAfterAThousandKeys",
-                                                  thousand_keys_then_escape(), 0, 0, true, 100},
+                                                  thousand_keys_then_escape(), 0, 0, true, 500},
                                          // The sound switched off and on again, then Escape.
                                          ExitCase{"SoundOffOnThenEscape", "S s Escape", 0, 0},
                                          ExitCase{"SongEnd", nullptr, 0, 0},
