@@ -139,7 +139,9 @@ std::string follow_player(pc::ChildRun &run, int output, Progress &progress, Sam
     std::string said;
     const timespec interval = {0, static_cast<long>(progress_interval_ms) * 1000000};
     for (;;) {
-        pollfd ready_ones[2] = {{output, POLLIN, 0}, {samples ? samples->fd() : -1, POLLIN, 0}};
+        // A failed stream is read no more; its player is being stopped.
+        const int stream = samples && !samples->failed() ? samples->fd() : -1;
+        pollfd ready_ones[2] = {{output, POLLIN, 0}, {stream, POLLIN, 0}};
         int ready =
             run.wait_readable(ready_ones, 2, progress.request.progress ? &interval : nullptr);
         if (ready < 0 && errno != EINTR) break;

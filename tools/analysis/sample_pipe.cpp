@@ -22,7 +22,7 @@ void SamplePipe::close_pipe() {
 }
 
 void SamplePipe::read_some() {
-    if (fd_ < 0) return;
+    if (fd_ < 0 || failed()) return;
     uint8_t bytes[64 * 1024 + 1];
     bytes[0] = odd_byte_;
     const size_t start = has_odd_byte_ ? 1 : 0;
@@ -43,10 +43,10 @@ void SamplePipe::read_some() {
     memcpy(samples, bytes + at, taken * 2);
     sink_->take(samples, taken);
     samples_ += taken;
-    if (!sink_->failure().empty()) close_pipe();
 }
 
 void SamplePipe::finish() {
+    if (failed()) close_pipe();
     while (fd_ >= 0)
         read_some();
     if (sink_->failure().empty()) sink_->finish();

@@ -19,13 +19,15 @@ class SamplePipe {
     SamplePipe(const SamplePipe &) = delete;
     SamplePipe &operator=(const SamplePipe &) = delete;
 
-    // The reading end while it is read; -1 once the stream has ended or
-    // the sink has failed (the pipe is then closed: the player's next
-    // write breaks it).
+    // The reading end while it is read; -1 once the stream has ended.
+    // Once the sink has failed nothing more is read, but the pipe stays
+    // open until finish: the player, stopped meanwhile, never writes into
+    // a broken pipe and never tells of one.
     int fd() const { return fd_; }
     // Reads what the pipe holds now, once it is readable.
     void read_some();
-    // Reads the rest, to the stream's end, and finishes the sink.
+    // Reads the rest, to the stream's end, and finishes the sink; after a
+    // failed sink only closes the pipe.
     void finish();
     uint64_t samples() const { return samples_; }
     bool failed() const { return !sink_->failure().empty(); }
