@@ -184,11 +184,20 @@ TEST(SoundDevice, PacesThePlayerInRealTimeAndPlaysTheWholeSong) {
     ASSERT_LT(rendered_from, long(rendered.size()));
     ASSERT_GE(heard_from, rendered_from) << "the device's stream holds no sound";
     const long offset = heard_from - rendered_from; // the device's own silence first
+    // Both runs end at the first idle point after the song's end: in fast
+    // mode on a grid of 1 ms steps, when paced wherever the device's target
+    // stood, so the paced run may stop up to a fast step sooner (its last
+    // note still sounds there).
+    const size_t end_slack = 49716 / 1000 + 1;
     size_t at = static_cast<size_t>(offset);
     for (size_t i = 0; i < rendered.size(); ++i, ++at) {
         while (at < heard.size() && heard[at] == 0 && rendered[i] != 0)
             ++at; // silence put in where the device ran short
-        ASSERT_LT(at, heard.size()) << "the song is lost from sample " << i << " of the render";
+        if (at >= heard.size()) {
+            EXPECT_LE(rendered.size() - i, end_slack)
+                << "the song is lost from sample " << i << " of the render";
+            break;
+        }
         ASSERT_EQ(heard[at], rendered[i]) << "sample " << i << " of the render";
     }
     std::remove(song.c_str());
