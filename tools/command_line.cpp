@@ -6,7 +6,7 @@
 namespace songtool {
 
 CommandLine::CommandLine(const std::vector<std::string> &args,
-                         const std::vector<OptionSpec> &known) {
+                         const std::vector<KnownOption> &known) {
     bool options_ended = false;
     for (size_t i = 0; i < args.size() && error.empty(); ++i) {
         const std::string &arg = args[i];
@@ -22,15 +22,15 @@ CommandLine::CommandLine(const std::vector<std::string> &args,
             help = true;
             continue;
         }
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &option : known)
-            if (arg == option.name) spec = &option;
-        if (!spec) {
+        const KnownOption *matched = nullptr;
+        for (const KnownOption &option : known)
+            if (arg == option.name) matched = &option;
+        if (!matched) {
             error = "unknown option " + arg;
-        } else if (!spec->value) {
+        } else if (!matched->value) {
             given_.emplace_back(arg, "");
         } else if (i + 1 >= args.size()) {
-            error = arg + " needs " + spec->value;
+            error = arg + " needs " + matched->value;
         } else {
             given_.emplace_back(arg, args[++i]);
         }

@@ -10,7 +10,7 @@
 
 namespace songtool {
 
-struct OptionSpec {
+struct KnownOption {
     const char *name;  // "--player"
     const char *value; // what its value is ("a program"); nullptr: a flag
 };
@@ -19,7 +19,7 @@ class CommandLine {
   public:
     // Reads `args` against `known` (-h and --help are known to every
     // command); on a usage error `error` says what is wrong.
-    CommandLine(const std::vector<std::string> &args, const std::vector<OptionSpec> &known);
+    CommandLine(const std::vector<std::string> &args, const std::vector<KnownOption> &known);
 
     std::string error;
     std::vector<std::string> operands;

@@ -12,9 +12,9 @@
 
 namespace songtool::commands {
 
-inline const OptionSpec player_option = {"--player", "a program"};
-inline const OptionSpec longest_option = {"--longest", "a number of hours"};
-inline const OptionSpec no_level_option = {"--no-level", nullptr};
+inline const KnownOption player_option = {"--player", "a program"};
+inline const KnownOption longest_option = {"--longest", "a number of hours"};
+inline const KnownOption no_level_option = {"--no-level", nullptr};
 
 // Says what is wrong and the usage on standard error; returns the status
 // of a usage error (2).

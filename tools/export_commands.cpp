@@ -156,7 +156,7 @@ std::string render_through_files(const std::string &command, const CommandLine &
 }
 
 int export_song(const std::string &command, std::vector<std::string> args) {
-    std::vector<OptionSpec> known = {player_option, longest_option, no_level_option};
+    std::vector<KnownOption> known = {player_option, longest_option, no_level_option};
     if (command == "render") {
         known.insert(known.end(), {{"--loudness", nullptr},
                                    {"--loudness-target", "a loudness in LUFS"},
@@ -239,7 +239,7 @@ int export_song(const std::string &command, std::vector<std::string> args) {
 // status. A break or a request to end reaches tunbox, which stops the song
 // as Escape does; songtool waits for it and removes what it converted.
 int play_command(std::vector<std::string> args) {
-    std::vector<OptionSpec> known = {player_option, no_level_option};
+    std::vector<KnownOption> known = {player_option, no_level_option};
     known.insert(known.end(), songtool::log_play_options.begin(), songtool::log_play_options.end());
     CommandLine line(args, known);
     int command_status = 0;

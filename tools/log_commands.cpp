@@ -16,8 +16,8 @@ namespace songtool {
 
 namespace {
 
-const OptionSpec loops_option = {"--loops", "a number of repeats, 0 to 1000"};
-const OptionSpec mono_option = {"--mono", nullptr};
+const KnownOption loops_option = {"--loops", "a number of repeats, 0 to 1000"};
+const KnownOption mono_option = {"--mono", nullptr};
 
 bool whole_number(const std::string &text, unsigned long &number, unsigned long most) {
     char *end = nullptr;
@@ -27,9 +27,9 @@ bool whole_number(const std::string &text, unsigned long &number, unsigned long 
 
 } // namespace
 
-const OptionSpec imf_rate_option = {"--imf-rate", "560, 700 or 280"};
-const std::vector<OptionSpec> log_render_options = {loops_option, mono_option, imf_rate_option};
-const std::vector<OptionSpec> log_play_options = {loops_option, imf_rate_option};
+const KnownOption imf_rate_option = {"--imf-rate", "560, 700 or 280"};
+const std::vector<KnownOption> log_render_options = {loops_option, mono_option, imf_rate_option};
+const std::vector<KnownOption> log_play_options = {loops_option, imf_rate_option};
 
 std::string read_log_options(const CommandLine &line, LogRenderRequest &request) {
     unsigned long number = 0;

@@ -15,9 +15,9 @@ namespace songtool {
 
 // --loops N, --mono and --imf-rate 560|700|280 (render); --loops and
 // --imf-rate (play); --imf-rate (info).
-extern const std::vector<OptionSpec> log_render_options;
-extern const std::vector<OptionSpec> log_play_options;
-extern const OptionSpec imf_rate_option;
+extern const std::vector<KnownOption> log_render_options;
+extern const std::vector<KnownOption> log_play_options;
+extern const KnownOption imf_rate_option;
 
 // Reads those of the options that were given into `request`; returns what
 // is wrong with one (for the usage message), or an empty text.
