@@ -5,7 +5,6 @@
 // 2.0 captures and an IMF file, each rendered into a WAV file by the chip
 // model, as `songtool render` does.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "register_log.h"
+#include "tools/register_logs/gzip_data.h"
 #include "tools/register_logs/log_render.h"
 #include "tools/song_files/song_file.h"
 #include "tools/song_files/temporary_output.h"
@@ -83,20 +83,7 @@ Bytes vgm() {
     return b;
 }
 
-Bytes vgz() {
-    const Bytes plain = vgm();
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, plain.size()) + 32);
-    stream.next_in = const_cast<Bytef *>(plain.data());
-    stream.avail_in = static_cast<uInt>(plain.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
+Bytes vgz() { return songtool::gzip(vgm()); }
 
 Bytes dro_0_1() {
     Bytes data;

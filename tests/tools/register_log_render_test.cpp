@@ -4,7 +4,6 @@
 // content, two chips side by side, loops, the YM3526, and the DOS capture
 // formats, each as its bytes say.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <string>
@@ -14,6 +13,7 @@
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "tools/register_logs/bus_pace.h"
+#include "tools/register_logs/gzip_data.h"
 #include "tools/register_logs/vgm_file.h"
 #include "tools/song_files/song_file.h"
 
@@ -90,20 +90,6 @@ TEST(RegisterLogRender, TheBusMovesNoWriteOfOurOwnCapture) {
     EXPECT_EQ(moved, 0u);
 }
 
-std::vector<uint8_t> gzip(const std::vector<uint8_t> &bytes) {
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&stream, bytes.size()) + 32);
-    stream.next_in = const_cast<Bytef *>(bytes.data());
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 // Content decides: a compressed file, a name in capitals, a name that says
 // nothing all render the same bytes as plain.vgm; an output name in
 // capitals is a WAV file.
@@ -119,10 +105,10 @@ TEST(RegisterLogRender, ContentDecidesWhatAFileIs) {
         std::vector<uint8_t> bytes;
         const char *output;
     } cases[] = {
-        {"plain.vgz", gzip(plain), "out.wav"},
+        {"plain.vgz", songtool::gzip(plain), "out.wav"},
         {"PLAIN.VGM", plain, "out.wav"},
         {"x.bin", plain, "out.wav"},
-        {"x.bin", gzip(plain), "OUT.WAV"},
+        {"x.bin", songtool::gzip(plain), "OUT.WAV"},
     };
     for (const auto &c : cases) {
         const std::string log = scratch_path(c.name), out = scratch_path(c.output);
@@ -132,7 +118,7 @@ TEST(RegisterLogRender, ContentDecidesWhatAFileIs) {
         EXPECT_EQ(songtool::read_file(out), expected) << c.name << " into " << c.output;
     }
     // Damaged compressed data is refused, and nothing is written.
-    std::vector<uint8_t> cut = gzip(plain);
+    std::vector<uint8_t> cut = songtool::gzip(plain);
     cut.resize(cut.size() / 2);
     songtool::write_file(scratch_path("cut.vgz"), cut);
     ProgramResult result =

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The content of gzip-compressed bytes, as a .vgz file holds its VGM file.
+// The content of gzip-compressed bytes, as a .vgz file holds its VGM file,
+// and bytes compressed so (for .vgz files made from VGM files).
 #pragma once
 
 #include <cstddef>
@@ -15,5 +16,8 @@ inline constexpr uint64_t largest_uncompressed = uint64_t{1} << 30;
 // damaged, cut short, or would grow past `limit` bytes.
 std::vector<uint8_t> gunzip(const std::vector<uint8_t> &compressed,
                             uint64_t limit = largest_uncompressed);
+
+// The bytes compressed at zlib's best level, with gzip's header and trailer.
+std::vector<uint8_t> gzip(const std::vector<uint8_t> &bytes);
 
 } // namespace songtool
