@@ -41,8 +41,8 @@ template <bool Additive> struct ChannelRun {
     [[gnu::always_inline]] void sample(size_t i, const uint8_t *steps, int32_t &on_time) {
         int32_t mod_kept, car_kept;
         const int32_t fb_input = ((newest + previous) >> fb_shift) & fb_mask;
-        const int32_t y_mod = sound<Held>(mod, mod.own_phase() + static_cast<unsigned>(fb_input),
-                                          steps, mod_kept);
+        const int32_t y_mod =
+            sound<Held>(mod, mod.own_phase() + static_cast<unsigned>(fb_input), steps, mod_kept);
         previous = newest;
         newest = y_mod;
         const unsigned car_phase = car.own_phase() + (Additive ? 0u : static_cast<unsigned>(y_mod));
@@ -134,7 +134,8 @@ template <size_t N, bool Held> void channel_group(Chip &chip, const int *channel
 // one, and groups of three and four cost less than a pair per channel. Two
 // channels make a pair, five a pair and three, any other number groups of
 // three and four.
-template <bool Held> void channel_groups(Chip &chip, const int *channels, int count, const Block &b) {
+template <bool Held>
+void channel_groups(Chip &chip, const int *channels, int count, const Block &b) {
     while (count > 0) {
         const int size = count <= 2 || count == 5 ? std::min(count, 2) : count % 3 == 0 ? 3 : 4;
         switch (size) {
