@@ -35,6 +35,34 @@ size_t block_length(const Chip &chip, size_t wanted) {
     return static_cast<size_t>(end - sample);
 }
 
+// The envelope clock's rows through a block, and the rates they step. The
+// clock latches and steps after each sample of toggle 1, so the samples pair
+// up: toggle 0 and then toggle 1 on the same latched bits.
+void envelope_rows(EnvelopeClock &clock, Block &b) {
+    uint64_t stepping = 0;
+    auto row = [&](size_t i, unsigned toggle) {
+        const unsigned r = envelope_row(toggle, clock.shift, clock.low);
+        b.steps[i] = static_cast<uint8_t>(r);
+        stepping |= envelope_stepping_rates[r];
+    };
+    size_t i = 0;
+    if (clock.toggle && b.length > 0) {
+        row(i++, 1);
+        envelope_clock_advance(clock);
+    }
+    for (; i + 2 <= b.length; i += 2) {
+        row(i, 0);
+        row(i + 1, 1);
+        clock.toggle = 1;
+        envelope_clock_advance(clock);
+    }
+    if (i < b.length) {
+        row(i, 0);
+        clock.toggle = 1;
+    }
+    b.stepping_rates = stepping;
+}
+
 void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
     int32_t on_time[block_max];
     int32_t late[block_max + 1];
@@ -59,12 +87,7 @@ void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
         moving |= !envelope_holds(op);
     EnvelopeClock clock = chip.envelope_clock; // a local: the row stores may alias the chip
     if (moving) {
-        for (size_t i = 0; i < length; ++i) {
-            const unsigned row = envelope_clock_row(clock);
-            b.steps[i] = static_cast<uint8_t>(row);
-            b.stepping_rates |= envelope_stepping_rates[row];
-            envelope_clock_advance(clock);
-        }
+        envelope_rows(clock, b);
     } else {
         std::fill_n(b.steps, length, static_cast<uint8_t>(envelope_clock_row(clock)));
         envelope_clock_advance_by(clock, length);
