@@ -21,7 +21,7 @@ namespace {
 
 // Samples from `sample` up to the next change of an LFO that some operator
 // follows, at most block_max: vibrato moves the phase of every operator that
-// has it, tremolo the output of those that sound.
+// has it, tremolo's attenuation the output of those that sound.
 size_t block_length(const Chip &chip, size_t wanted) {
     const uint64_t sample = chip.sample;
     uint64_t end = sample + (wanted < block_max ? wanted : block_max);
@@ -31,7 +31,7 @@ size_t block_length(const Chip &chip, size_t wanted) {
         tremolo |= tremolo_enabled(op) && !muted_at(op);
     }
     if (vibrato) end = std::min(end, (sample / vibrato_step_samples + 1) * vibrato_step_samples);
-    if (tremolo) end = std::min(end, next_tremolo_change(sample));
+    if (tremolo) end = next_tremolo_attenuation_change(sample, tremolo_deep(chip), end);
     return static_cast<size_t>(end - sample);
 }
 
