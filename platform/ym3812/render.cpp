@@ -37,7 +37,8 @@ size_t block_length(const Chip &chip, size_t wanted) {
 
 // The envelope clock's rows through a block, and the rates they step. The
 // clock latches and steps after each sample of toggle 1, so the samples pair
-// up: toggle 0 and then toggle 1 on the same latched bits.
+// up: toggle 0 and then toggle 1 on the same latched bits. Where the counter
+// does not wrap, the pairs' rows come from the counter's low bits by table.
 void envelope_rows(EnvelopeClock &clock, Block &b) {
     uint64_t stepping = 0;
     auto row = [&](size_t i, unsigned toggle) {
@@ -49,6 +50,20 @@ void envelope_rows(EnvelopeClock &clock, Block &b) {
     if (clock.toggle && b.length > 0) {
         row(i++, 1);
         envelope_clock_advance(clock);
+    }
+    const uint32_t pairs = static_cast<uint32_t>((b.length - i) / 2);
+    if (clock.carry == 0 && clock.counter + pairs < (1u << envelope_counter_bits)) {
+        unsigned r = envelope_row(0, clock.shift, clock.low);
+        uint32_t counter = clock.counter;
+        for (const size_t end = i + 2 * size_t{pairs}; i < end; i += 2) {
+            b.steps[i] = static_cast<uint8_t>(r);
+            b.steps[i + 1] = static_cast<uint8_t>(r + envelope_toggle_rows);
+            stepping |= envelope_pair_stepping_rates[r];
+            r = envelope_latched_row[counter++ & envelope_latched_row_mask];
+        }
+        clock.shift = static_cast<uint8_t>(r / 4);
+        clock.low = static_cast<uint8_t>(r % 4);
+        clock.counter = counter;
     }
     for (; i + 2 <= b.length; i += 2) {
         row(i, 0);

@@ -113,8 +113,8 @@ template <unsigned S> struct RhythmRun {
         const unsigned bass_phase =
             bass_car.own_phase() + (bass_additive ? 0u : static_cast<unsigned>(y_bass_mod));
         drum<(S & bass_carrier_sounds) != 0, Held>(bass_car, bass_phase, steps, late);
-        drum<(S & snare_sounds) != 0, Held>(
-            snare, snare_phase(hihat_own, noise_bit_snare(noise)), steps, late);
+        drum<(S & snare_sounds) != 0, Held>(snare, snare_phase(hihat_own, noise_bit_snare(noise)),
+                                            steps, late);
         cymbal_bits = cymbal_latch(cymbal.own_phase());
         drum<(S & cymbal_sounds) != 0, Held>(cymbal, cymbal_phase(hihat_own, cymbal_bits), steps,
                                              late);
