@@ -51,7 +51,9 @@ TEST(Tremolo, NextAttenuationChangeIsTheFirstThatMoves) {
             ASSERT_GT(next, n);
             for (uint64_t m = n; m < next; ++m)
                 ASSERT_EQ(tremolo_attenuation(tremolo_value(m), deep), now) << n << " " << m;
-            if (next < end) ASSERT_NE(tremolo_attenuation(tremolo_value(next), deep), now) << n;
+            if (next < end) {
+                ASSERT_NE(tremolo_attenuation(tremolo_value(next), deep), now) << n;
+            }
         }
 }
 
