@@ -129,7 +129,7 @@ void boundary() {
         // The device has the sound it asked for: a handler that ran past it
         // (one whose ticks cost more than their period) takes its next
         // interrupt with the device's next buffer.
-        if (parts.cpu.now >= parts.pacing.device_stop) return;
+        if (parts.cpu.now > parts.pacing.device_stop) return;
         deliver_irq0();
     }
 }

@@ -4,8 +4,10 @@
 #include "clock_test.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/parts.h"
 
 namespace {
 
@@ -286,3 +288,25 @@ TEST_F(ClockTest, ShortestPeriodLeavesTheForegroundResponsive) {
 }
 
 } // namespace
+
+// The sound device runs the machine in pieces, a buffer each, while the
+// program waits for a key. Every interrupt comes at its own edge, one at
+// the very end of a piece too, as a single run gives them.
+TEST_F(ClockTest, PiecesRunForTheDeviceDeliverEveryInterruptAtItsEdge) {
+    install_counted();
+    clock_set_rate(1243);
+    clock_set_tempo(480, 500000);
+    clock_set_countdown(1);
+    std::vector<uint64_t> edges;
+    for (int piece = 0; piece < 40; ++piece) {
+        // Each piece ends on an edge, or a few clocks after one.
+        const uint64_t edge = pc::pit_next_edge();
+        edges.push_back(edge);
+        pc::run_for_device(edge + static_cast<uint64_t>(piece % 3) * 7);
+    }
+    ASSERT_EQ(interrupts_delivered, edges.size());
+    ASSERT_EQ(script.calls.size(), edges.size());
+    for (size_t i = 1; i < edges.size(); ++i)
+        EXPECT_EQ(script.calls[i].time - script.calls[0].time, edges[i] - edges[0])
+            << "interrupt " << i;
+}
