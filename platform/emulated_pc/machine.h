@@ -127,7 +127,7 @@ struct Pacing {
     const PaceSource *source = nullptr;
     uint64_t next_host_look = pacing_never; // virtual time; never in fast mode
     uint64_t next_console_look_ns = 0;
-    bool foreground_turn = false; // timer interrupts held until the next idle point
+    bool foreground_turn = false;        // timer interrupts held until the next idle point
     uint64_t device_stop = pacing_never; // run_for_device: no interrupt from here on
 };
 
