@@ -22,6 +22,13 @@ constexpr uint64_t console_look_ns = 1000000;
 // A timer handler that has run this long (5 ms of virtual time) without
 // returning to the foreground keeps it from the console.
 constexpr uint64_t long_handler_clocks = timer_clock_hz / 200;
+// On the sound device's thread a handler that runs past the end of the
+// device's piece takes the interrupts that come inside it for this long
+// (25 ms) after the end; the player's longest tick, its first, which loads
+// every voice, lasts some 12 ms. A handler that would run on for ever (one
+// whose ticks cost more than their period) then returns, and the machine
+// stays at the device's pace, as the device cannot wait inside it.
+constexpr uint64_t device_handler_grace = timer_clock_hz / 40;
 // A wait for the sound device, which wakes the machine once it has played
 // enough, still ends after this long (20 ms), whatever happens.
 constexpr uint64_t device_wait_limit_ns = 20000000;
@@ -126,10 +133,14 @@ void boundary() {
         pit_sync(parts.cpu.now);
         if (!parts.cpu.interrupt_flag || parts.pacing.foreground_turn || !pic_irq0_deliverable())
             return;
-        // The device has the sound it asked for: a handler that ran past it
-        // (one whose ticks cost more than their period) takes its next
-        // interrupt with the device's next buffer.
-        if (parts.cpu.now > parts.pacing.device_stop) return;
+        // The device has the sound it asked for (see run_for_device): after
+        // a handler that ran past it, the next interrupt waits for the
+        // device's next buffer. Those that come inside the handler are its
+        // own, up to a grace past the end.
+        if (parts.cpu.now > parts.pacing.device_stop &&
+            (parts.cpu.timer_depth == 0 ||
+             parts.cpu.now - parts.pacing.device_stop > device_handler_grace))
+            return;
         deliver_irq0();
     }
 }
@@ -217,6 +228,8 @@ void run_for_device(uint64_t target) {
     const uint64_t look = parts.pacing.next_host_look;
     parts.pacing.next_host_look = pacing_never;
     parts.pacing.device_stop = target;
+    // An interrupt that waited for this piece (see boundary) comes first.
+    boundary();
     run_until(target);
     card_advance();
     parts.pacing.device_stop = pacing_never;

@@ -96,9 +96,9 @@ inline constexpr uint64_t parked_time_limit = timer_clock_hz / 20;
 // On the thread of a source that holds the machine (see PaceSource): runs
 // virtual time to `target` as an idle point would, timer interrupts and
 // all, and hands the sound up to there to the outputs. It never looks at
-// the host, the source being the pace; a handler that runs past `target`
-// (one whose ticks cost more than their period) is let finish, and the
-// interrupts due after it wait for the next run.
+// the host, the source being the pace. A handler that runs past `target`
+// is let finish, with the interrupts that come inside it for a grace of
+// 25 ms; the next ones wait for the next run, which takes them at once.
 void run_for_device(uint64_t target);
 // When the device takes nothing for this long, it is not coming back: time
 // no longer waits for it.
