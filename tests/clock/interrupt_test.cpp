@@ -314,13 +314,13 @@ class DevicePieces : public ClockTest, public ::testing::WithParamInterface<Devi
         clock_set_tempo(480, 500000);
         clock_set_countdown(1);
         // Every fourth tick lets interrupts in; the driver catches up after it.
-        const auto write = [] {
+        const auto write_a_register = [] {
             port_out(0x388, 0xA0);
             port_out(0x389, 0x41);
         };
         for (int tick = 0; tick < 40; ++tick)
-            script.steps.push_back({1, tick % 4 == 1 ? c.interrupts_during : 0, write});
-        script.otherwise.action = write;
+            script.steps.push_back({1, tick % 4 == 1 ? c.interrupts_during : 0, write_a_register});
+        script.otherwise.action = write_a_register;
         const uint64_t end = pc::now() + 40 * 1243;
         if (!in_pieces) pc::run_until(end);
         while (pc::now() < end)
