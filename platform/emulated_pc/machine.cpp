@@ -22,6 +22,13 @@ constexpr uint64_t console_look_ns = 1000000;
 // A timer handler that has run this long (5 ms of virtual time) without
 // returning to the foreground keeps it from the console.
 constexpr uint64_t long_handler_clocks = timer_clock_hz / 200;
+// On the sound device's thread a handler that runs past the end of the
+// device's piece takes the interrupts that come inside it for this long
+// (25 ms) after the end; the player's longest tick, its first, which loads
+// every voice, lasts some 12 ms. A handler that would run on for ever (one
+// whose ticks cost more than their period) then returns, and the machine
+// stays at the device's pace, as the device cannot wait inside it.
+constexpr uint64_t device_handler_grace = timer_clock_hz / 40;
 // A wait for the sound device, which wakes the machine once it has played
 // enough, still ends after this long (20 ms), whatever happens.
 constexpr uint64_t device_wait_limit_ns = 20000000;
@@ -126,6 +133,14 @@ void boundary() {
         pit_sync(parts.cpu.now);
         if (!parts.cpu.interrupt_flag || parts.pacing.foreground_turn || !pic_irq0_deliverable())
             return;
+        // The device has the sound it asked for (see run_for_device): after
+        // a handler that ran past it, the next interrupt waits for the
+        // device's next buffer. Those that come inside the handler are its
+        // own, up to a grace past the end.
+        if (parts.cpu.now > parts.pacing.device_stop &&
+            (parts.cpu.timer_depth == 0 ||
+             parts.cpu.now - parts.pacing.device_stop > device_handler_grace))
+            return;
         deliver_irq0();
     }
 }
@@ -149,6 +164,37 @@ void run_until(uint64_t target) {
 
 namespace {
 
+// A parked wait ends at least this often (100 ms) to see whether the device
+// still runs time.
+constexpr uint64_t parked_wait_ns = 100000000;
+
+// An idle point while the sound device runs the machine: the device renders
+// on its own thread as far as it plays, so the program's thread sleeps until
+// a key or a signal comes (for a program that looks for keys), or until time
+// has run the parked limit, when the program looks at its own state again.
+// A device that stops taking sound stops time here, as it does below.
+void parked_idle(bool looks_for_keys) {
+    const PaceSource &source = *parts.pacing.source;
+    if (looks_for_keys && foreground_has_input()) return;
+    // The sound made so far goes first.
+    card_advance();
+    const uint64_t from = parts.cpu.now;
+    uint64_t seen = from, moved_at = wall_clock_ns();
+    for (;;) {
+        source.park(from + parked_time_limit);
+        host_wait(parked_wait_ns, source.wake);
+        source.unpark();
+        if (looks_for_keys && foreground_has_input()) return;
+        if (parts.cpu.now - from >= parked_time_limit) return;
+        if (parts.cpu.now != seen) {
+            seen = parts.cpu.now;
+            moved_at = wall_clock_ns();
+        } else if (wall_clock_ns() - moved_at > device_stall_limit_ns) {
+            return;
+        }
+    }
+}
+
 void idle_point(bool looks_for_keys) {
     if (!parts.pacing.real_time) {
         run_until(parts.cpu.now + fast_idle_step);
@@ -162,14 +208,33 @@ void idle_point(bool looks_for_keys) {
     // the caller's busy loop costs no processor time; but not while a key
     // waits for a program that looks for one, which is to take it at once.
     // Timer edges on the way are still delivered at their own virtual times.
-    wait_until_time_may_run(parts.cpu.now + real_time_idle_step, looks_for_keys);
-    run_until(real_time_target());
-    card_advance();
+    // Where the device can run the machine itself, it does, and the program
+    // sleeps meanwhile (not inside a timer handler, whose state is half-way).
+    if (parts.pacing.source && parts.pacing.source->park && parts.cpu.timer_depth == 0) {
+        parked_idle(looks_for_keys);
+    } else {
+        const uint64_t step = parts.pacing.source ? device_idle_step : real_time_idle_step;
+        wait_until_time_may_run(parts.cpu.now + step, looks_for_keys);
+        run_until(real_time_target());
+        card_advance();
+    }
     parts.pacing.foreground_turn = false;
     parts.pacing.next_host_look = parts.cpu.now + host_look_clocks;
 }
 
 } // namespace
+
+void run_for_device(uint64_t target) {
+    const uint64_t look = parts.pacing.next_host_look;
+    parts.pacing.next_host_look = pacing_never;
+    parts.pacing.device_stop = target;
+    // An interrupt that waited for this piece (see boundary) comes first.
+    boundary();
+    run_until(target);
+    card_advance();
+    parts.pacing.device_stop = pacing_never;
+    parts.pacing.next_host_look = look;
+}
 
 void idle() { idle_point(true); }
 void idle_passing_time() { idle_point(false); }

@@ -27,13 +27,13 @@ inline constexpr uint64_t timer_clock_hz = 1193182;
 inline constexpr uint64_t clocks_per_chip_sample = 24;
 // How far an idle point moves time in fast mode: one millisecond.
 inline constexpr uint64_t fast_idle_step = timer_clock_hz / 1000;
-// In real time an idle point waits until this much time may run (3 ms, a
-// buffer of the sound device): the machine wakes each time the device has
-// taken a buffer, and the ring it refills still holds sound for the next
-// buffer and some of the one after, so that a machine woken late on a busy
-// host has two buffers' time before the device runs short. A waiting
-// program still costs little processor time (a key ends the wait at once).
-inline constexpr uint64_t real_time_idle_step = timer_clock_hz * 3 / 1000;
+// In real time an idle point waits until this much time may run: 10 ms by
+// the wall clock, 3 ms by a sound device that does not run the machine
+// itself (see PaceSource), which keeps the ring it refills well inside the
+// latency target. A waiting program costs little processor time, and a key
+// ends the wait at once.
+inline constexpr uint64_t real_time_idle_step = timer_clock_hz / 100;
+inline constexpr uint64_t device_idle_step = timer_clock_hz * 3 / 1000;
 // In real time a port access looks at the host every this many clocks (a
 // fifth of a millisecond): the pace is kept to within that much.
 inline constexpr uint64_t host_look_clocks = 256;
@@ -75,11 +75,31 @@ bool real_time();
 // A clock that paces real time (the sound device): how far virtual time may
 // run now, and a descriptor that becomes readable once it may run to the
 // time last asked for with wake_at; the machine waits on it and clears it.
+//
+// A source may also run the machine itself while the program waits at an
+// idle point (nullptr where it cannot): `park` hands it the machine until
+// virtual time reaches `until`, and the source then runs it on its own
+// thread (run_for_device), as far as the sound it needs, and makes `wake`
+// readable once time has reached `until`; `unpark` takes the machine back,
+// waiting while the source runs it.
 struct PaceSource {
     uint64_t (*reach)();
     void (*wake_at)(uint64_t time);
     int wake;
+    void (*park)(uint64_t until) = nullptr;
+    void (*unpark)() = nullptr;
 };
+// While the program waits at an idle point, virtual time runs on the sound
+// device's thread at most this far (50 ms) before the program is woken to
+// look at its own state again; a key or a signal wakes it at once.
+inline constexpr uint64_t parked_time_limit = timer_clock_hz / 20;
+// On the thread of a source that holds the machine (see PaceSource): runs
+// virtual time to `target` as an idle point would, timer interrupts and
+// all, and hands the sound up to there to the outputs. It never looks at
+// the host, the source being the pace. A handler that runs past `target`
+// is let finish, with the interrupts that come inside it for a grace of
+// 25 ms; the next ones wait for the next run, which takes them at once.
+void run_for_device(uint64_t target);
 // When the device takes nothing for this long, it is not coming back: time
 // no longer waits for it.
 constexpr uint64_t device_stall_limit_ns = 500000000;
@@ -107,7 +127,8 @@ struct Pacing {
     const PaceSource *source = nullptr;
     uint64_t next_host_look = pacing_never; // virtual time; never in fast mode
     uint64_t next_console_look_ns = 0;
-    bool foreground_turn = false; // timer interrupts held until the next idle point
+    bool foreground_turn = false;        // timer interrupts held until the next idle point
+    uint64_t device_stop = pacing_never; // run_for_device: no interrupt from here on
 };
 
 } // namespace pc

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "machine.h"
 #include "platform/host/host_signals.h"
@@ -19,14 +22,18 @@ namespace pc {
 
 namespace {
 
-// The device takes sound in buffers of this many frames (3.0 ms at the
-// chip's rate, an idle step): at the latency target the ring holds over
-// two and a half, so that the machine, woken once the device has taken one,
-// has two buffers' time to refill it. (A device that waits whole milliseconds
-// between buffers, as SDL's disk driver does, then keeps within 1 % of the
-// true pace.)
-constexpr int device_buffer_frames = 150;
+// The device takes sound in buffers of this many frames (9.0 ms at the
+// chip's rate, the latency target). While the program waits at an idle
+// point, the device's callback runs the machine itself as far as the buffer
+// it fills, so that virtual time is never more than a buffer ahead of the
+// sound handed over, and the program's thread sleeps. (A device that waits
+// whole milliseconds between buffers, as SDL's disk driver does, then keeps
+// within 0.2 % of the true pace.)
+constexpr int device_buffer_frames = 448;
 constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_ms / 1000;
+// A callback that finds the program between two idle points waits this long
+// for it to reach the next one before it plays what the ring holds.
+constexpr auto program_turn_limit = std::chrono::milliseconds(2);
 // When the device takes nothing for device_stall_limit_ns, the end stops
 // waiting for it to play out the sound, and sound that finds no room is
 // dropped.
@@ -34,15 +41,30 @@ constexpr uint64_t latency_samples = uint64_t(chip_sample_rate) * sound_latency_
 // target keeps waiting.
 constexpr size_t ring_bytes = 1 << 16;
 
+// Who runs the machine: the program; the program, waiting for the device to
+// play (the ring paces it); the device's callback, while the program waits
+// at an idle point; nobody any more (the device plays out its last sound).
+enum class MachineHolder { program, program_waits, device, ended };
+
 // What the device's callback shares with the machine: the ring, the
-// descriptor that wakes the machine, and the count of buffers the device
-// has asked for.
+// descriptor that wakes the machine, the counts of buffers the device has
+// asked for and has been given, and the machine's holder.
 struct DeviceShared {
     int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     // The callback wakes the machine once the ring holds no more than this.
     std::atomic<size_t> wake_below{ring_bytes};
     std::atomic<uint64_t> buffers_asked{0};
+    std::atomic<uint64_t> buffers_given{0};
     SampleRing<ring_bytes> ring;
+    uint64_t device_rate = chip_sample_rate;
+    bool converts = false; // through an audio stream, which holds sound back
+    // The machine's holder, and the time at which a parked program is woken.
+    std::mutex machine;
+    std::condition_variable holder_changed;
+    MachineHolder holder = MachineHolder::program_waits;
+    uint64_t park_until = 0;
+    bool program_woken = false;
+    std::atomic<bool> device_runs_machine{false}; // the callback is in run_for_device
     DeviceShared *next_left = nullptr;
 };
 
@@ -106,9 +128,12 @@ class SoundDeviceSink final : public SampleSink {
             }
         }
         device_rate_ = static_cast<uint64_t>(got.freq);
+        shared_->device_rate = device_rate_;
+        shared_->converts = stream_ != nullptr;
         buffer_bytes_ = got.size;
         pacing_sink = this;
-        pace_ = {&SoundDeviceSink::reach, &SoundDeviceSink::wake_at, shared_->wake};
+        pace_ = {&SoundDeviceSink::reach, &SoundDeviceSink::wake_at, shared_->wake,
+                 &SoundDeviceSink::park, &SoundDeviceSink::unpark};
         set_pace_source(&pace_);
         return true;
     }
@@ -126,29 +151,25 @@ class SoundDeviceSink final : public SampleSink {
 
     void finish() override {
         if (!device_) return;
+        hold_machine(MachineHolder::ended);
         if (stream_) {
             sdl_.SDL_AudioStreamFlush(stream_);
             move_converted_to_ring();
         }
         // The sound is played out: the device takes the last of it, and
-        // once it asks again, that buffer has gone to the device.
+        // once every callback that took some has returned, it has gone to
+        // the device.
         bool handed_over = false;
         if (taken_ > 0) {
             start();
-            // The device counts a buffer before it takes from the ring.
-            bool emptied = false;
-            uint64_t emptied_by = 0;
-            handed_over = wait_for_device([this, &emptied, &emptied_by] {
-                // The ring is looked at before the count: a callback that
-                // empties it has counted itself by then, so the buffer that
-                // took the last sound is never taken for one asked before.
-                const bool empty = shared_->ring.filled() == 0;
+            handed_over = wait_for_device([this] {
+                // The ring is looked at first, then the counts: a callback
+                // counts itself asked before it takes from the ring and given
+                // once its buffer is filled, so with the ring empty, equal
+                // counts mean that no callback still holds the last sound.
+                if (shared_->ring.filled() != 0) return false;
                 const uint64_t asked = shared_->buffers_asked.load(std::memory_order_acquire);
-                if (!emptied && empty) {
-                    emptied = true;
-                    emptied_by = asked;
-                }
-                return emptied && asked > emptied_by;
+                return shared_->buffers_given.load(std::memory_order_acquire) == asked;
             });
         }
         if (pacing_sink == this) {
@@ -173,16 +194,81 @@ class SoundDeviceSink final : public SampleSink {
 
   private:
     // On the sound library's thread: the device takes a buffer of sound,
-    // silence where the ring runs short, and wakes the machine once no more
+    // made now where the program waits at an idle point, silence where the
+    // ring runs short; a program that the ring paces is woken once no more
     // than it asked for waits.
     static void SDLCALL device_takes(void *shared, Uint8 *buffer, int length) {
         auto *device = static_cast<DeviceShared *>(shared);
         device->buffers_asked.fetch_add(1, std::memory_order_acq_rel);
-        size_t got = device->ring.take(buffer, static_cast<size_t>(length));
-        memset(buffer + got, 0, static_cast<size_t>(length) - got);
-        if (device->ring.filled() > device->wake_below.load(std::memory_order_acquire)) return;
+        const auto wanted = static_cast<size_t>(length);
+        const bool made = device->ring.filled() < wanted && make_sound(*device, wanted);
+        size_t got = device->ring.take(buffer, wanted);
+        memset(buffer + got, 0, wanted - got);
+        device->buffers_given.fetch_add(1, std::memory_order_acq_rel);
+        if (made || device->ring.filled() > device->wake_below.load(std::memory_order_acquire))
+            return;
+        wake_program(*device);
+    }
+
+    static void wake_program(DeviceShared &device) {
         uint64_t one = 1;
-        (void)!write(device->wake, &one, sizeof one);
+        (void)!write(device.wake, &one, sizeof one);
+    }
+
+    // On the sound library's thread: where the program waits at an idle
+    // point (or is about to), the machine runs until the ring holds the
+    // `wanted` bytes, and the program is woken once time has reached its
+    // limit. Returns whether the callback held the machine.
+    static bool make_sound(DeviceShared &device, size_t wanted) {
+        std::unique_lock<std::mutex> lock(device.machine);
+        if (device.holder == MachineHolder::program)
+            device.holder_changed.wait_for(lock, program_turn_limit, [&device] {
+                return device.holder != MachineHolder::program;
+            });
+        if (device.holder != MachineHolder::device) return false;
+        device.device_runs_machine = true;
+        // A few rounds at most: a converting stream may hold back what it
+        // is given until it has enough.
+        for (int round = 0; round < 8 && device.ring.filled() < wanted; ++round) {
+            const uint64_t bytes = wanted - device.ring.filled();
+            uint64_t samples =
+                (bytes / sizeof(int16_t) * chip_sample_rate + device.device_rate - 1) /
+                device.device_rate;
+            if (device.converts) samples += 64;
+            const uint64_t before = now();
+            run_for_device(before + samples * clocks_per_chip_sample);
+            if (now() == before) break;
+        }
+        device.device_runs_machine = false;
+        if (now() >= device.park_until && !device.program_woken) {
+            device.program_woken = true;
+            wake_program(device);
+        }
+        return true;
+    }
+
+    // Hands the machine to `holder`, once the callback has let it go.
+    void hold_machine(MachineHolder holder) {
+        std::lock_guard<std::mutex> lock(shared_->machine);
+        shared_->holder = holder;
+        shared_->holder_changed.notify_all();
+    }
+
+    // The program waits at an idle point: the device runs the machine, and
+    // wakes the program once time reaches `until`.
+    static void park(uint64_t until) {
+        SoundDeviceSink *self = pacing_sink;
+        if (!self) return;
+        self->start();
+        std::lock_guard<std::mutex> lock(self->shared_->machine);
+        self->shared_->park_until = until;
+        self->shared_->program_woken = false;
+        self->shared_->holder = MachineHolder::device;
+        self->shared_->holder_changed.notify_all();
+    }
+
+    static void unpark() {
+        if (SoundDeviceSink *self = pacing_sink) self->hold_machine(MachineHolder::program);
     }
 
     void start() {
@@ -214,7 +300,8 @@ class SoundDeviceSink final : public SampleSink {
 
     void put_in_ring(const uint8_t *bytes, size_t count) {
         size_t put = shared_->ring.put(bytes, count);
-        while (put < count) {
+        // The callback never waits for itself: it makes no more than fits.
+        while (put < count && !shared_->device_runs_machine) {
             // No room: the device is started and makes some.
             start();
             if (!wait_for_device([this] { return shared_->ring.filled() < ring_bytes; })) break;
@@ -256,6 +343,7 @@ class SoundDeviceSink final : public SampleSink {
     static void wake_at(uint64_t time) {
         SoundDeviceSink *self = pacing_sink;
         if (!self) return;
+        self->hold_machine(MachineHolder::program_waits);
         self->start();
         uint64_t played = time / clocks_per_chip_sample;
         played = played > latency_samples ? played - latency_samples : 0;

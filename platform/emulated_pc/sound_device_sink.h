@@ -2,9 +2,11 @@
 // The sound device, through SDL2, which is loaded when this output is
 // chosen. SDL's audio stream converts the chip's rate to the device's; the
 // converted sound waits in a ring that the device's callback empties on the
-// sound library's thread, waking the machine once it has played as far as
-// the machine waits for. Virtual time is paced by what the device has
-// taken: it may run at most a latency target ahead of it.
+// sound library's thread. While the program waits at an idle point, the
+// callback runs the machine itself as far as the sound it takes; elsewhere
+// it wakes the machine once it has played as far as the machine waits for.
+// Virtual time is paced by what the device has taken: it may run at most a
+// latency target ahead of it.
 #pragma once
 
 #include <memory>
@@ -14,10 +16,9 @@
 
 namespace pc {
 
-// How far virtual time may run ahead of the sound that has been heard (8
-// ms): a key is heard within this much, a device buffer and the player's
-// own steps to its end.
-inline constexpr int sound_latency_ms = 8;
+// How far virtual time may run ahead of the sound that the device has taken
+// (9 ms, one of its buffers): a key is heard within this much.
+inline constexpr int sound_latency_ms = 9;
 
 // Opens the default sound device and makes it pace the machine; on failure
 // returns nullptr and sets `error`.

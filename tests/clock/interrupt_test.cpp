@@ -3,9 +3,12 @@
 // countdown with its busy flag and catch-up rule.
 #include "clock_test.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/emulated_pc/machine.h"
+#include "platform/emulated_pc/parts.h"
 
 namespace {
 
@@ -284,5 +287,68 @@ TEST_F(ClockTest, ShortestPeriodLeavesTheForegroundResponsive) {
     EXPECT_EQ(script.calls.size(), interrupts_delivered);
     EXPECT_GT(interrupts_delivered, 90u);
 }
+
+// The sound device runs the machine in pieces, a buffer each, while the
+// program waits for a key. The ticks and their writes come at the times
+// that one run gives them: with a piece that ends on an edge, and with one
+// that ends inside a tick long enough to let interrupts in, which are the
+// tick's own.
+struct DevicePiece {
+    const char *name;
+    uint64_t end_after_edge;    // clocks
+    uint32_t interrupts_during; // of each tick
+};
+
+class DevicePieces : public ClockTest, public ::testing::WithParamInterface<DevicePiece> {
+  protected:
+    struct Times {
+        std::vector<uint64_t> ticks, writes;
+    };
+    // Forty periods from power-on, in one run or in the device's pieces;
+    // each tick writes a register of the card.
+    Times run_periods(bool in_pieces) {
+        const DevicePiece &c = GetParam();
+        SetUp();
+        install_counted();
+        clock_set_rate(1243);
+        clock_set_tempo(480, 500000);
+        clock_set_countdown(1);
+        // Every fourth tick lets interrupts in; the driver catches up after it.
+        const auto write_a_register = [] {
+            port_out(0x388, 0xA0);
+            port_out(0x389, 0x41);
+        };
+        for (int tick = 0; tick < 40; ++tick)
+            script.steps.push_back({1, tick % 4 == 1 ? c.interrupts_during : 0, write_a_register});
+        script.otherwise.action = write_a_register;
+        const uint64_t end = pc::now() + 40 * 1243;
+        if (!in_pieces) pc::run_until(end);
+        while (pc::now() < end)
+            pc::run_for_device(std::max(pc::pit_next_edge() + c.end_after_edge, pc::now() + 1));
+        // The last periods' ticks may still be to come in pieces.
+        const uint64_t compared = end - 3 * 1243;
+        Times times;
+        for (const TickCall &call : script.calls)
+            if (call.time < compared) times.ticks.push_back(call.time);
+        for (const auto &write : pc::card_writes())
+            if (write.time < compared) times.writes.push_back(write.time);
+        return times;
+    }
+};
+
+TEST_P(DevicePieces, GiveEveryTickAtItsTime) {
+    const Times whole = run_periods(false), pieces = run_periods(true);
+    ASSERT_GT(whole.ticks.size(), 10u);
+    EXPECT_EQ(pieces.ticks, whole.ticks);
+    EXPECT_EQ(pieces.writes, whole.writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DevicePieces,
+                         ::testing::Values(DevicePiece{"OnAnEdge", 0, 0},
+                                           DevicePiece{"AfterAnEdge", 7, 0},
+                                           DevicePiece{"InsideALongTick", 300, 1}),
+                         [](const ::testing::TestParamInfo<DevicePiece> &p) {
+                             return p.param.name;
+                         });
 
 } // namespace
