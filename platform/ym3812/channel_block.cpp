@@ -51,12 +51,11 @@ template <bool Additive> struct ChannelRun {
         if (Additive) on_time += y_mod & mod_kept;
     }
 
-    // The rates that would move either envelope, as bits; bit 0 (rate 0)
-    // never steps.
-    uint64_t rates() const { return (uint64_t{1} << mod.run.rate) | (uint64_t{1} << car.run.rate); }
-
-    // Whether an envelope takes its full update in the next sample.
-    bool turning() const {
+    // Adds the rates that would move either envelope to `rates` (bit 0,
+    // rate 0, never steps); whether an envelope takes its full update in the
+    // next sample.
+    bool envelopes(uint64_t &rates) const {
+        rates |= (uint64_t{1} << mod.run.rate) | (uint64_t{1} << car.run.rate);
         return mod.level >= mod.run.plain_below || car.level >= car.run.plain_below;
     }
 
@@ -68,42 +67,34 @@ template <bool Additive> struct ChannelRun {
     }
 };
 
-// One sample of every channel of a group.
-template <bool Held, typename Runs, size_t... k>
-[[gnu::always_inline]] inline void group_sample(Runs &runs, const Block &b, size_t i,
-                                                std::index_sequence<k...>) {
-    const uint8_t *steps = Held ? nullptr : envelope_step_table[b.steps[i]].data();
-    int32_t on_time = 0; // the additive modulators
-    (std::get<k>(runs).template sample<Held>(i, steps, on_time), ...);
-    b.on_time[i] += on_time;
-}
-
 // Channels side by side, so that their modulators' feedback chains overlap:
-// the first `Additive` of them additive, the others modulating. Where the
-// envelopes move, most samples still step none of them (slow rates step
-// now and then): those run as held, and only the samples in which a rate
-// of the group steps, or an envelope turns, look at the envelopes.
+// the first `Additive` of them additive, the others modulating.
+template <size_t Additive, size_t... k> struct GroupRun {
+    const Block &b;
+    std::tuple<ChannelRun<(k < Additive)>...> runs;
+
+    template <bool Held> [[gnu::always_inline]] void sample(size_t i) {
+        const uint8_t *steps = Held ? nullptr : envelope_step_table[b.steps[i]].data();
+        int32_t on_time = 0; // the additive modulators
+        (std::get<k>(runs).template sample<Held>(i, steps, on_time), ...);
+        b.on_time[i] += on_time;
+    }
+
+    bool envelopes(uint64_t &rates) const { return (std::get<k>(runs).envelopes(rates) | ...); }
+};
+
+// A group through a block. `Held`: no envelope of the group moves in the
+// block; otherwise only the samples in which one does look at them.
 template <bool Held, size_t Additive, size_t... k>
-void group_run(Chip &chip, const int *channels, const Block &b, std::index_sequence<k...> seq) {
-    std::tuple<ChannelRun<(k < Additive)>...> runs{
-        ChannelRun<(k < Additive)>(chip, channels[k], b)...};
+void group_run(Chip &chip, const int *channels, const Block &b, std::index_sequence<k...>) {
+    GroupRun<Additive, k...> group{b, {ChannelRun<(k < Additive)>(chip, channels[k], b)...}};
     if constexpr (Held) {
         for (size_t i = 0; i < b.length; ++i)
-            group_sample<true>(runs, b, i, seq);
+            group.template sample<true>(i);
     } else {
-        for (size_t i = 0; i < b.length;) {
-            const uint64_t rates = (std::get<k>(runs).rates() | ...);
-            size_t next = i; // the next sample that moves an envelope
-            if (!(std::get<k>(runs).turning() || ...))
-                while (next < b.length && (envelope_stepping_rates[b.steps[next]] & rates) == 0)
-                    ++next;
-            for (; i < next; ++i)
-                group_sample<true>(runs, b, i, seq);
-            if (i == b.length) break;
-            group_sample<false>(runs, b, i++, seq);
-        }
+        block_run(b, group);
     }
-    (std::get<k>(runs).finish(), ...);
+    (std::get<k>(group.runs).finish(), ...);
 }
 
 // A group of N channels, the first `additive` of them additive, with

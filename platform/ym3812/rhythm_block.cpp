@@ -69,6 +69,7 @@ template <bool Sounds, bool Held>
 template <unsigned S> struct RhythmRun {
     static constexpr bool bass_mod_sounds = (S & bass_modulator_sounds) != 0;
 
+    const Block &b;
     Channel &bass_channel;
     Operator &bass_slot;
     OperatorRun bass_mod, hihat, tom, bass_car, snare, cymbal;
@@ -78,15 +79,15 @@ template <unsigned S> struct RhythmRun {
     uint32_t noise;
     uint8_t cymbal_bits;
 
-    RhythmRun(Chip &chip, const Block &b)
-        : bass_channel(chip.channel[6]), bass_slot(chip.slot[slot_bass_modulator]),
+    RhythmRun(Chip &chip, const Block &samples)
+        : b(samples), bass_channel(chip.channel[6]), bass_slot(chip.slot[slot_bass_modulator]),
           bass_mod(bass_slot, b), hihat(chip.slot[slot_hihat], b), tom(chip.slot[slot_tom], b),
           bass_car(chip.slot[slot_bass_carrier], b), snare(chip.slot[slot_snare], b),
           cymbal(chip.slot[slot_cymbal], b), fb(feedback(bass_channel)),
           bass_additive(additive(bass_channel)), newest(bass_channel.feedback[0]),
           previous(bass_channel.feedback[1]), noise(chip.noise), cymbal_bits(chip.cymbal_bits) {}
 
-    template <bool Held> [[gnu::always_inline]] void sample(const Block &b, size_t i) {
+    template <bool Held> [[gnu::always_inline]] void sample(size_t i) {
         const uint8_t *steps = Held ? nullptr : envelope_step_table[b.steps[i]].data();
         int32_t on_time = 0;
         int32_t late = 0;
@@ -135,7 +136,6 @@ template <unsigned S> struct RhythmRun {
 
     bool envelopes(uint64_t &rates) const {
         bool turning = false;
-        rates = 0;
         look<bass_mod_sounds>(bass_mod, rates, turning);
         look<(S & hihat_sounds) != 0>(hihat, rates, turning);
         look<(S & tom_sounds) != 0>(tom, rates, turning);
@@ -145,7 +145,7 @@ template <unsigned S> struct RhythmRun {
         return turning;
     }
 
-    void finish(Chip &chip, const Block &b) {
+    void finish(Chip &chip) {
         if constexpr (bass_mod_sounds)
             bass_mod.finish();
         else
@@ -167,18 +167,8 @@ template <unsigned S> struct RhythmRun {
 // rate of theirs steps and no envelope turns run as held.
 template <unsigned S> void rhythm_run(Chip &chip, const Block &b) {
     RhythmRun<S> run(chip, b);
-    for (size_t i = 0; i < b.length;) {
-        uint64_t rates;
-        size_t next = i; // the next sample that moves an envelope
-        if (!run.envelopes(rates))
-            while (next < b.length && (envelope_stepping_rates[b.steps[next]] & rates) == 0)
-                ++next;
-        for (; i < next; ++i)
-            run.template sample<true>(b, i);
-        if (i == b.length) break;
-        run.template sample<false>(b, i++);
-    }
-    run.finish(chip, b);
+    block_run(b, run);
+    run.finish(chip);
 }
 
 template <size_t... S>
