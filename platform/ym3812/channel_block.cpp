@@ -80,7 +80,12 @@ template <size_t Additive, size_t... k> struct GroupRun {
         b.on_time[i] += on_time;
     }
 
-    bool envelopes(uint64_t &rates) const { return (std::get<k>(runs).envelopes(rates) | ...); }
+    // Every channel adds its rates, whether or not another turns.
+    bool envelopes(uint64_t &rates) const {
+        bool turning = false;
+        ((turning |= std::get<k>(runs).envelopes(rates)), ...);
+        return turning;
+    }
 };
 
 // A group through a block. `Held`: no envelope of the group moves in the
