@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/analysis/player_costs.h"
 
-#include "clock/clock_state.h"
+#include "clock/clock.h"
 #include "fm/fm_state.h"
 #include "platform/emulated_pc/emulated_pc.h"
 #include "player/player_state.h"
@@ -37,7 +37,7 @@ PlayerCosts measure(bool rhythm) {
     costs.tempo = clocks_of([] { clock_set_tempo(1000, 500000); });
     // The handler's own work when its countdown has not run out: the
     // acknowledge, or the BIOS's handler, which acknowledges itself.
-    clock_countdown = 2;
+    clock_set_countdown(2);
     costs.interrupt = clocks_of(clock_interrupt);
     if (rhythm) costs.rhythm_switch = clocks_of([] { fm_set_rhythm_mode(1); });
     const Timbre timbre{};
