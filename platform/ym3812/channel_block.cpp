@@ -11,9 +11,8 @@ namespace ym3812 {
 namespace {
 
 // A sounding channel through a block: the modulator with its feedback, the
-// carrier modulated by it (or beside it, when additive). `Held`: both
-// envelopes hold through the block, and no sample looks at them.
-template <bool Held, bool Additive> struct ChannelRun {
+// carrier modulated by it (or beside it, when additive).
+template <bool Additive> struct ChannelRun {
     Channel &channel;
     OperatorRun mod;
     OperatorRun car;
@@ -31,22 +30,33 @@ template <bool Held, bool Additive> struct ChannelRun {
           // The carriers of channels 6-8 reach the mix one sample late.
           carrier_out(c >= 6 ? b.late + 1 : b.on_time) {}
 
+    // `Held`: neither envelope moves in this sample, and it looks at neither.
+    template <bool Held>
     [[gnu::always_inline]] static int32_t sound(OperatorRun &op, unsigned phase_in,
                                                 const uint8_t *steps, int32_t &kept) {
         return Held ? op.sound_held(phase_in, kept) : op.sound(phase_in, steps, kept);
     }
 
+    template <bool Held>
     [[gnu::always_inline]] void sample(size_t i, const uint8_t *steps, int32_t &on_time) {
         int32_t mod_kept, car_kept;
         const int32_t fb_input = ((newest + previous) >> fb_shift) & fb_mask;
         const int32_t y_mod =
-            sound(mod, mod.own_phase() + static_cast<unsigned>(fb_input), steps, mod_kept);
+            sound<Held>(mod, mod.own_phase() + static_cast<unsigned>(fb_input), steps, mod_kept);
         previous = newest;
         newest = y_mod;
         const unsigned car_phase = car.own_phase() + (Additive ? 0u : static_cast<unsigned>(y_mod));
-        const int32_t y_car = sound(car, car_phase, steps, car_kept);
+        const int32_t y_car = sound<Held>(car, car_phase, steps, car_kept);
         carrier_out[i] += y_car & car_kept;
         if (Additive) on_time += y_mod & mod_kept;
+    }
+
+    // Adds the rates that would move either envelope to `rates` (bit 0,
+    // rate 0, never steps); whether an envelope takes its full update in the
+    // next sample.
+    bool envelopes(uint64_t &rates) const {
+        rates |= (uint64_t{1} << mod.run.rate) | (uint64_t{1} << car.run.rate);
+        return mod.level >= mod.run.plain_below || car.level >= car.run.plain_below;
     }
 
     void finish() {
@@ -59,17 +69,37 @@ template <bool Held, bool Additive> struct ChannelRun {
 
 // Channels side by side, so that their modulators' feedback chains overlap:
 // the first `Additive` of them additive, the others modulating.
-template <bool Held, size_t Additive, size_t... k>
-void group_run(Chip &chip, const int *channels, const Block &b, std::index_sequence<k...>) {
-    std::tuple<ChannelRun<Held, (k < Additive)>...> runs{
-        ChannelRun<Held, (k < Additive)>(chip, channels[k], b)...};
-    for (size_t i = 0; i < b.length; ++i) {
+template <size_t Additive, size_t... k> struct GroupRun {
+    const Block &b;
+    std::tuple<ChannelRun<(k < Additive)>...> runs;
+
+    template <bool Held> [[gnu::always_inline]] void sample(size_t i) {
         const uint8_t *steps = Held ? nullptr : envelope_step_table[b.steps[i]].data();
         int32_t on_time = 0; // the additive modulators
-        (std::get<k>(runs).sample(i, steps, on_time), ...);
-        if (Additive > 0) b.on_time[i] += on_time;
+        (std::get<k>(runs).template sample<Held>(i, steps, on_time), ...);
+        b.on_time[i] += on_time;
     }
-    (std::get<k>(runs).finish(), ...);
+
+    // Every channel adds its rates, whether or not another turns.
+    bool envelopes(uint64_t &rates) const {
+        bool turning = false;
+        ((turning |= std::get<k>(runs).envelopes(rates)), ...);
+        return turning;
+    }
+};
+
+// A group through a block. `Held`: no envelope of the group moves in the
+// block; otherwise only the samples in which one does look at them.
+template <bool Held, size_t Additive, size_t... k>
+void group_run(Chip &chip, const int *channels, const Block &b, std::index_sequence<k...>) {
+    GroupRun<Additive, k...> group{b, {ChannelRun<(k < Additive)>(chip, channels[k], b)...}};
+    if constexpr (Held) {
+        for (size_t i = 0; i < b.length; ++i)
+            group.template sample<true>(i);
+    } else {
+        block_run(b, group);
+    }
+    (std::get<k>(group.runs).finish(), ...);
 }
 
 // A group of N channels, the first `additive` of them additive, with
@@ -97,34 +127,25 @@ template <size_t N, bool Held> void channel_group(Chip &chip, const int *channel
 // Channels in groups. A group's samples take the time of its longest
 // chain, the modulator's feedback, or of all its work, whichever is longer:
 // a lone channel waits on its chain, a pair runs two chains in the time of
-// one. With their envelopes looked at, more than two channels cost more
-// than pairs, but three still less than a pair and a lone channel, so an
-// odd number ends in three.
-void moving_groups(Chip &chip, const int *channels, int count, const Block &b) {
-    if (count == 1) channel_group<1, false>(chip, channels, b);
-    for (; count >= 4 || count == 2; count -= 2, channels += 2)
-        channel_group<2, false>(chip, channels, b);
-    if (count == 3) channel_group<3, false>(chip, channels, b);
-}
-
-// Channels whose envelopes hold go on in groups of three and four at less
-// than a pair's cost per channel: two channels make a pair, five a pair and
-// three, any other number groups of three and four.
-void held_groups(Chip &chip, const int *channels, int count, const Block &b) {
+// one, and groups of three and four cost less than a pair per channel. Two
+// channels make a pair, five a pair and three, any other number groups of
+// three and four.
+template <bool Held>
+void channel_groups(Chip &chip, const int *channels, int count, const Block &b) {
     while (count > 0) {
         const int size = count <= 2 || count == 5 ? std::min(count, 2) : count % 3 == 0 ? 3 : 4;
         switch (size) {
         case 1:
-            channel_group<1, true>(chip, channels, b);
+            channel_group<1, Held>(chip, channels, b);
             break;
         case 2:
-            channel_group<2, true>(chip, channels, b);
+            channel_group<2, Held>(chip, channels, b);
             break;
         case 3:
-            channel_group<3, true>(chip, channels, b);
+            channel_group<3, Held>(chip, channels, b);
             break;
         default:
-            channel_group<4, true>(chip, channels, b);
+            channel_group<4, Held>(chip, channels, b);
             break;
         }
         channels += size;
@@ -242,8 +263,8 @@ void channels_block(Chip &chip, int channels, const Block &b) {
             moving[moving_count++] = held[k];
         held_count = 0;
     }
-    held_groups(chip, held, held_count, b);
-    moving_groups(chip, moving, moving_count, b);
+    channel_groups<true>(chip, held, held_count, b);
+    channel_groups<false>(chip, moving, moving_count, b);
 }
 
 } // namespace ym3812

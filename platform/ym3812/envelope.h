@@ -4,6 +4,7 @@
 // update of one operator.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,31 @@ constexpr void envelope_clock_latch(EnvelopeClock &clock, uint32_t counter) {
     clock.shift = static_cast<uint8_t>(t ? std::countr_zero(t) + 1 : 0);
     clock.low = counter & 3;
 }
+
+// The row of toggle 0 that a latch of `counter` gives, by the counter's low
+// 13 bits (those the shift and low bits come from); the row of toggle 1 on
+// the same bits is envelope_toggle_rows further.
+inline constexpr unsigned envelope_toggle_rows = envelope_shift_count * 4;
+inline constexpr uint32_t envelope_latched_row_mask = 0x1FFF;
+
+inline constexpr std::array<uint8_t, envelope_latched_row_mask + 1> envelope_latched_row = [] {
+    std::array<uint8_t, envelope_latched_row_mask + 1> t{};
+    for (uint32_t c = 0; c <= envelope_latched_row_mask; ++c) {
+        EnvelopeClock clock;
+        envelope_clock_latch(clock, c);
+        t[c] = static_cast<uint8_t>(envelope_clock_row(clock));
+    }
+    return t;
+}();
+
+// The rates that step in either sample of a pair on the latched row `row`
+// of toggle 0.
+inline constexpr std::array<uint64_t, envelope_toggle_rows> envelope_pair_stepping_rates = [] {
+    std::array<uint64_t, envelope_toggle_rows> t{};
+    for (unsigned row = 0; row < envelope_toggle_rows; ++row)
+        t[row] = envelope_stepping_rates[row] | envelope_stepping_rates[row + envelope_toggle_rows];
+    return t;
+}();
 
 // End of a sample: on every other sample the counter steps and the clock
 // latches its shift and low bits. The step adds the carry that the previous

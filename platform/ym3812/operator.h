@@ -46,6 +46,18 @@ constexpr unsigned tremolo_attenuation(unsigned value, bool deep) {
     return deep ? value >> 2 : value >> 4;
 }
 
+// The first sample after `sample`, before `end`, whose tremolo attenuation
+// differs from that of `sample`, or `end`. The value steps every 64 samples,
+// but the attenuation moves only on every fourth step when deep and every
+// sixteenth when shallow.
+constexpr uint64_t next_tremolo_attenuation_change(uint64_t sample, bool deep, uint64_t end) {
+    const unsigned now = tremolo_attenuation(tremolo_value(sample), deep);
+    uint64_t next = next_tremolo_change(sample);
+    while (next < end && tremolo_attenuation(tremolo_value(next), deep) == now)
+        next = next_tremolo_change(next);
+    return next < end ? next : end;
+}
+
 // Envelope level plus the operator's fixed offsets, limited to 511.
 constexpr unsigned total_attenuation(unsigned level, unsigned offsets) {
     unsigned total = level + offsets;

@@ -154,4 +154,24 @@ struct OperatorRun {
     }
 };
 
+// Runs the samples of a block through `run`: run.sample<true>(i) for the
+// samples in which no envelope moves, run.sample<false>(i) for the others.
+// An envelope moves where a rate of those run.envelopes(rates) adds to
+// `rates` steps, or in the next sample where it returns true (an envelope
+// turns there). Slow rates step now and then, so most samples look at no
+// envelope.
+template <typename Run> void block_run(const Block &b, Run &run) {
+    for (size_t i = 0; i < b.length;) {
+        uint64_t rates = 0;
+        size_t next = i; // the next sample that moves an envelope
+        if (!run.envelopes(rates))
+            while (next < b.length && (envelope_stepping_rates[b.steps[next]] & rates) == 0)
+                ++next;
+        for (; i < next; ++i)
+            run.template sample<true>(i);
+        if (i == b.length) break;
+        run.template sample<false>(i++);
+    }
+}
+
 } // namespace ym3812

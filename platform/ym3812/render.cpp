@@ -21,7 +21,7 @@ namespace {
 
 // Samples from `sample` up to the next change of an LFO that some operator
 // follows, at most block_max: vibrato moves the phase of every operator that
-// has it, tremolo the output of those that sound.
+// has it, tremolo's attenuation the output of those that sound.
 size_t block_length(const Chip &chip, size_t wanted) {
     const uint64_t sample = chip.sample;
     uint64_t end = sample + (wanted < block_max ? wanted : block_max);
@@ -31,8 +31,51 @@ size_t block_length(const Chip &chip, size_t wanted) {
         tremolo |= tremolo_enabled(op) && !muted_at(op);
     }
     if (vibrato) end = std::min(end, (sample / vibrato_step_samples + 1) * vibrato_step_samples);
-    if (tremolo) end = std::min(end, next_tremolo_change(sample));
+    if (tremolo) end = next_tremolo_attenuation_change(sample, tremolo_deep(chip), end);
     return static_cast<size_t>(end - sample);
+}
+
+// The envelope clock's rows through a block, and the rates they step. The
+// clock latches and steps after each sample of toggle 1, so the samples pair
+// up: toggle 0 and then toggle 1 on the same latched bits. Where the counter
+// does not wrap, the pairs' rows come from the counter's low bits by table.
+void envelope_rows(EnvelopeClock &clock, Block &b) {
+    uint64_t stepping = 0;
+    auto row = [&](size_t i, unsigned toggle) {
+        const unsigned r = envelope_row(toggle, clock.shift, clock.low);
+        b.steps[i] = static_cast<uint8_t>(r);
+        stepping |= envelope_stepping_rates[r];
+    };
+    size_t i = 0;
+    if (clock.toggle && b.length > 0) {
+        row(i++, 1);
+        envelope_clock_advance(clock);
+    }
+    const uint32_t pairs = static_cast<uint32_t>((b.length - i) / 2);
+    if (clock.carry == 0 && clock.counter + pairs < (1u << envelope_counter_bits)) {
+        unsigned r = envelope_row(0, clock.shift, clock.low);
+        uint32_t counter = clock.counter;
+        for (const size_t end = i + 2 * size_t{pairs}; i < end; i += 2) {
+            b.steps[i] = static_cast<uint8_t>(r);
+            b.steps[i + 1] = static_cast<uint8_t>(r + envelope_toggle_rows);
+            stepping |= envelope_pair_stepping_rates[r];
+            r = envelope_latched_row[counter++ & envelope_latched_row_mask];
+        }
+        clock.shift = static_cast<uint8_t>(r / 4);
+        clock.low = static_cast<uint8_t>(r % 4);
+        clock.counter = counter;
+    }
+    for (; i + 2 <= b.length; i += 2) {
+        row(i, 0);
+        row(i + 1, 1);
+        clock.toggle = 1;
+        envelope_clock_advance(clock);
+    }
+    if (i < b.length) {
+        row(i, 0);
+        clock.toggle = 1;
+    }
+    b.stepping_rates = stepping;
 }
 
 void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
@@ -59,12 +102,7 @@ void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
         moving |= !envelope_holds(op);
     EnvelopeClock clock = chip.envelope_clock; // a local: the row stores may alias the chip
     if (moving) {
-        for (size_t i = 0; i < length; ++i) {
-            const unsigned row = envelope_clock_row(clock);
-            b.steps[i] = static_cast<uint8_t>(row);
-            b.stepping_rates |= envelope_stepping_rates[row];
-            envelope_clock_advance(clock);
-        }
+        envelope_rows(clock, b);
     } else {
         std::fill_n(b.steps, length, static_cast<uint8_t>(envelope_clock_row(clock)));
         envelope_clock_advance_by(clock, length);

@@ -50,87 +50,125 @@ unsigned sounding(const Chip &chip) {
 }
 
 // One operator's sample: its output into `sum` when it sounds, else only
-// its phase step.
-template <bool Sounds>
+// its phase step. `Held`: its envelope does not move in this sample.
+template <bool Sounds, bool Held>
 [[gnu::always_inline]] inline void drum(OperatorRun &op, unsigned phase, const uint8_t *steps,
                                         int32_t &sum) {
     if constexpr (Sounds) {
         int32_t kept;
-        const int32_t y = op.sound(phase, steps, kept);
+        const int32_t y = Held ? op.sound_held(phase, kept) : op.sound(phase, steps, kept);
         sum += 2 * (y & kept);
     } else {
         op.phase += op.increment;
     }
 }
 
-// The block with the operators of `S` sounding. The operators' runs are
-// locals each, so that their state stays in registers through the loop.
-template <unsigned S> void rhythm_run(Chip &chip, const Block &b) {
-    Channel &bass_channel = chip.channel[6];
-    Operator &bass_slot = chip.slot[slot_bass_modulator];
-    OperatorRun bass_mod(bass_slot, b);
-    OperatorRun hihat(chip.slot[slot_hihat], b);
-    OperatorRun tom(chip.slot[slot_tom], b);
-    OperatorRun bass_car(chip.slot[slot_bass_carrier], b);
-    OperatorRun snare(chip.slot[slot_snare], b);
-    OperatorRun cymbal(chip.slot[slot_cymbal], b);
-    const unsigned fb = feedback(bass_channel);
-    const bool bass_additive = additive(bass_channel);
-    int32_t newest = bass_channel.feedback[0];
-    int32_t previous = bass_channel.feedback[1];
-    uint32_t noise = chip.noise;
-    uint8_t cymbal_bits = chip.cymbal_bits;
+// The drums through a block with the operators of `S` sounding. The
+// operators' runs are members each, so that their state stays in registers
+// through the loop.
+template <unsigned S> struct RhythmRun {
+    static constexpr bool bass_mod_sounds = (S & bass_modulator_sounds) != 0;
 
-    for (size_t i = 0; i < b.length; ++i) {
-        const uint8_t *steps = envelope_step_table[b.steps[i]].data();
+    const Block &b;
+    Channel &bass_channel;
+    Operator &bass_slot;
+    OperatorRun bass_mod, hihat, tom, bass_car, snare, cymbal;
+    unsigned fb;
+    bool bass_additive;
+    int32_t newest, previous;
+    uint32_t noise;
+    uint8_t cymbal_bits;
+
+    RhythmRun(Chip &chip, const Block &samples)
+        : b(samples), bass_channel(chip.channel[6]), bass_slot(chip.slot[slot_bass_modulator]),
+          bass_mod(bass_slot, b), hihat(chip.slot[slot_hihat], b), tom(chip.slot[slot_tom], b),
+          bass_car(chip.slot[slot_bass_carrier], b), snare(chip.slot[slot_snare], b),
+          cymbal(chip.slot[slot_cymbal], b), fb(feedback(bass_channel)),
+          bass_additive(additive(bass_channel)), newest(bass_channel.feedback[0]),
+          previous(bass_channel.feedback[1]), noise(chip.noise), cymbal_bits(chip.cymbal_bits) {}
+
+    template <bool Held> [[gnu::always_inline]] void sample(size_t i) {
+        const uint8_t *steps = Held ? nullptr : envelope_step_table[b.steps[i]].data();
         int32_t on_time = 0;
         int32_t late = 0;
 
         // Bass drum modulator: feedback, never in the mix.
         int32_t y_bass_mod = 0;
-        if constexpr ((S & bass_modulator_sounds) != 0) {
+        if constexpr (bass_mod_sounds) {
             int32_t kept;
-            const int32_t fb_input = feedback_input(newest, previous, fb);
+            const unsigned phase =
+                bass_mod.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb));
             y_bass_mod =
-                bass_mod.sound(bass_mod.own_phase() + static_cast<unsigned>(fb_input), steps, kept);
+                Held ? bass_mod.sound_held(phase, kept) : bass_mod.sound(phase, steps, kept);
             previous = newest;
             newest = y_bass_mod;
         }
 
         // Hi-hat: sees the cymbal bits latched in the previous sample.
         const unsigned hihat_own = hihat.own_phase();
-        drum<(S & hihat_sounds) != 0>(
+        drum<(S & hihat_sounds) != 0, Held>(
             hihat, hihat_phase(hihat_own, cymbal_bits, noise_bit_hihat(noise)), steps, on_time);
-        drum<(S & tom_sounds) != 0>(tom, tom.own_phase(), steps, on_time);
+        drum<(S & tom_sounds) != 0, Held>(tom, tom.own_phase(), steps, on_time);
 
         // The three carriers below reach the mix one sample late.
         const unsigned bass_phase =
             bass_car.own_phase() + (bass_additive ? 0u : static_cast<unsigned>(y_bass_mod));
-        drum<(S & bass_carrier_sounds) != 0>(bass_car, bass_phase, steps, late);
-        drum<(S & snare_sounds) != 0>(snare, snare_phase(hihat_own, noise_bit_snare(noise)), steps,
-                                      late);
+        drum<(S & bass_carrier_sounds) != 0, Held>(bass_car, bass_phase, steps, late);
+        drum<(S & snare_sounds) != 0, Held>(snare, snare_phase(hihat_own, noise_bit_snare(noise)),
+                                            steps, late);
         cymbal_bits = cymbal_latch(cymbal.own_phase());
-        drum<(S & cymbal_sounds) != 0>(cymbal, cymbal_phase(hihat_own, cymbal_bits), steps, late);
+        drum<(S & cymbal_sounds) != 0, Held>(cymbal, cymbal_phase(hihat_own, cymbal_bits), steps,
+                                             late);
 
         b.on_time[i] += on_time;
         b.late[i + 1] += late;
         noise = noise_advance_sample(noise);
     }
 
-    if constexpr ((S & bass_modulator_sounds) != 0)
-        bass_mod.finish();
-    else
-        muted_modulator(bass_slot, fb, static_cast<uint32_t>(b.length),
-                        bass_slot.increment[b.vibrato], newest, previous);
-    bass_channel.feedback[0] = static_cast<int16_t>(newest);
-    bass_channel.feedback[1] = static_cast<int16_t>(previous);
-    chip.noise = noise;
-    chip.cymbal_bits = cymbal_bits;
-    hihat.finish();
-    tom.finish();
-    bass_car.finish();
-    snare.finish();
-    cymbal.finish();
+    // The sounding operators' rates as bits, and whether an envelope of
+    // theirs takes its full update in the next sample.
+    template <bool Sounds> static void look(const OperatorRun &op, uint64_t &rates, bool &turning) {
+        if constexpr (Sounds) {
+            rates |= uint64_t{1} << op.run.rate;
+            turning |= op.level >= op.run.plain_below;
+        }
+    }
+
+    bool envelopes(uint64_t &rates) const {
+        bool turning = false;
+        look<bass_mod_sounds>(bass_mod, rates, turning);
+        look<(S & hihat_sounds) != 0>(hihat, rates, turning);
+        look<(S & tom_sounds) != 0>(tom, rates, turning);
+        look<(S & bass_carrier_sounds) != 0>(bass_car, rates, turning);
+        look<(S & snare_sounds) != 0>(snare, rates, turning);
+        look<(S & cymbal_sounds) != 0>(cymbal, rates, turning);
+        return turning;
+    }
+
+    void finish(Chip &chip) {
+        if constexpr (bass_mod_sounds)
+            bass_mod.finish();
+        else
+            muted_modulator(bass_slot, fb, static_cast<uint32_t>(b.length),
+                            bass_slot.increment[b.vibrato], newest, previous);
+        bass_channel.feedback[0] = static_cast<int16_t>(newest);
+        bass_channel.feedback[1] = static_cast<int16_t>(previous);
+        chip.noise = noise;
+        chip.cymbal_bits = cymbal_bits;
+        hihat.finish();
+        tom.finish();
+        bass_car.finish();
+        snare.finish();
+        cymbal.finish();
+    }
+};
+
+// The block with the operators of `S` sounding: the samples in which no
+// rate of theirs steps and no envelope turns run as held.
+template <unsigned S> void rhythm_run(Chip &chip, const Block &b) {
+    RhythmRun<S> run(chip, b);
+    block_run(b, run);
+    run.finish(chip);
 }
 
 template <size_t... S>

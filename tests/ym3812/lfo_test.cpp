@@ -40,6 +40,23 @@ TEST(Tremolo, NextChangeBoundsEveryBlock) {
     }
 }
 
+// Over a whole period and both depths: the attenuation holds up to the
+// change found, and moves there unless the search reached its end.
+TEST(Tremolo, NextAttenuationChangeIsTheFirstThatMoves) {
+    for (const bool deep : {true, false})
+        for (uint64_t n = 0; n < 13440 + 64; n += 7) {
+            const uint64_t end = n + 1100;
+            const uint64_t next = next_tremolo_attenuation_change(n, deep, end);
+            const unsigned now = tremolo_attenuation(tremolo_value(n), deep);
+            ASSERT_GT(next, n);
+            for (uint64_t m = n; m < next; ++m)
+                ASSERT_EQ(tremolo_attenuation(tremolo_value(m), deep), now) << n << " " << m;
+            if (next < end) {
+                ASSERT_NE(tremolo_attenuation(tremolo_value(next), deep), now) << n;
+            }
+        }
+}
+
 TEST(Vibrato, PositionsAndOffsets) {
     EXPECT_EQ(vibrato_position(1023), 0u);
     EXPECT_EQ(vibrato_position(1024), 1u);
