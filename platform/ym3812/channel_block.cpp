@@ -23,10 +23,9 @@ template <bool Additive> struct ChannelRun {
     int32_t *carrier_out;
 
     [[gnu::always_inline]] ChannelRun(Chip &chip, int c, const Block &b)
-        : channel(chip.channel[c]), mod(chip.slot[modulator_slot(c)], b),
-          car(chip.slot[carrier_slot(c)], b), fb_shift(9 - feedback(channel)),
-          fb_mask(feedback(channel) ? -1 : 0), newest(channel.feedback[0]),
-          previous(channel.feedback[1]),
+        : channel(chip.channel[c]), mod(chip, modulator_slot(c), b), car(chip, carrier_slot(c), b),
+          fb_shift(9 - feedback(channel)), fb_mask(feedback(channel) ? -1 : 0),
+          newest(channel.feedback[0]), previous(channel.feedback[1]),
           // The carriers of channels 6-8 reach the mix one sample late.
           carrier_out(c >= 6 ? b.late + 1 : b.on_time) {}
 
@@ -170,7 +169,7 @@ void silent_channel(Chip &chip, int c, const Block &b) {
     int32_t previous = ch.feedback[1];
     if (!muted_at(mod)) {
         // The modulator still sounds for its own feedback: run it alone.
-        OperatorRun m(mod, b);
+        OperatorRun m(chip, modulator_slot(c), b);
         for (size_t i = 0; i < b.length; ++i) {
             int32_t kept;
             const int32_t y =
@@ -186,6 +185,11 @@ void silent_channel(Chip &chip, int c, const Block &b) {
     }
     ch.feedback[0] = static_cast<int16_t>(newest);
     ch.feedback[1] = static_cast<int16_t>(previous);
+}
+
+// Whether slot `s`'s level stays where it is through the block.
+bool holds_through(const Chip &chip, int s, const Block &b) {
+    return envelope_holds_through(b.runs[s], chip.slot[s].level, b.stepping_rates);
 }
 
 } // namespace
@@ -250,8 +254,8 @@ void channels_block(Chip &chip, int channels, const Block &b) {
     for (int c = 0; c < channels; ++c) {
         if (channel_silent(chip, c))
             silent_channel(chip, c, b);
-        else if (envelope_holds_through(chip.slot[modulator_slot(c)], b.stepping_rates) &&
-                 envelope_holds_through(chip.slot[carrier_slot(c)], b.stepping_rates))
+        else if (holds_through(chip, modulator_slot(c), b) &&
+                 holds_through(chip, carrier_slot(c), b))
             held[held_count++] = c;
         else
             moving[moving_count++] = c;

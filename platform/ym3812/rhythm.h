@@ -94,4 +94,32 @@ constexpr unsigned cymbal_phase(unsigned hihat_own_phase, uint8_t cymbal_bits) {
     return (hihat_cymbal_bit(hihat_own_phase, cymbal_bits) << 9) | 0x100u;
 }
 
+// The same phases by table, for loops that run many samples: indexed by
+// the hi-hat slot's phase bits 0-7 (the bits the tone reads), the cymbal's
+// latched bits 3 and 5 moved to index bits 8 and 10, and for the hi-hat its
+// noise bit at index bit 9, where the noise register holds it.
+inline constexpr unsigned drum_tone_bits = 0xFF;
+inline constexpr unsigned drum_noise_bit_hihat = 0x200;
+
+constexpr unsigned cymbal_latch_index(unsigned cymbal_phase) {
+    return static_cast<unsigned>(cymbal_latch(cymbal_phase)) << 5;
+}
+
+inline constexpr size_t drum_phase_table_size = 2048;
+
+inline constexpr std::array<uint16_t, drum_phase_table_size> hihat_phase_table = [] {
+    std::array<uint16_t, drum_phase_table_size> t{};
+    for (unsigned i = 0; i < drum_phase_table_size; ++i)
+        t[i] =
+            static_cast<uint16_t>(hihat_phase(i & drum_tone_bits, (i >> 5) & 0x28, (i >> 9) & 1));
+    return t;
+}();
+
+inline constexpr std::array<uint16_t, drum_phase_table_size> cymbal_phase_table = [] {
+    std::array<uint16_t, drum_phase_table_size> t{};
+    for (unsigned i = 0; i < drum_phase_table_size; ++i)
+        t[i] = static_cast<uint16_t>(cymbal_phase(i & drum_tone_bits, (i >> 5) & 0x28));
+    return t;
+}();
+
 } // namespace ym3812
