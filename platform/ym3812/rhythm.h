@@ -22,13 +22,15 @@ constexpr uint32_t noise_step(uint32_t n) {
 
 constexpr unsigned noise_output(uint32_t n) { return (n >> 22) & 1; }
 
-// Nine steps at once: each bit shifted in is bit 22 - i xor bit 8 - i of the
-// register before them. (The register never becomes 0 from a non-zero value.)
-constexpr uint32_t noise_step9(uint32_t n) {
-    return ((n << 9) | (((n >> 14) ^ n) & 0x1FF)) & noise_mask;
+// One sample, 18 steps, at once: each bit shifted in is bit 22 - i xor bit
+// 8 - i of the register before it, so the first nine come from the register
+// alone and the next nine from its bits 13 ... 5 and the first nine. (The
+// register never becomes 0 from a non-zero value.)
+constexpr uint32_t noise_advance_sample(uint32_t n) {
+    const uint32_t first = ((n >> 14) ^ n) & 0x1FF;
+    const uint32_t second = ((n >> 5) ^ first) & 0x1FF;
+    return ((n << 18) | (first << 9) | second) & noise_mask;
 }
-
-constexpr uint32_t noise_advance_sample(uint32_t n) { return noise_step9(noise_step9(n)); }
 
 // The register after 1 ... 64 samples in one go: the steps are linear over
 // the bits, so each bit of the start contributes its own column.
