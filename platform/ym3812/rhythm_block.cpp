@@ -74,7 +74,9 @@ template <unsigned S> struct RhythmRun {
     Operator &bass_slot;
     OperatorRun bass_mod, hihat, tom, bass_car, snare, cymbal;
     unsigned fb;
-    bool bass_additive;
+    unsigned fb_shift;
+    int32_t fb_mask;         // feedback: (newest + previous) >> (9 - FB), masked away for FB = 0
+    int32_t modulation_mask; // the modulator's output into the carrier's phase, 0 when additive
     int32_t newest, previous;
     uint32_t noise;
     unsigned cymbal_index; // the cymbal bits latched in the last sample, as a table index
@@ -83,9 +85,9 @@ template <unsigned S> struct RhythmRun {
         : b(samples), bass_channel(chip.channel[6]), bass_slot(chip.slot[slot_bass_modulator]),
           bass_mod(chip, slot_bass_modulator, b), hihat(chip, slot_hihat, b),
           tom(chip, slot_tom, b), bass_car(chip, slot_bass_carrier, b), snare(chip, slot_snare, b),
-          cymbal(chip, slot_cymbal, b), fb(feedback(bass_channel)),
-          bass_additive(additive(bass_channel)), newest(bass_channel.feedback[0]),
-          previous(bass_channel.feedback[1]), noise(chip.noise),
+          cymbal(chip, slot_cymbal, b), fb(feedback(bass_channel)), fb_shift(9 - fb),
+          fb_mask(fb ? -1 : 0), modulation_mask(additive(bass_channel) ? 0 : -1),
+          newest(bass_channel.feedback[0]), previous(bass_channel.feedback[1]), noise(chip.noise),
           cymbal_index(unsigned{chip.cymbal_bits} << 5) {}
 
     template <bool Held> [[gnu::always_inline]] void sample(size_t i) {
@@ -98,7 +100,8 @@ template <unsigned S> struct RhythmRun {
         if constexpr (bass_mod_sounds) {
             int32_t kept;
             const unsigned phase =
-                bass_mod.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb));
+                bass_mod.own_phase() +
+                static_cast<unsigned>(((newest + previous) >> fb_shift) & fb_mask);
             y_bass_mod =
                 Held ? bass_mod.sound_held(phase, kept) : bass_mod.sound(phase, steps, kept);
             previous = newest;
@@ -115,7 +118,7 @@ template <unsigned S> struct RhythmRun {
 
         // The three carriers below reach the mix one sample late.
         const unsigned bass_phase =
-            bass_car.own_phase() + (bass_additive ? 0u : static_cast<unsigned>(y_bass_mod));
+            bass_car.own_phase() + static_cast<unsigned>(y_bass_mod & modulation_mask);
         drum<(S & bass_carrier_sounds) != 0, Held>(bass_car, bass_phase, steps, late);
         drum<(S & snare_sounds) != 0, Held>(snare, snare_phase(hihat_own, noise_bit_snare(noise)),
                                             steps, late);
