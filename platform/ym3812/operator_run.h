@@ -91,13 +91,20 @@ struct OperatorRun {
         op.level = static_cast<uint16_t>(level);
     }
 
-    unsigned own_phase() const { return phase >> (phase_shift + phase_index_shift); }
+    static constexpr unsigned index_shift = phase_shift + phase_index_shift; // 22
+
+    unsigned own_phase() const { return phase >> index_shift; }
+
+    // The phase index in the accumulator's top ten bits, the fraction cleared.
+    uint32_t own_phase_top() const { return phase & ~((1u << index_shift) - 1); }
 
     // This sample's output at `phase_in` and the phase step, for an operator
     // whose envelope holds through the block (envelope_holds_through): its level
     // stays, and its output counts in the mix where `kept` is -1.
-    [[gnu::always_inline]] int32_t sound_held(unsigned phase_in, int32_t &kept) {
-        const int32_t y = outputs_now[phase_in & 0x3FF] >> octaves;
+    // `Output`: the width the caller wants it in.
+    template <typename Output = int32_t>
+    [[gnu::always_inline]] Output sound_held(unsigned phase_in, int32_t &kept) {
+        const Output y = static_cast<Output>(outputs_now[phase_in & 0x3FF]) >> octaves;
         phase += increment;
         kept = run.keep;
         return y;
@@ -106,8 +113,9 @@ struct OperatorRun {
     // This sample's output at `phase_in`, then the phase and envelope steps.
     // `kept` is -1 when the output counts in the mix, 0 when the operator is
     // muted.
-    [[gnu::always_inline]] int32_t sound(unsigned phase_in, const uint8_t *steps, int32_t &kept) {
-        const int32_t y = sound_held(phase_in, kept);
+    template <typename Output = int32_t>
+    [[gnu::always_inline]] Output sound(unsigned phase_in, const uint8_t *steps, int32_t &kept) {
+        const Output y = sound_held<Output>(phase_in, kept);
         if (level < run.plain_below) {
             if (const unsigned step = steps[run.rate]) {
                 level += (1u << step) >> 1; // 1, 2 or 4
