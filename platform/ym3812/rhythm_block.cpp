@@ -74,10 +74,9 @@ template <unsigned S> struct RhythmRun {
     Operator &bass_slot;
     OperatorRun bass_mod, hihat, tom, bass_car, snare, cymbal;
     unsigned fb;
-    unsigned fb_shift;
-    int32_t fb_mask;         // feedback: (newest + previous) >> (9 - FB), masked away for FB = 0
+    unsigned fb_shift;       // feedback onto the phase index, as the channel groups shift it
     int32_t modulation_mask; // the modulator's output into the carrier's phase, 0 when additive
-    int32_t newest, previous;
+    int64_t newest, previous;
     uint32_t noise;
     unsigned cymbal_index; // the cymbal bits latched in the last sample, as a table index
 
@@ -85,9 +84,9 @@ template <unsigned S> struct RhythmRun {
         : b(samples), bass_channel(chip.channel[6]), bass_slot(chip.slot[slot_bass_modulator]),
           bass_mod(chip, slot_bass_modulator, b), hihat(chip, slot_hihat, b),
           tom(chip, slot_tom, b), bass_car(chip, slot_bass_carrier, b), snare(chip, slot_snare, b),
-          cymbal(chip, slot_cymbal, b), fb(feedback(bass_channel)), fb_shift(9 - fb),
-          fb_mask(fb ? -1 : 0), modulation_mask(additive(bass_channel) ? 0 : -1),
-          newest(bass_channel.feedback[0]), previous(bass_channel.feedback[1]), noise(chip.noise),
+          cymbal(chip, slot_cymbal, b), fb(feedback(bass_channel)), fb_shift(fb ? 13 + fb : 32),
+          modulation_mask(additive(bass_channel) ? 0 : -1), newest(bass_channel.feedback[0]),
+          previous(bass_channel.feedback[1]), noise(chip.noise),
           cymbal_index(unsigned{chip.cymbal_bits} << 5) {}
 
     template <bool Held> [[gnu::always_inline]] void sample(size_t i) {
@@ -96,14 +95,15 @@ template <unsigned S> struct RhythmRun {
         int32_t late = 0;
 
         // Bass drum modulator: feedback, never in the mix.
-        int32_t y_bass_mod = 0;
+        int64_t y_bass_mod = 0;
         if constexpr (bass_mod_sounds) {
             int32_t kept;
+            const uint32_t fb_input =
+                static_cast<uint32_t>(static_cast<uint64_t>(newest + previous) << fb_shift);
             const unsigned phase =
-                bass_mod.own_phase() +
-                static_cast<unsigned>(((newest + previous) >> fb_shift) & fb_mask);
-            y_bass_mod =
-                Held ? bass_mod.sound_held(phase, kept) : bass_mod.sound(phase, steps, kept);
+                (bass_mod.own_phase_top() + fb_input) >> OperatorRun::index_shift;
+            y_bass_mod = Held ? bass_mod.sound_held<int64_t>(phase, kept)
+                              : bass_mod.sound<int64_t>(phase, steps, kept);
             previous = newest;
             newest = y_bass_mod;
         }
@@ -117,8 +117,8 @@ template <unsigned S> struct RhythmRun {
         drum<(S & tom_sounds) != 0, Held>(tom, tom.own_phase(), steps, on_time);
 
         // The three carriers below reach the mix one sample late.
-        const unsigned bass_phase =
-            bass_car.own_phase() + static_cast<unsigned>(y_bass_mod & modulation_mask);
+        const unsigned bass_phase = bass_car.own_phase() + (static_cast<unsigned>(y_bass_mod) &
+                                                            static_cast<unsigned>(modulation_mask));
         drum<(S & bass_carrier_sounds) != 0, Held>(bass_car, bass_phase, steps, late);
         drum<(S & snare_sounds) != 0, Held>(snare, snare_phase(hihat_own, noise_bit_snare(noise)),
                                             steps, late);
@@ -152,13 +152,14 @@ template <unsigned S> struct RhythmRun {
     }
 
     void finish(Chip &chip) {
+        int32_t last = static_cast<int32_t>(newest), before = static_cast<int32_t>(previous);
         if constexpr (bass_mod_sounds)
             bass_mod.finish();
         else
             muted_modulator(bass_slot, fb, static_cast<uint32_t>(b.length),
-                            bass_slot.increment[b.vibrato], newest, previous);
-        bass_channel.feedback[0] = static_cast<int16_t>(newest);
-        bass_channel.feedback[1] = static_cast<int16_t>(previous);
+                            bass_slot.increment[b.vibrato], last, before);
+        bass_channel.feedback[0] = static_cast<int16_t>(last);
+        bass_channel.feedback[1] = static_cast<int16_t>(before);
         chip.noise = noise;
         chip.cymbal_bits = static_cast<uint8_t>(cymbal_index >> 5);
         hihat.finish();
