@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ym3812/chip.h"
+#include "ym3812/envelope.h"
 
 namespace ym3812 {
 
@@ -15,13 +16,14 @@ inline constexpr size_t block_max = 1024;
 
 // What every channel of one block shares.
 struct Block {
-    size_t length = 0;           // 1 ... block_max samples
-    unsigned vibrato = 0;        // vibrato position
-    unsigned tremolo = 0;        // tremolo attenuation for operators that use it
-    uint8_t steps[block_max];    // envelope step-table row of each sample
-    uint64_t stepping_rates = 0; // the rates that step at some sample of the block
-    int32_t *on_time = nullptr;  // the sum of slots 0-14, per sample
-    int32_t *late = nullptr;     // the sum of slots 15-17, per sample (written at i + 1)
+    size_t length = 0;            // 1 ... block_max samples
+    unsigned vibrato = 0;         // vibrato position
+    unsigned tremolo = 0;         // tremolo attenuation for operators that use it
+    uint8_t steps[block_max];     // envelope step-table row of each sample
+    uint64_t stepping_rates = 0;  // the rates that step at some sample of the block
+    EnvelopeRun runs[slot_count]; // each slot's envelope run at the start of the block
+    int32_t *on_time = nullptr;   // the sum of slots 0-14, per sample
+    int32_t *late = nullptr;      // the sum of slots 15-17, per sample (written at i + 1)
 };
 
 // Whether a channel has nothing to hear: its carrier muted, and its

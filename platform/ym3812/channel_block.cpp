@@ -16,39 +16,45 @@ template <bool Additive> struct ChannelRun {
     Channel &channel;
     OperatorRun mod;
     OperatorRun car;
+    // Feedback, (newest + previous) >> (9 - FB) added to the modulator's
+    // phase index, as the sum shifted left by 13 + FB onto the index in the
+    // accumulator's top ten bits: the bits that leave the top are whole
+    // turns of the phase, and the sum's sign extends through 64 bits. For
+    // FB = 0 the shift of 32 leaves nothing in the low 32 bits. This keeps
+    // the modulator's chain from one sample to the next short: no masks.
     unsigned fb_shift;
-    int32_t fb_mask; // feedback: (newest + previous) >> (9 - FB), masked away for FB = 0
-    int32_t newest;
-    int32_t previous;
+    int64_t newest;
+    int64_t previous;
     int32_t *carrier_out;
 
     [[gnu::always_inline]] ChannelRun(Chip &chip, int c, const Block &b)
-        : channel(chip.channel[c]), mod(chip.slot[modulator_slot(c)], b),
-          car(chip.slot[carrier_slot(c)], b), fb_shift(9 - feedback(channel)),
-          fb_mask(feedback(channel) ? -1 : 0), newest(channel.feedback[0]),
+        : channel(chip.channel[c]), mod(chip, modulator_slot(c), b), car(chip, carrier_slot(c), b),
+          fb_shift(feedback(channel) ? 13 + feedback(channel) : 32), newest(channel.feedback[0]),
           previous(channel.feedback[1]),
           // The carriers of channels 6-8 reach the mix one sample late.
           carrier_out(c >= 6 ? b.late + 1 : b.on_time) {}
 
     // `Held`: neither envelope moves in this sample, and it looks at neither.
-    template <bool Held>
-    [[gnu::always_inline]] static int32_t sound(OperatorRun &op, unsigned phase_in,
-                                                const uint8_t *steps, int32_t &kept) {
-        return Held ? op.sound_held(phase_in, kept) : op.sound(phase_in, steps, kept);
+    template <bool Held, typename Output>
+    [[gnu::always_inline]] static Output sound(OperatorRun &op, unsigned phase_in,
+                                               const uint8_t *steps, int32_t &kept) {
+        return Held ? op.sound_held<Output>(phase_in, kept)
+                    : op.sound<Output>(phase_in, steps, kept);
     }
 
     template <bool Held>
     [[gnu::always_inline]] void sample(size_t i, const uint8_t *steps, int32_t &on_time) {
         int32_t mod_kept, car_kept;
-        const int32_t fb_input = ((newest + previous) >> fb_shift) & fb_mask;
-        const int32_t y_mod =
-            sound<Held>(mod, mod.own_phase() + static_cast<unsigned>(fb_input), steps, mod_kept);
+        const uint32_t fb_input =
+            static_cast<uint32_t>(static_cast<uint64_t>(newest + previous) << fb_shift);
+        const int64_t y_mod = sound<Held, int64_t>(
+            mod, (mod.own_phase_top() + fb_input) >> OperatorRun::index_shift, steps, mod_kept);
         previous = newest;
         newest = y_mod;
         const unsigned car_phase = car.own_phase() + (Additive ? 0u : static_cast<unsigned>(y_mod));
-        const int32_t y_car = sound<Held>(car, car_phase, steps, car_kept);
+        const int32_t y_car = sound<Held, int32_t>(car, car_phase, steps, car_kept);
         carrier_out[i] += y_car & car_kept;
-        if (Additive) on_time += y_mod & mod_kept;
+        if (Additive) on_time += static_cast<int32_t>(y_mod) & mod_kept;
     }
 
     // Adds the rates that would move either envelope to `rates` (bit 0,
@@ -170,7 +176,7 @@ void silent_channel(Chip &chip, int c, const Block &b) {
     int32_t previous = ch.feedback[1];
     if (!muted_at(mod)) {
         // The modulator still sounds for its own feedback: run it alone.
-        OperatorRun m(mod, b);
+        OperatorRun m(chip, modulator_slot(c), b);
         for (size_t i = 0; i < b.length; ++i) {
             int32_t kept;
             const int32_t y =
@@ -186,6 +192,11 @@ void silent_channel(Chip &chip, int c, const Block &b) {
     }
     ch.feedback[0] = static_cast<int16_t>(newest);
     ch.feedback[1] = static_cast<int16_t>(previous);
+}
+
+// Whether slot `s`'s level stays where it is through the block.
+bool holds_through(const Chip &chip, int s, const Block &b) {
+    return envelope_holds_through(b.runs[s], chip.slot[s].level, b.stepping_rates);
 }
 
 } // namespace
@@ -250,8 +261,8 @@ void channels_block(Chip &chip, int channels, const Block &b) {
     for (int c = 0; c < channels; ++c) {
         if (channel_silent(chip, c))
             silent_channel(chip, c, b);
-        else if (envelope_holds_through(chip.slot[modulator_slot(c)], b.stepping_rates) &&
-                 envelope_holds_through(chip.slot[carrier_slot(c)], b.stepping_rates))
+        else if (holds_through(chip, modulator_slot(c), b) &&
+                 holds_through(chip, carrier_slot(c), b))
             held[held_count++] = c;
         else
             moving[moving_count++] = c;

@@ -167,4 +167,34 @@ inline bool envelope_update(Operator &op, bool key, bool key_on_event, const uin
     return muted;
 }
 
+// How an operator's envelope runs until its next change of state: below
+// `plain_below` a sample only adds the step of `rate`, and its output counts
+// in the mix where `keep` is -1 (0 when muted).
+struct EnvelopeRun {
+    unsigned plain_below = 0;
+    unsigned rate = 0;
+    int32_t keep = -1;
+};
+
+inline EnvelopeRun envelope_run(const Operator &op, unsigned level) {
+    if (muted_at(op)) {
+        // Settled once at 511 and past the decay's last check.
+        const bool settled = level == level_max && !(op.state == EnvelopeState::decay &&
+                                                     (level >> 4) == sustain_target(op));
+        return {settled ? level_max + 1u : 0u, 0, 0};
+    }
+    const unsigned rate = rate_of(op, op.state);
+    switch (op.state) {
+    case EnvelopeState::attack:
+        return {rate == 0 && level != 0 ? level_max + 1u : 0u, rate, -1};
+    case EnvelopeState::decay: {
+        const unsigned target = sustain_target(op);
+        if ((level >> 4) == target) return {0, rate, -1};
+        return {level < 16 * target ? 16 * target : level_mute, rate, -1};
+    }
+    default:
+        return {level_mute, rate, -1};
+    }
+}
+
 } // namespace ym3812

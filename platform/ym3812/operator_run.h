@@ -18,36 +18,6 @@
 
 namespace ym3812 {
 
-// How an operator's envelope runs until its next change of state: below
-// `plain_below` a sample only adds the step of `rate`, and its output counts
-// in the mix where `keep` is -1 (0 when muted).
-struct EnvelopeRun {
-    unsigned plain_below = 0;
-    unsigned rate = 0;
-    int32_t keep = -1;
-};
-
-inline EnvelopeRun envelope_run(const Operator &op, unsigned level) {
-    if (muted_at(op)) {
-        // Settled once at 511 and past the decay's last check.
-        const bool settled = level == level_max && !(op.state == EnvelopeState::decay &&
-                                                     (level >> 4) == sustain_target(op));
-        return {settled ? level_max + 1u : 0u, 0, 0};
-    }
-    const unsigned rate = rate_of(op, op.state);
-    switch (op.state) {
-    case EnvelopeState::attack:
-        return {rate == 0 && level != 0 ? level_max + 1u : 0u, rate, -1};
-    case EnvelopeState::decay: {
-        const unsigned target = sustain_target(op);
-        if ((level >> 4) == target) return {0, rate, -1};
-        return {level < 16 * target ? 16 * target : level_mute, rate, -1};
-    }
-    default:
-        return {level_mute, rate, -1};
-    }
-}
-
 // The full envelope update of one sample, for the samples around a change of
 // state: the operator's new level, how it runs on, and whether it is muted.
 struct EnvelopeTurn {
@@ -63,19 +33,18 @@ struct EnvelopeTurn {
     return {op.level, envelope_run(op, op.level), muted};
 }
 
-// Whether an operator's level stays where it is through a block: rate 0 and
-// no change of state due.
-inline bool envelope_holds(const Operator &op) {
-    const EnvelopeRun run = envelope_run(op, op.level);
-    return run.rate == 0 && op.level < run.plain_below;
+// Whether an operator's level stays where it is through a block, by its
+// envelope run `run` at `level`: rate 0 and no change of state due.
+inline bool envelope_holds(const EnvelopeRun &run, unsigned level) {
+    return run.rate == 0 && level < run.plain_below;
 }
 
 // Whether an operator's level stays where it is through a block whose
 // samples step only `stepping_rates`: no change of state due, and its rate
 // not among them (a slow decay or release between two of its steps).
-inline bool envelope_holds_through(const Operator &op, uint64_t stepping_rates) {
-    const EnvelopeRun run = envelope_run(op, op.level);
-    return op.level < run.plain_below && ((stepping_rates >> run.rate) & 1) == 0;
+inline bool envelope_holds_through(const EnvelopeRun &run, unsigned level,
+                                   uint64_t stepping_rates) {
+    return level < run.plain_below && ((stepping_rates >> run.rate) & 1) == 0;
 }
 
 // An operator through a block: its phase, level and envelope run in plain
@@ -98,11 +67,12 @@ struct OperatorRun {
     const int16_t *outputs_now = nullptr;
     unsigned octaves = 0;
 
-    [[gnu::always_inline]] OperatorRun(Operator &o, const Block &b)
-        : op(o), outputs(output_table.values[waveform(o)]), phase(o.phase << phase_shift),
-          increment((o.increment[b.vibrato] & phase_mask) << phase_shift), level(o.level),
-          offsets(o.level_offset + (tremolo_enabled(o) ? b.tremolo : 0)),
-          run(envelope_run(o, o.level)) {
+    // Slot `s` of `chip`, with its envelope run at the start of the block.
+    [[gnu::always_inline]] OperatorRun(Chip &chip, int s, const Block &b)
+        : op(chip.slot[s]), outputs(output_table.values[waveform(op)]),
+          phase(op.phase << phase_shift),
+          increment((op.increment[b.vibrato] & phase_mask) << phase_shift), level(op.level),
+          offsets(op.level_offset + (tremolo_enabled(op) ? b.tremolo : 0)), run(b.runs[s]) {
         aim();
     }
 
@@ -121,13 +91,20 @@ struct OperatorRun {
         op.level = static_cast<uint16_t>(level);
     }
 
-    unsigned own_phase() const { return phase >> (phase_shift + phase_index_shift); }
+    static constexpr unsigned index_shift = phase_shift + phase_index_shift; // 22
+
+    unsigned own_phase() const { return phase >> index_shift; }
+
+    // The phase index in the accumulator's top ten bits, the fraction cleared.
+    uint32_t own_phase_top() const { return phase & ~((1u << index_shift) - 1); }
 
     // This sample's output at `phase_in` and the phase step, for an operator
-    // whose envelope holds through the block (envelope_holds): its level
+    // whose envelope holds through the block (envelope_holds_through): its level
     // stays, and its output counts in the mix where `kept` is -1.
-    [[gnu::always_inline]] int32_t sound_held(unsigned phase_in, int32_t &kept) {
-        const int32_t y = outputs_now[phase_in & 0x3FF] >> octaves;
+    // `Output`: the width the caller wants it in.
+    template <typename Output = int32_t>
+    [[gnu::always_inline]] Output sound_held(unsigned phase_in, int32_t &kept) {
+        const Output y = static_cast<Output>(outputs_now[phase_in & 0x3FF]) >> octaves;
         phase += increment;
         kept = run.keep;
         return y;
@@ -136,8 +113,9 @@ struct OperatorRun {
     // This sample's output at `phase_in`, then the phase and envelope steps.
     // `kept` is -1 when the output counts in the mix, 0 when the operator is
     // muted.
-    [[gnu::always_inline]] int32_t sound(unsigned phase_in, const uint8_t *steps, int32_t &kept) {
-        const int32_t y = sound_held(phase_in, kept);
+    template <typename Output = int32_t>
+    [[gnu::always_inline]] Output sound(unsigned phase_in, const uint8_t *steps, int32_t &kept) {
+        const Output y = sound_held<Output>(phase_in, kept);
         if (level < run.plain_below) {
             if (const unsigned step = steps[run.rate]) {
                 level += (1u << step) >> 1; // 1, 2 or 4

@@ -97,9 +97,13 @@ void render_block(Chip &chip, int16_t *out, size_t length, bool through_dac) {
     // the block, every operator reads only the step of rate 0, which is 0 in
     // every row: the first sample's row stands for all, and the clock skips
     // ahead.
+    // Each slot's envelope run, which the channels and drums take up.
     bool moving = false;
-    for (const Operator &op : chip.slot)
-        moving |= !envelope_holds(op);
+    for (int s = 0; s < slot_count; ++s) {
+        const Operator &op = chip.slot[s];
+        b.runs[s] = envelope_run(op, op.level);
+        moving |= !envelope_holds(b.runs[s], op.level);
+    }
     EnvelopeClock clock = chip.envelope_clock; // a local: the row stores may alias the chip
     if (moving) {
         envelope_rows(clock, b);

@@ -22,13 +22,15 @@ constexpr uint32_t noise_step(uint32_t n) {
 
 constexpr unsigned noise_output(uint32_t n) { return (n >> 22) & 1; }
 
-// Nine steps at once: each bit shifted in is bit 22 - i xor bit 8 - i of the
-// register before them. (The register never becomes 0 from a non-zero value.)
-constexpr uint32_t noise_step9(uint32_t n) {
-    return ((n << 9) | (((n >> 14) ^ n) & 0x1FF)) & noise_mask;
+// One sample, 18 steps, at once: each bit shifted in is bit 22 - i xor bit
+// 8 - i of the register before it, so the first nine come from the register
+// alone and the next nine from its bits 13 ... 5 and the first nine. (The
+// register never becomes 0 from a non-zero value.)
+constexpr uint32_t noise_advance_sample(uint32_t n) {
+    const uint32_t first = ((n >> 14) ^ n) & 0x1FF;
+    const uint32_t second = ((n >> 5) ^ first) & 0x1FF;
+    return ((n << 18) | (first << 9) | second) & noise_mask;
 }
-
-constexpr uint32_t noise_advance_sample(uint32_t n) { return noise_step9(noise_step9(n)); }
 
 // The register after 1 ... 64 samples in one go: the steps are linear over
 // the bits, so each bit of the start contributes its own column.
@@ -93,5 +95,33 @@ constexpr unsigned snare_phase(unsigned hihat_own_phase, unsigned noise) {
 constexpr unsigned cymbal_phase(unsigned hihat_own_phase, uint8_t cymbal_bits) {
     return (hihat_cymbal_bit(hihat_own_phase, cymbal_bits) << 9) | 0x100u;
 }
+
+// The same phases by table, for loops that run many samples: indexed by
+// the hi-hat slot's phase bits 0-7 (the bits the tone reads), the cymbal's
+// latched bits 3 and 5 moved to index bits 8 and 10, and for the hi-hat its
+// noise bit at index bit 9, where the noise register holds it.
+inline constexpr unsigned drum_tone_bits = 0xFF;
+inline constexpr unsigned drum_noise_bit_hihat = 0x200;
+
+constexpr unsigned cymbal_latch_index(unsigned cymbal_phase) {
+    return static_cast<unsigned>(cymbal_latch(cymbal_phase)) << 5;
+}
+
+inline constexpr size_t drum_phase_table_size = 2048;
+
+inline constexpr std::array<uint16_t, drum_phase_table_size> hihat_phase_table = [] {
+    std::array<uint16_t, drum_phase_table_size> t{};
+    for (unsigned i = 0; i < drum_phase_table_size; ++i)
+        t[i] =
+            static_cast<uint16_t>(hihat_phase(i & drum_tone_bits, (i >> 5) & 0x28, (i >> 9) & 1));
+    return t;
+}();
+
+inline constexpr std::array<uint16_t, drum_phase_table_size> cymbal_phase_table = [] {
+    std::array<uint16_t, drum_phase_table_size> t{};
+    for (unsigned i = 0; i < drum_phase_table_size; ++i)
+        t[i] = static_cast<uint16_t>(cymbal_phase(i & drum_tone_bits, (i >> 5) & 0x28));
+    return t;
+}();
 
 } // namespace ym3812

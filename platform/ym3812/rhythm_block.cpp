@@ -28,24 +28,24 @@ enum Sounding : unsigned {
 
 // Muted at 511 with nothing due: no sample of the block changes its level,
 // and its output is left out of the mix.
-bool settled_silent(const Operator &op) {
-    const EnvelopeRun run = envelope_run(op, op.level);
-    return run.keep == 0 && run.rate == 0 && op.level < run.plain_below;
+bool settled_silent(const Chip &chip, int s, const Block &b) {
+    const EnvelopeRun &run = b.runs[s];
+    return run.keep == 0 && envelope_holds(run, chip.slot[s].level);
 }
 
 // Which of the operators sound through the block.
-unsigned sounding(const Chip &chip) {
+unsigned sounding(const Chip &chip, const Block &b) {
     const Channel &bass_channel = chip.channel[6];
     unsigned s = 0;
-    if (!settled_silent(chip.slot[slot_bass_carrier])) s |= bass_carrier_sounds;
+    if (!settled_silent(chip, slot_bass_carrier, b)) s |= bass_carrier_sounds;
     // A muted modulator's 0 or -1 still moves a modulated carrier's phase.
-    if (!settled_silent(chip.slot[slot_bass_modulator]) ||
+    if (!settled_silent(chip, slot_bass_modulator, b) ||
         (s & bass_carrier_sounds && !additive(bass_channel)))
         s |= bass_modulator_sounds;
-    if (!settled_silent(chip.slot[slot_hihat])) s |= hihat_sounds;
-    if (!settled_silent(chip.slot[slot_tom])) s |= tom_sounds;
-    if (!settled_silent(chip.slot[slot_snare])) s |= snare_sounds;
-    if (!settled_silent(chip.slot[slot_cymbal])) s |= cymbal_sounds;
+    if (!settled_silent(chip, slot_hihat, b)) s |= hihat_sounds;
+    if (!settled_silent(chip, slot_tom, b)) s |= tom_sounds;
+    if (!settled_silent(chip, slot_snare, b)) s |= snare_sounds;
+    if (!settled_silent(chip, slot_cymbal, b)) s |= cymbal_sounds;
     return s;
 }
 
@@ -74,18 +74,20 @@ template <unsigned S> struct RhythmRun {
     Operator &bass_slot;
     OperatorRun bass_mod, hihat, tom, bass_car, snare, cymbal;
     unsigned fb;
-    bool bass_additive;
-    int32_t newest, previous;
+    unsigned fb_shift;       // feedback onto the phase index, as the channel groups shift it
+    int32_t modulation_mask; // the modulator's output into the carrier's phase, 0 when additive
+    int64_t newest, previous;
     uint32_t noise;
-    uint8_t cymbal_bits;
+    unsigned cymbal_index; // the cymbal bits latched in the last sample, as a table index
 
     RhythmRun(Chip &chip, const Block &samples)
         : b(samples), bass_channel(chip.channel[6]), bass_slot(chip.slot[slot_bass_modulator]),
-          bass_mod(bass_slot, b), hihat(chip.slot[slot_hihat], b), tom(chip.slot[slot_tom], b),
-          bass_car(chip.slot[slot_bass_carrier], b), snare(chip.slot[slot_snare], b),
-          cymbal(chip.slot[slot_cymbal], b), fb(feedback(bass_channel)),
-          bass_additive(additive(bass_channel)), newest(bass_channel.feedback[0]),
-          previous(bass_channel.feedback[1]), noise(chip.noise), cymbal_bits(chip.cymbal_bits) {}
+          bass_mod(chip, slot_bass_modulator, b), hihat(chip, slot_hihat, b),
+          tom(chip, slot_tom, b), bass_car(chip, slot_bass_carrier, b), snare(chip, slot_snare, b),
+          cymbal(chip, slot_cymbal, b), fb(feedback(bass_channel)), fb_shift(fb ? 13 + fb : 32),
+          modulation_mask(additive(bass_channel) ? 0 : -1), newest(bass_channel.feedback[0]),
+          previous(bass_channel.feedback[1]), noise(chip.noise),
+          cymbal_index(unsigned{chip.cymbal_bits} << 5) {}
 
     template <bool Held> [[gnu::always_inline]] void sample(size_t i) {
         const uint8_t *steps = Held ? nullptr : envelope_step_table[b.steps[i]].data();
@@ -93,31 +95,35 @@ template <unsigned S> struct RhythmRun {
         int32_t late = 0;
 
         // Bass drum modulator: feedback, never in the mix.
-        int32_t y_bass_mod = 0;
+        int64_t y_bass_mod = 0;
         if constexpr (bass_mod_sounds) {
             int32_t kept;
+            const uint32_t fb_input =
+                static_cast<uint32_t>(static_cast<uint64_t>(newest + previous) << fb_shift);
             const unsigned phase =
-                bass_mod.own_phase() + static_cast<unsigned>(feedback_input(newest, previous, fb));
-            y_bass_mod =
-                Held ? bass_mod.sound_held(phase, kept) : bass_mod.sound(phase, steps, kept);
+                (bass_mod.own_phase_top() + fb_input) >> OperatorRun::index_shift;
+            y_bass_mod = Held ? bass_mod.sound_held<int64_t>(phase, kept)
+                              : bass_mod.sound<int64_t>(phase, steps, kept);
             previous = newest;
             newest = y_bass_mod;
         }
 
         // Hi-hat: sees the cymbal bits latched in the previous sample.
         const unsigned hihat_own = hihat.own_phase();
+        const unsigned tone = hihat_own & drum_tone_bits;
         drum<(S & hihat_sounds) != 0, Held>(
-            hihat, hihat_phase(hihat_own, cymbal_bits, noise_bit_hihat(noise)), steps, on_time);
+            hihat, hihat_phase_table[tone | (noise & drum_noise_bit_hihat) | cymbal_index], steps,
+            on_time);
         drum<(S & tom_sounds) != 0, Held>(tom, tom.own_phase(), steps, on_time);
 
         // The three carriers below reach the mix one sample late.
-        const unsigned bass_phase =
-            bass_car.own_phase() + (bass_additive ? 0u : static_cast<unsigned>(y_bass_mod));
+        const unsigned bass_phase = bass_car.own_phase() + (static_cast<unsigned>(y_bass_mod) &
+                                                            static_cast<unsigned>(modulation_mask));
         drum<(S & bass_carrier_sounds) != 0, Held>(bass_car, bass_phase, steps, late);
         drum<(S & snare_sounds) != 0, Held>(snare, snare_phase(hihat_own, noise_bit_snare(noise)),
                                             steps, late);
-        cymbal_bits = cymbal_latch(cymbal.own_phase());
-        drum<(S & cymbal_sounds) != 0, Held>(cymbal, cymbal_phase(hihat_own, cymbal_bits), steps,
+        cymbal_index = cymbal_latch_index(cymbal.own_phase());
+        drum<(S & cymbal_sounds) != 0, Held>(cymbal, cymbal_phase_table[tone | cymbal_index], steps,
                                              late);
 
         b.on_time[i] += on_time;
@@ -146,15 +152,16 @@ template <unsigned S> struct RhythmRun {
     }
 
     void finish(Chip &chip) {
+        int32_t last = static_cast<int32_t>(newest), before = static_cast<int32_t>(previous);
         if constexpr (bass_mod_sounds)
             bass_mod.finish();
         else
             muted_modulator(bass_slot, fb, static_cast<uint32_t>(b.length),
-                            bass_slot.increment[b.vibrato], newest, previous);
-        bass_channel.feedback[0] = static_cast<int16_t>(newest);
-        bass_channel.feedback[1] = static_cast<int16_t>(previous);
+                            bass_slot.increment[b.vibrato], last, before);
+        bass_channel.feedback[0] = static_cast<int16_t>(last);
+        bass_channel.feedback[1] = static_cast<int16_t>(before);
         chip.noise = noise;
-        chip.cymbal_bits = cymbal_bits;
+        chip.cymbal_bits = static_cast<uint8_t>(cymbal_index >> 5);
         hihat.finish();
         tom.finish();
         bass_car.finish();
@@ -181,6 +188,6 @@ constexpr auto rhythm_loops = loops(std::make_index_sequence<all_sounding>());
 
 } // namespace
 
-void rhythm_block(Chip &chip, const Block &b) { rhythm_loops[sounding(chip)](chip, b); }
+void rhythm_block(Chip &chip, const Block &b) { rhythm_loops[sounding(chip, b)](chip, b); }
 
 } // namespace ym3812

@@ -29,7 +29,7 @@ TEST(Noise, SequenceFromTheSeed) {
     EXPECT_EQ(got, expected);
 }
 
-TEST(Noise, NineStepsAtOnceAndTheDrumTaps) {
+TEST(Noise, SampleStepsAtOnceAndTheDrumTaps) {
     uint32_t single = noise_seed;
     uint32_t jumped = noise_seed;
     for (int sample = 0; sample < 5000; ++sample) {
