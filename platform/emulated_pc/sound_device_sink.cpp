@@ -260,11 +260,12 @@ class SoundDeviceSink final : public SampleSink {
         SoundDeviceSink *self = pacing_sink;
         if (!self) return;
         self->start();
-        std::lock_guard<std::mutex> lock(self->shared_->machine);
-        self->shared_->park_until = until;
-        self->shared_->program_woken = false;
-        self->shared_->holder = MachineHolder::device;
-        self->shared_->holder_changed.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(self->shared_->machine);
+            self->shared_->park_until = until;
+            self->shared_->program_woken = false;
+        }
+        self->hold_machine(MachineHolder::device);
     }
 
     static void unpark() {
